@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Configures and builds one of the project's builds: native (build/), windows (build-win/), sanitize (build-asan/).
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+which=${1:-native}
+jobs=$(nproc 2>/dev/null || echo 2)
+
+case "$which" in
+  native)
+    cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    cmake --build "$root/build" -j "$jobs"
+    ;;
+  sanitize)
+    cmake -S "$root" -B "$root/build-asan" -DCMAKE_BUILD_TYPE=Debug -DVESSARYN_SANITIZE=ON \
+      -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+    cmake --build "$root/build-asan" -j "$jobs"
+    ;;
+  windows)
+    bash "$root/scripts/build-libpng-mingw.sh" "$root/build-win/deps/libpng"
+    cmake -S "$root" -B "$root/build-win" -DCMAKE_BUILD_TYPE=Release \
+      -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" >/dev/null
+    cmake --build "$root/build-win" -j "$jobs"
+    ;;
+  *)
+    echo "usage: scripts/build.sh native|windows|sanitize" >&2
+    exit 1
+    ;;
+esac

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Installs the packages the builds and tests need, only those that are missing (idempotent).
+set -euo pipefail
+
+PACKAGES=(
+  cmake g++ make pkg-config libpng-dev zlib1g-dev googletest libgtest-dev
+  g++-mingw-w64-x86-64-posix libz-mingw-w64-dev dpkg-dev
+  wine64 xvfb fonts-ipafont-gothic
+  ffmpeg twolame genisoimage imagemagick python3-pil libpng-tools
+  clang libclang-rt-14-dev
+)
+
+as_root() {
+  if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "installing: ${missing[*]}"
+  as_root env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi

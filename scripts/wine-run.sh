@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# Runs a Windows program of the Windows build under wine64, in the project's own Wine prefix.
+# The prefix lives in the build folder (VESSARYN_WINEPREFIX, default build-win/wine), made once,
+# with a Japanese font standing in for "ＭＳ ゴシック".
+#   scripts/wine-run.sh [--display] PROGRAM.exe [ARGS...]
+# --display: the program opens windows; Xvfb is started for it when there is no display.
+# Console programs (the tests of the core, vessaryn-convert.exe) need none.
+set -euo pipefail
+
+want_display=0
+if [ "${1:-}" = "--display" ]; then
+  want_display=1
+  shift
+fi
+
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+root=$(dirname "$here")
+export WINEPREFIX=${VESSARYN_WINEPREFIX:-$root/build-win/wine}
+export WINEDEBUG=${WINEDEBUG:--all}
+export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
+
+wine=$(command -v wine64 || true)
+[ -n "$wine" ] || wine=/usr/lib/wine/wine64
+server=$(command -v wineserver || true)
+[ -n "$server" ] || server=/usr/lib/wine/wineserver
+
+if [ "$want_display" = 1 ] && [ -z "${DISPLAY:-}" ] && command -v Xvfb >/dev/null; then
+  # A private display for this run, gone when the program ends.
+  for n in $(seq 90 140); do
+    [ -e "/tmp/.X$n-lock" ] || { display=$n; break; }
+  done
+  Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+  xvfb_pid=$!
+  # Wine's processes leave the display before it goes.
+  trap '"$server" -k 2>/dev/null || true; kill $xvfb_pid 2>/dev/null || true' EXIT
+  export DISPLAY=":$display"
+  for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
+fi
+
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  mkdir -p "$WINEPREFIX"
+  (
+    # One prefix set-up at a time when ctest starts several programs at once.
+    exec 9>"$WINEPREFIX.lock"
+    flock 9
+    if [ ! -f "$WINEPREFIX/system.reg" ]; then
+      "$wine" wineboot -i >/dev/null 2>&1 || true
+      "$server" -w || true
+      reg=$(mktemp --suffix=.reg)
+      # regedit reads UTF-16LE; the font names are Japanese.
+      printf 'Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\Software\\Wine\\Fonts\\Replacements]\r\n"ＭＳ ゴシック"="IPAGothic"\r\n"MS Gothic"="IPAGothic"\r\n"ＭＳ Ｐゴシック"="IPAPGothic"\r\n"MS UI Gothic"="IPAPGothic"\r\n' \
+        | iconv -f UTF-8 -t UTF-16LE | { printf '\xff\xfe'; cat; } >"$reg"
+      "$wine" regedit "$reg" >/dev/null 2>&1 || true
+      "$server" -w || true
+      rm -f "$reg"
+    fi
+  )
+fi
+
+exec_status=0
+"$wine" "$@" || exec_status=$?
+exit $exec_status

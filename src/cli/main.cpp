@@ -1,0 +1,181 @@
+// vessaryn-convert: the command-line front end, running the same conversion job on this thread.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "cli/progress_bar.h"
+#include "common/platform.h"
+#include "common/workspace.h"
+#include "disc/disc.h"
+
+namespace {
+
+constexpr const char* USAGE =
+    "usage: vessaryn-convert pictures|sounds|view [--output DIR] [--format bmp|png]\n"
+    "                        [--background R,G,B] [--quiet] IMAGE\n"
+    "\n"
+    "Takes the pictures (as BMP or PNG) or the sounds (as WAV) out of a CVM disc image of\n"
+    "PS2 Vessaryn. view decodes the pictures without writing files.\n"
+    "\n"
+    "  --output DIR        where the files go (default: the current folder; made if missing)\n"
+    "  --format bmp|png    picture files (default bmp)\n"
+    "  --background R,G,B  what semi-transparent pixels are blended against (default 255,255,255)\n"
+    "  --quiet             no progress, no summary\n"
+    "\n"
+    "exit status: 0 done; 1 bad usage or IMAGE cannot be opened; 2 not a conversion target;\n"
+    "3 a file could not be written or a picture is malformed; 4 the image could not be read\n";
+
+constexpr int EXIT_USAGE = 1;
+
+struct Options {
+    int mode = -1;
+    int format = FORMAT_BMP;
+    BackgroundColour background = {255, 255, 255};
+    bool quiet = false;
+    std::string output = ".";
+    std::string image;
+};
+
+int usage_error(const char* problem) {
+    fprintf(stderr, "vessaryn-convert: %s\n%s", problem, USAGE);
+    return EXIT_USAGE;
+}
+
+bool parse_background(const char* text, BackgroundColour& colour) {
+    int values[3];
+    char* end = nullptr;
+    const char* at = text;
+    for (int i = 0; i < 3; i++) {
+        long v = strtol(at, &end, 10);
+        if (end == at || v < 0 || v > 255 || *end != (i < 2 ? ',' : '\0'))
+            return false;
+        values[i] = static_cast<int>(v);
+        at = end + 1;
+    }
+    colour = {values[0], values[1], values[2]};
+    return true;
+}
+
+// Returns -1 when the arguments are good, otherwise the exit status.
+int parse_arguments(int argc, char** argv, Options& options) {
+    for (int i = 1; i < argc; i++) {
+        const char* arg = argv[i];
+        const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+        if (strcmp(arg, "--help") == 0 || strcmp(arg, "-h") == 0) {
+            fputs(USAGE, stdout);
+            return 0;
+        } else if (strcmp(arg, "--quiet") == 0 || strcmp(arg, "-q") == 0) {
+            options.quiet = true;
+        } else if (strcmp(arg, "--output") == 0 || strcmp(arg, "--format") == 0 || strcmp(arg, "--background") == 0) {
+            if (value == nullptr)
+                return usage_error((std::string(arg) + " needs a value").c_str());
+            i++;
+            if (strcmp(arg, "--output") == 0) {
+                options.output = value;
+            } else if (strcmp(arg, "--format") == 0) {
+                if (strcmp(value, "bmp") != 0 && strcmp(value, "png") != 0)
+                    return usage_error("--format is bmp or png");
+                options.format = strcmp(value, "png") == 0 ? FORMAT_PNG : FORMAT_BMP;
+            } else if (!parse_background(value, options.background)) {
+                return usage_error("--background is R,G,B with each from 0 to 255");
+            }
+        } else if (arg[0] == '-' && arg[1] != '\0') {
+            return usage_error((std::string("unknown option ") + arg).c_str());
+        } else if (options.mode < 0) {
+            if (strcmp(arg, "pictures") == 0)
+                options.mode = MODE_PICTURES;
+            else if (strcmp(arg, "sounds") == 0)
+                options.mode = MODE_SOUNDS;
+            else if (strcmp(arg, "view") == 0)
+                options.mode = MODE_VIEW;
+            else
+                return usage_error((std::string("unknown command ") + arg).c_str());
+        } else if (options.image.empty()) {
+            options.image = arg;
+        } else {
+            return usage_error("only one IMAGE at a time");
+        }
+    }
+    if (options.mode < 0)
+        return usage_error("say pictures, sounds or view");
+    if (options.image.empty())
+        return usage_error("no IMAGE given");
+    return -1;
+}
+
+void receive_message(void* /*window*/, unsigned message, uint32_t param) {
+    if (message == MSG_PROGRESS)
+        progress_bar_update(param & 0xFFFF, param >> 16);
+}
+
+// program_directory: the output folder with its trailing separator, made when missing.
+bool set_output_folder(const std::string& output) {
+    std::error_code error;
+    std::filesystem::create_directories(output, error);
+    if (!std::filesystem::is_directory(output, error)) {
+        fprintf(stderr, "vessaryn-convert: %s is not a folder that can be made\n", output.c_str());
+        return false;
+    }
+    std::string folder = output;
+    if (!platform_is_separator(folder.back()))
+        folder += std::filesystem::path::preferred_separator == '\\' ? '\\' : '/';
+    if (folder.size() >= sizeof workspace.program_directory) {
+        fprintf(stderr, "vessaryn-convert: the output folder's path is too long\n");
+        return false;
+    }
+    strcpy(workspace.program_directory, folder.c_str());
+    return true;
+}
+
+const char* describe(int result) {
+    switch (result) {
+    case JOB_NOT_TARGET: return "not a conversion target: not one of the game's disc images";
+    case JOB_CONVERT_FAILED: return "a file could not be written, or a picture is malformed";
+    case JOB_READ_FAILED: return "the disc image could not be read";
+    default: return nullptr;
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    int status = parse_arguments(argc, argv, options);
+    if (status >= 0)
+        return status;
+
+    if (!workspace_setup(nullptr)) {
+        fprintf(stderr, "vessaryn-convert: not enough memory for the conversion buffers\n");
+        return EXIT_USAGE;
+    }
+    if (!set_output_folder(options.output)) {
+        workspace_release();
+        return EXIT_USAGE;
+    }
+    workspace.conversion_mode = options.mode;
+    workspace.output_format = options.format;
+    workspace.background_colour = options.background;
+    workspace.source_file = platform_open_source(options.image.c_str());
+    if (workspace.source_file == INVALID_FILE) {
+        fprintf(stderr, "vessaryn-convert: cannot open %s\n", options.image.c_str());
+        workspace_release();
+        return EXIT_USAGE;
+    }
+
+    platform_set_message_receiver(receive_message);
+    progress_bar_start(options.quiet);
+    int result = run_conversion_job(workspace.member_buffer, workspace.work_buffer, workspace.directory_buffer);
+    progress_bar_finish();
+
+    if (const char* problem = describe(result))
+        fprintf(stderr, "vessaryn-convert: %s: %s\n", options.image.c_str(), problem);
+    if (!options.quiet)
+        fprintf(stderr, "%d members read, %d files written\n", workspace.members_read, workspace.files_written);
+
+    platform_close_file(workspace.source_file);
+    workspace.source_file = INVALID_FILE;
+    workspace_release();
+    return result;
+}

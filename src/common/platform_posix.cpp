@@ -1,0 +1,113 @@
+// The platform module on POSIX systems: file descriptors, calloc, and messages to the front end.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "common/platform.h"
+
+namespace {
+MessageReceiver message_receiver = nullptr;
+}
+
+PlatformFile platform_open_source(const char* path) {
+    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return INVALID_FILE;
+    struct stat info;
+    if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+        close(fd);
+        return INVALID_FILE;
+    }
+    return fd;
+}
+
+void platform_close_file(PlatformFile file) {
+    if (file != INVALID_FILE)
+        close(static_cast<int>(file));
+}
+
+int64_t platform_file_size(PlatformFile file) {
+    struct stat info;
+    if (fstat(static_cast<int>(file), &info) != 0)
+        return -1;
+    return info.st_size;
+}
+
+int platform_seek(PlatformFile file, uint64_t offset) {
+    if (offset > static_cast<uint64_t>(INT64_MAX))
+        return -1;
+    return lseek(static_cast<int>(file), static_cast<off_t>(offset), SEEK_SET) < 0 ? -1 : 0;
+}
+
+int platform_read(PlatformFile file, void* destination, size_t bytes) {
+    char* to = static_cast<char*>(destination);
+    while (bytes > 0) {
+        ssize_t got = read(static_cast<int>(file), to, bytes);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return -1;
+        to += got;
+        bytes -= static_cast<size_t>(got);
+    }
+    return 0;
+}
+
+PlatformFile platform_create_file(const char* path) {
+    int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    return fd < 0 ? INVALID_FILE : fd;
+}
+
+int platform_write_file(PlatformFile file, const void* data, size_t bytes) {
+    const char* from = static_cast<const char*>(data);
+    while (bytes > 0) {
+        ssize_t put = write(static_cast<int>(file), from, bytes);
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            return -1;
+        from += put;
+        bytes -= static_cast<size_t>(put);
+    }
+    return 0;
+}
+
+void platform_remove_file(const char* path) {
+    unlink(path);
+}
+
+FILE* platform_open_stream(const char* path) {
+    return fopen(path, "wb");
+}
+
+void* platform_alloc_zeroed(size_t bytes) {
+    return calloc(1, bytes);
+}
+
+void platform_free(void* block) {
+    free(block);
+}
+
+bool platform_executable_path(char* path, size_t capacity) {
+    ssize_t length = readlink("/proc/self/exe", path, capacity);
+    if (length <= 0 || static_cast<size_t>(length) >= capacity)
+        return false;
+    path[length] = '\0';
+    return true;
+}
+
+bool platform_is_separator(char c) {
+    return c == '/';
+}
+
+void platform_set_message_receiver(MessageReceiver receiver) {
+    message_receiver = receiver;
+}
+
+void platform_send_message(void* window, unsigned message, uint32_t param) {
+    if (message_receiver != nullptr && !workspace.stop_requested)
+        message_receiver(window, message, param);
+}

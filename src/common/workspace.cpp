@@ -1,0 +1,79 @@
+// The workspace's start values, its fixed buffers and the output folder.
+#include "common/workspace.h"
+
+#include <cstring>
+
+#include "common/platform.h"
+
+Workspace workspace;
+
+namespace {
+
+// In the order they are allocated and released.
+struct FixedBuffer {
+    uint8_t* Workspace::*field;
+    size_t bytes;
+};
+constexpr FixedBuffer FIXED_BUFFERS[] = {
+    {&Workspace::screen_buffer, SCREEN_BUFFER_BYTES},
+    {&Workspace::screen_info, SCREEN_INFO_BYTES},
+    {&Workspace::work_buffer, WORK_BUFFER_BYTES},
+    {&Workspace::member_buffer, MEMBER_BUFFER_BYTES},
+    {&Workspace::directory_buffer, DIRECTORY_BUFFER_BYTES},
+};
+
+}  // namespace
+
+bool workspace_setup(void* instance) {
+    workspace.instance = instance;
+    workspace.picture_width = 640;
+    workspace.screen_width = SCREEN_WIDTH;
+    workspace.picture_height = 448;
+    workspace.screen_height = SCREEN_HEIGHT;
+    workspace.output_file = INVALID_FILE;
+    workspace.source_file = INVALID_FILE;
+    workspace.output_format = FORMAT_BMP;
+    workspace.conversion_mode = MODE_PICTURES;
+    workspace.window_created = 0;
+    workspace.worker_thread = nullptr;
+    workspace.main_window = nullptr;
+    workspace.main_menu = nullptr;
+    workspace.png_file = nullptr;
+    workspace.background_colour = {255, 255, 255};
+    workspace.stop_requested = false;
+
+    bool all_there = true;
+    for (const FixedBuffer& buffer : FIXED_BUFFERS) {
+        workspace.*buffer.field = static_cast<uint8_t*>(platform_alloc_zeroed(buffer.bytes));
+        all_there = all_there && workspace.*buffer.field != nullptr;
+    }
+    compute_program_directory();
+    return all_there;
+}
+
+void workspace_release() {
+    for (const FixedBuffer& buffer : FIXED_BUFFERS) {
+        platform_free(workspace.*buffer.field);
+        workspace.*buffer.field = nullptr;
+    }
+}
+
+void directory_of_path(const char* path, char* directory, size_t capacity) {
+    size_t end = strlen(path);
+    while (end > 0 && !platform_is_separator(path[end - 1]))
+        end--;
+    // A directory that does not fit is no directory: outputs then go to the current folder.
+    if (end >= capacity)
+        end = 0;
+    memcpy(directory, path, end);
+    directory[end] = '\0';
+}
+
+void compute_program_directory() {
+    char path[PATH_CAPACITY];
+    if (!platform_executable_path(path, sizeof path)) {
+        workspace.program_directory[0] = '\0';
+        return;
+    }
+    directory_of_path(path, workspace.program_directory, sizeof workspace.program_directory);
+}

@@ -1,0 +1,109 @@
+// The one process-wide state record: settings, the fixed buffers, the picture in hand, the handles.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+// ConversionMode, read as bit values: 4 converts sounds, 2 only shows pictures.
+enum ConversionMode : int { MODE_PICTURES = 0, MODE_VIEW = 2, MODE_SOUNDS = 4 };
+
+enum OutputFormat : int { FORMAT_BMP = 0, FORMAT_PNG = 1 };
+
+// The value of an indexed kind is the number of palette entries it uses.
+enum PixelKind : int { PIXELS_DIRECT = 0, PIXELS_INDEX4 = 16, PIXELS_INDEX8 = 256 };
+
+// What a job ends with; the front ends turn it into a message.
+enum JobResult : int {
+    JOB_DONE = 0,          // every member was walked
+    JOB_STOPPED = 1,       // the user stopped the job; nothing is reported
+    JOB_NOT_TARGET = 2,    // not one of the game's disc images
+    JOB_CONVERT_FAILED = 3,  // an output file could not be written, or a picture is malformed
+    JOB_READ_FAILED = 4,   // the disc image could not be read where its directory points
+};
+
+struct BackgroundColour {
+    int red;
+    int green;
+    int blue;
+};
+
+// The worker's messages to the interface, sent synchronously (WM_USER + 1, + 16, + 99).
+constexpr unsigned MSG_SHOW_SCREEN = 1025;
+constexpr unsigned MSG_PROGRESS = 1040;
+constexpr unsigned MSG_JOB_FINISHED = 1123;
+
+constexpr size_t SCREEN_BUFFER_BYTES = 1015808;
+constexpr size_t SCREEN_INFO_BYTES = 2048;
+constexpr size_t WORK_BUFFER_BYTES = 19797248;
+constexpr size_t MEMBER_BUFFER_BYTES = 5568000;
+constexpr size_t DIRECTORY_BUFFER_BYTES = 825632;
+constexpr int SCREEN_WIDTH = 640;
+constexpr int SCREEN_HEIGHT = 448;
+constexpr size_t SCREEN_ROW_BYTES = 3 * SCREEN_WIDTH;
+
+// Room for a full path, terminator included. Longer output paths are refused rather than cut.
+constexpr size_t PATH_CAPACITY = 1024;
+
+// A platform file handle; -1 is the invalid handle value on both platforms.
+using PlatformFile = intptr_t;
+constexpr PlatformFile INVALID_FILE = -1;
+
+// 256 entries of blue, green, red, alpha: the order of a BMP colour table.
+using Palette = std::array<uint8_t, 256 * 4>;
+
+struct Workspace {
+    // Settings; OutputFormat and BackgroundColour may change while a job runs.
+    int conversion_mode = MODE_PICTURES;
+    int output_format = FORMAT_BMP;
+    BackgroundColour background_colour = {255, 255, 255};
+
+    // The fixed buffers, allocated once, zero-filled, never resized.
+    uint8_t* screen_buffer = nullptr;     // 640 x 448 blue, green, red, rows of 1,920 bytes
+    uint8_t* screen_info = nullptr;       // the screen bitmap's header (first 40 bytes)
+    uint8_t* work_buffer = nullptr;       // direct pixels, decompressed OOCH data or PCM
+    uint8_t* member_buffer = nullptr;     // the current member, read whole
+    uint8_t* directory_buffer = nullptr;  // the signature, the directory bytes, the AFS tables
+
+    int screen_width = SCREEN_WIDTH;
+    int screen_height = SCREEN_HEIGHT;
+    int picture_width = 640;
+    int picture_height = 448;
+    Palette palette = {};
+
+    // Where every output file goes, with its trailing separator (UTF-8); empty: the current folder.
+    char program_directory[PATH_CAPACITY] = {};
+
+    // Handles; windows are the interface's own (opaque to the core).
+    void* instance = nullptr;
+    void* main_window = nullptr;
+    void* main_menu = nullptr;
+    void* screen_bitmap = nullptr;
+    void* progress_dialog = nullptr;
+    void* worker_thread = nullptr;
+    int window_created = 0;
+    PlatformFile source_file = INVALID_FILE;
+    PlatformFile output_file = INVALID_FILE;
+    FILE* png_file = nullptr;
+
+    // Set by the interface to stop a job; the worker honours it before each member, write and message.
+    std::atomic<bool> stop_requested = false;
+
+    // Counters a front end reports at the end of a job.
+    int members_read = 0;
+    int files_written = 0;
+};
+
+extern Workspace workspace;
+
+// Start values, the five buffers and program_directory; false when a buffer cannot be had.
+bool workspace_setup(void* instance);
+void workspace_release();
+
+// program_directory from the executable's path: everything up to its last separator.
+void compute_program_directory();
+
+// The directory part of a path, separator kept: "\" and ":" on Windows, "/" elsewhere.
+void directory_of_path(const char* path, char* directory, size_t capacity);

@@ -1,0 +1,37 @@
+// Disc image traversal: recognising a disc image, walking it, handing each member to a converter.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+// Exact sizes of the game's disc images; the position modulo 4 is the disc kind.
+constexpr std::array<int64_t, 6> DISC_SIZES = {218404864, 12998656, 114061312, 421693440, 221943808, 13287424};
+// Directory bytes read from ISO_DIRECTORY_OFFSET, and the progress total, for kinds 0 to 2.
+constexpr std::array<uint32_t, 3> DIRECTORY_LENGTHS = {88404, 3400, 1328};
+constexpr std::array<uint32_t, 3> MEMBER_TOTALS = {1975, 72, 30};
+
+constexpr uint32_t DISC_SECTOR_BYTES = 2048;
+// Three sectors of CVM header come before sector 0 of the ISO 9660 volume.
+constexpr uint32_t DISC_HEADER_SECTORS = 3;
+constexpr uint32_t ISO_DIRECTORY_OFFSET = 47104;
+// The walk starts past the "." and ".." records of the first directory.
+constexpr uint32_t ISO_FIRST_MEMBER_OFFSET = 68;
+constexpr uint32_t AFS_ARCHIVE_OFFSET = 49152;
+
+// A member's name as read from its record, and the part before its first "." handed to converters.
+constexpr size_t MEMBER_NAME_BYTES = 32;
+
+// The job: returns a JobResult. Reads workspace.source_file, conversion_mode and progress_dialog.
+int run_conversion_job(uint8_t* member_buffer, uint8_t* work_buffer, uint8_t* directory_buffer);
+
+int walk_iso_directory(int kind);
+int walk_afs_archive();
+
+// Progress before member `current` of `total`: low 16 bits current, high 16 bits total.
+void report_progress(uint32_t current, uint32_t total);
+
+// Hands the member in member_buffer (size bytes) to the converter its first bytes call for.
+// Negative: the converter failed.
+int convert_picture_member(uint32_t size, const char* base_name);
+int convert_sound_member(uint32_t size, const char* base_name);

@@ -1,0 +1,38 @@
+// The body of every job: recognise the disc image by its size and signature, then walk it.
+#include <cstring>
+
+#include "common/platform.h"
+#include "common/workspace.h"
+#include "disc/disc.h"
+
+int run_conversion_job(uint8_t* /*member_buffer*/, uint8_t* /*work_buffer*/, uint8_t* directory_buffer) {
+    workspace.members_read = 0;
+    workspace.files_written = 0;
+
+    int64_t size = platform_file_size(workspace.source_file);
+    if (size < 0)
+        return JOB_READ_FAILED;
+    int position = -1;
+    for (size_t i = 0; i < DISC_SIZES.size(); i++) {
+        if (DISC_SIZES[i] == size) {
+            position = static_cast<int>(i);
+            break;
+        }
+    }
+    if (position < 0)
+        return JOB_NOT_TARGET;
+
+    if (platform_seek(workspace.source_file, 0) < 0 || platform_read(workspace.source_file, directory_buffer, 4) < 0)
+        return JOB_READ_FAILED;
+    if (memcmp(directory_buffer, "CVMH", 4) != 0)
+        return JOB_NOT_TARGET;
+
+    int kind = position & 3;
+    if (kind == 3)
+        return (workspace.conversion_mode & MODE_SOUNDS) ? walk_afs_archive() : JOB_DONE;
+    return walk_iso_directory(kind);
+}
+
+void report_progress(uint32_t current, uint32_t total) {
+    platform_send_message(workspace.progress_dialog, MSG_PROGRESS, (total & 0xFFFF) << 16 | (current & 0xFFFF));
+}

@@ -1,0 +1,255 @@
+// A CVM image: three header sectors, then an ISO 9660 volume whose root directory lies at byte 47,104.
+#include "disc_builder.h"
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+namespace {
+
+constexpr uint32_t SECTOR = 2048;
+constexpr uint32_t HEADER_SECTORS = 3;
+constexpr uint32_t PVD_SECTOR = 16;
+constexpr uint32_t PATH_TABLE_L_SECTOR = 18;
+constexpr uint32_t PATH_TABLE_M_SECTOR = 19;
+constexpr uint32_t ROOT_SECTOR = 20;  // (20 + 3) x 2,048 = 47,104
+constexpr int64_t KNOWN_SIZES[6] = {218404864, 12998656, 114061312, 421693440, 221943808, 13287424};
+constexpr uint32_t AFS_OFFSET = 49152;
+
+void put_u16_le(std::vector<uint8_t>& b, size_t at, uint32_t v) {
+    b[at] = v & 0xFF;
+    b[at + 1] = (v >> 8) & 0xFF;
+}
+void put_u16_be(std::vector<uint8_t>& b, size_t at, uint32_t v) {
+    b[at] = (v >> 8) & 0xFF;
+    b[at + 1] = v & 0xFF;
+}
+void put_u32_le(std::vector<uint8_t>& b, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; i++)
+        b[at + i] = (v >> (8 * i)) & 0xFF;
+}
+void put_u32_be(std::vector<uint8_t>& b, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; i++)
+        b[at + i] = (v >> (8 * (3 - i))) & 0xFF;
+}
+void put_text(std::vector<uint8_t>& b, size_t at, const std::string& text, size_t width) {
+    for (size_t i = 0; i < width; i++)
+        b[at + i] = i < text.size() ? text[i] : ' ';
+}
+
+// One directory record: identifier bytes, extent, length, directory flag.
+std::vector<uint8_t> directory_record(const std::string& identifier, uint32_t sector, uint32_t length, bool directory) {
+    size_t size = 33 + identifier.size();
+    size += size & 1;
+    std::vector<uint8_t> r(size, 0);
+    r[0] = static_cast<uint8_t>(size);
+    put_u32_le(r, 2, sector);
+    put_u32_be(r, 6, sector);
+    put_u32_le(r, 10, length);
+    put_u32_be(r, 14, length);
+    r[18] = 100;  // 2000-01-01 00:00:00
+    r[19] = 1;
+    r[20] = 1;
+    r[25] = directory ? 2 : 0;
+    put_u16_le(r, 28, 1);
+    put_u16_be(r, 30, 1);
+    r[32] = static_cast<uint8_t>(identifier.size());
+    memcpy(r.data() + 33, identifier.data(), identifier.size());
+    return r;
+}
+
+struct Directory {
+    std::string name;  // "" for the root
+    std::vector<const DiscMember*> files;
+    uint32_t sector = 0;
+    uint32_t sectors = 1;
+};
+
+// Records laid into sectors: a record never crosses a sector boundary; the rest of a sector is zero.
+std::vector<uint8_t> lay_out(const std::vector<std::vector<uint8_t>>& records) {
+    std::vector<uint8_t> bytes;
+    for (const std::vector<uint8_t>& r : records) {
+        size_t used = bytes.size() % SECTOR;
+        if (used + r.size() > SECTOR)
+            bytes.resize(bytes.size() + (SECTOR - used), 0);
+        bytes.insert(bytes.end(), r.begin(), r.end());
+    }
+    bytes.resize((bytes.size() + SECTOR - 1) / SECTOR * SECTOR, 0);
+    if (bytes.empty())
+        bytes.resize(SECTOR, 0);
+    return bytes;
+}
+
+uint32_t sectors_for(size_t bytes) {
+    return static_cast<uint32_t>((bytes + SECTOR - 1) / SECTOR);
+}
+
+}  // namespace
+
+std::vector<uint8_t> build_afs_archive(const std::vector<AfsEntry>& entries) {
+    const uint32_t n = static_cast<uint32_t>(entries.size());
+    uint32_t table_end = 8 + 8 * n + 8;
+    uint32_t at = (table_end + SECTOR - 1) / SECTOR * SECTOR;
+    std::vector<uint8_t> archive(at, 0);
+    memcpy(archive.data(), "AFS", 4);
+    put_u32_le(archive, 4, n);
+    for (uint32_t i = 0; i < n; i++) {
+        put_u32_le(archive, 8 + 8 * i, at);
+        put_u32_le(archive, 12 + 8 * i, static_cast<uint32_t>(entries[i].bytes.size()));
+        archive.insert(archive.end(), entries[i].bytes.begin(), entries[i].bytes.end());
+        at = static_cast<uint32_t>((archive.size() + SECTOR - 1) / SECTOR * SECTOR);
+        archive.resize(at, 0);
+    }
+    put_u32_le(archive, 8 + 8 * n, at);
+    put_u32_le(archive, 12 + 8 * n, 48 * n);
+    archive.resize(at + 48 * n, 0);
+    for (uint32_t i = 0; i < n; i++)
+        memcpy(archive.data() + at + 48 * i, entries[i].name.data(), std::min<size_t>(32, entries[i].name.size()));
+    return archive;
+}
+
+std::string write_disc_image(const std::string& file, const DiscImage& image) {
+    int64_t size = image.exact_size != 0 ? image.exact_size : KNOWN_SIZES[image.size_position];
+    std::map<std::string, Directory> directories;  // ordered: root first, then by name
+    directories[""].name = "";
+    for (const DiscMember& m : image.members) {
+        size_t slash = m.path.find('/');
+        std::string dir = slash == std::string::npos ? "" : m.path.substr(0, slash);
+        directories[dir].name = dir;
+        directories[dir].files.push_back(&m);
+    }
+
+    // Directory sectors: the root, then each subdirectory in turn. Sizes first, then placement.
+    auto file_records = [](const Directory& d, std::vector<std::vector<uint8_t>>& records) {
+        for (const DiscMember* m : d.files) {
+            std::string leaf = m->path.substr(m->path.find('/') == std::string::npos ? 0 : m->path.find('/') + 1);
+            records.push_back(directory_record(leaf + ";1", 0, 0, false));
+        }
+    };
+    for (auto& [name, d] : directories) {
+        std::vector<std::vector<uint8_t>> records = {directory_record(std::string(1, '\0'), 0, 0, true),
+                                                     directory_record(std::string(1, '\1'), 0, 0, true)};
+        file_records(d, records);
+        if (name.empty())
+            for (auto& [sub, unused] : directories)
+                if (!sub.empty())
+                    records.push_back(directory_record(sub, 0, 0, true));
+        d.sectors = sectors_for(lay_out(records).size());
+    }
+    uint32_t next = ROOT_SECTOR;
+    for (auto& [name, d] : directories) {
+        d.sector = next;
+        next += d.sectors;
+    }
+    std::map<const DiscMember*, uint32_t> member_sector;
+    for (const DiscMember& m : image.members) {
+        member_sector[&m] = next;
+        next += std::max<uint32_t>(1, sectors_for(std::max<size_t>(m.bytes.size(), m.declared_size)));
+    }
+    const Directory& root = directories[""];
+    uint32_t volume_sectors = static_cast<uint32_t>(size / SECTOR) - HEADER_SECTORS;
+    if (!image.members.empty() && (int64_t)(next + HEADER_SECTORS) * SECTOR > size)
+        return "the members do not fit the image";
+
+    std::vector<std::pair<uint64_t, std::vector<uint8_t>>> pieces;
+    std::vector<uint8_t> header(SECTOR * HEADER_SECTORS, 0);
+    if (image.signature)
+        memcpy(header.data(), "CVMH", 4);
+    pieces.push_back({0, header});
+
+    if (image.afs_entries.empty() && image.size_position % 4 != 3) {
+        for (const auto& [name, d] : directories) {
+            std::vector<std::vector<uint8_t>> records = {
+                directory_record(std::string(1, '\0'), d.sector, d.sectors * SECTOR, true),
+                directory_record(std::string(1, '\1'), root.sector, root.sectors * SECTOR, true)};
+            for (const DiscMember* m : d.files) {
+                std::string leaf = m->path.substr(m->path.find('/') == std::string::npos ? 0 : m->path.find('/') + 1);
+                uint32_t length = m->declared_size != 0 ? m->declared_size : static_cast<uint32_t>(m->bytes.size());
+                records.push_back(directory_record(leaf + ";1", member_sector[m], length, false));
+            }
+            if (name.empty())
+                for (const auto& [sub, s] : directories)
+                    if (!sub.empty())
+                        records.push_back(directory_record(sub, s.sector, s.sectors * SECTOR, true));
+            pieces.push_back({(uint64_t)(d.sector + HEADER_SECTORS) * SECTOR, lay_out(records)});
+        }
+        for (const DiscMember& m : image.members)
+            pieces.push_back({(uint64_t)(member_sector[&m] + HEADER_SECTORS) * SECTOR, m.bytes});
+
+        // Path tables, little-endian and big-endian: the root, then each subdirectory (parent 1).
+        std::vector<uint8_t> path_l, path_m;
+        for (const auto& [name, d] : directories) {
+            std::string id = name.empty() ? std::string(1, '\0') : name;
+            size_t at = path_l.size();
+            size_t entry = 8 + id.size() + (id.size() & 1);
+            path_l.resize(at + entry, 0);
+            path_m.resize(at + entry, 0);
+            path_l[at] = path_m[at] = static_cast<uint8_t>(id.size());
+            put_u32_le(path_l, at + 2, d.sector);
+            put_u32_be(path_m, at + 2, d.sector);
+            put_u16_le(path_l, at + 6, 1);
+            put_u16_be(path_m, at + 6, 1);
+            memcpy(path_l.data() + at + 8, id.data(), id.size());
+            memcpy(path_m.data() + at + 8, id.data(), id.size());
+        }
+        uint32_t path_table_bytes = static_cast<uint32_t>(path_l.size());
+
+        std::vector<uint8_t> pvd(SECTOR * 2, 0);
+        pvd[0] = 1;
+        memcpy(pvd.data() + 1, "CD001", 5);
+        pvd[6] = 1;
+        put_text(pvd, 8, "", 32);
+        put_text(pvd, 40, "VESSARYN", 32);
+        put_u32_le(pvd, 80, volume_sectors);
+        put_u32_be(pvd, 84, volume_sectors);
+        put_u16_le(pvd, 120, 1);
+        put_u16_be(pvd, 122, 1);
+        put_u16_le(pvd, 124, 1);
+        put_u16_be(pvd, 126, 1);
+        put_u16_le(pvd, 128, SECTOR);
+        put_u16_be(pvd, 130, SECTOR);
+        put_u32_le(pvd, 132, path_table_bytes);
+        put_u32_be(pvd, 136, path_table_bytes);
+        put_u32_le(pvd, 140, PATH_TABLE_L_SECTOR);
+        put_u32_be(pvd, 148, PATH_TABLE_M_SECTOR);
+        std::vector<uint8_t> root_record = directory_record(std::string(1, '\0'), root.sector, root.sectors * SECTOR, true);
+        memcpy(pvd.data() + 156, root_record.data(), root_record.size());
+        put_text(pvd, 190, "", 128 * 4 + 37 * 3);
+        for (size_t at : {813, 830, 847, 864}) {
+            memset(pvd.data() + at, '0', 16);
+            pvd[at + 16] = 0;
+        }
+        pvd[881] = 1;
+        pvd[SECTOR] = 255;  // the set terminator
+        memcpy(pvd.data() + SECTOR + 1, "CD001", 5);
+        pvd[SECTOR + 6] = 1;
+        pieces.push_back({(uint64_t)(PVD_SECTOR + HEADER_SECTORS) * SECTOR, pvd});
+        pieces.push_back({(uint64_t)(PATH_TABLE_L_SECTOR + HEADER_SECTORS) * SECTOR, path_l});
+        pieces.push_back({(uint64_t)(PATH_TABLE_M_SECTOR + HEADER_SECTORS) * SECTOR, path_m});
+    } else {
+        pieces.push_back({AFS_OFFSET, build_afs_archive(image.afs_entries)});
+    }
+
+    std::error_code error;
+    std::filesystem::remove(file, error);
+    {
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        if (!out)
+            return "cannot create " + file;
+        for (const auto& [at, bytes] : pieces) {
+            if ((int64_t)(at + bytes.size()) > size)
+                return "a piece lies past the end of the image";
+            out.seekp(static_cast<std::streamoff>(at));
+            out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        }
+        if (!out)
+            return "cannot write " + file;
+    }
+    // The rest stays a hole: the images are hundreds of megabytes but use a few sectors of disk.
+    std::filesystem::resize_file(file, static_cast<uintmax_t>(size), error);
+    if (error)
+        return "cannot size " + file + ": " + error.message();
+    return "";
+}

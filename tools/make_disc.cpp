@@ -1,0 +1,99 @@
+// make-disc: writes a CVM disc image for tests, benchmarks and the sample run.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "disc_builder.h"
+#include "sample_disc.h"
+
+namespace {
+
+constexpr const char* USAGE =
+    "usage: make-disc [options] OUT.CVM\n"
+    "  --sample pictures|sounds   the built-in sample disc\n"
+    "  --position N               which of the six known sizes (0-5; default 1)\n"
+    "  --size BYTES               another exact size (a file that is not a disc image)\n"
+    "  --no-signature             leave out \"CVMH\"\n"
+    "  --member PATH=FILE         a member of the ISO 9660 volume (PATH like DIR/NAME.EXT)\n"
+    "  --declare PATH=BYTES       state another data length for a member\n"
+    "  --afs NAME=FILE            an entry of the AFS archive (position 3)\n";
+
+bool read_file(const std::string& path, std::vector<uint8_t>& bytes) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return true;
+}
+
+bool split(const char* text, std::string& left, std::string& right) {
+    const char* equals = strchr(text, '=');
+    if (equals == nullptr)
+        return false;
+    left.assign(text, equals);
+    right.assign(equals + 1);
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    DiscImage image;
+    std::string out;
+    for (int i = 1; i < argc; i++) {
+        std::string arg = argv[i];
+        const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+        std::string left, right;
+        if (arg == "--sample" && value) {
+            image = std::string(value) == "sounds" ? make_sample_sound_disc() : make_sample_picture_disc();
+            i++;
+        } else if (arg == "--position" && value) {
+            image.size_position = atoi(value) % 6;
+            i++;
+        } else if (arg == "--size" && value) {
+            image.exact_size = atoll(value);
+            i++;
+        } else if (arg == "--no-signature") {
+            image.signature = false;
+        } else if (arg == "--member" && value && split(value, left, right)) {
+            DiscMember m{left, {}};
+            if (!read_file(right, m.bytes)) {
+                fprintf(stderr, "make-disc: cannot read %s\n", right.c_str());
+                return 1;
+            }
+            image.members.push_back(m);
+            i++;
+        } else if (arg == "--declare" && value && split(value, left, right)) {
+            for (DiscMember& m : image.members)
+                if (m.path == left)
+                    m.declared_size = static_cast<uint32_t>(strtoul(right.c_str(), nullptr, 10));
+            i++;
+        } else if (arg == "--afs" && value && split(value, left, right)) {
+            AfsEntry e{left, {}};
+            if (!read_file(right, e.bytes)) {
+                fprintf(stderr, "make-disc: cannot read %s\n", right.c_str());
+                return 1;
+            }
+            image.afs_entries.push_back(e);
+            i++;
+        } else if (arg[0] != '-' && out.empty()) {
+            out = arg;
+        } else {
+            fputs(USAGE, stderr);
+            return 1;
+        }
+    }
+    if (out.empty()) {
+        fputs(USAGE, stderr);
+        return 1;
+    }
+    std::string problem = write_disc_image(out, image);
+    if (!problem.empty()) {
+        fprintf(stderr, "make-disc: %s\n", problem.c_str());
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,27 @@
+// The members of the built-in sample discs.
+#include "sample_disc.h"
+
+#include <string>
+
+namespace {
+
+std::vector<uint8_t> text_bytes(const std::string& text) {
+    return std::vector<uint8_t>(text.begin(), text.end());
+}
+
+}  // namespace
+
+DiscImage make_sample_picture_disc() {
+    DiscImage image;
+    image.size_position = 1;
+    image.members.push_back({"README.TXT", text_bytes("A sample disc image made by make-disc.\n")});
+    image.members.push_back({"DATA/NOTES.TXT", text_bytes("Members that no converter takes are counted and read.\n")});
+    return image;
+}
+
+DiscImage make_sample_sound_disc() {
+    DiscImage image;
+    image.size_position = 5;
+    image.members.push_back({"README.TXT", text_bytes("A sample sound disc image made by make-disc.\n")});
+    return image;
+}

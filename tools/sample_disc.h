@@ -1,0 +1,8 @@
+// The built-in sample disc images: what the README's sample run converts, made without game files.
+#pragma once
+
+#include "disc_builder.h"
+
+// A picture disc (kind 1, the size of TEX.CVM) and a sound disc (kind 1 as well, walked in sound mode).
+DiscImage make_sample_picture_disc();
+DiscImage make_sample_sound_disc();

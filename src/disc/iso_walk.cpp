@@ -62,6 +62,8 @@ int walk_iso_directory(int kind) {
                 return JOB_STOPPED;
             report_progress(count, MEMBER_TOTALS[kind]);
             count++;
+            if (workspace.stop_requested)
+                return JOB_STOPPED;
             *dot = '\0';
             uint64_t start = (static_cast<uint64_t>(location) + DISC_HEADER_SECTORS) * DISC_SECTOR_BYTES;
             if (platform_seek(workspace.source_file, start) < 0 ||

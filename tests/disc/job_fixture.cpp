@@ -1,0 +1,77 @@
+// The job fixture: one workspace for the test program, a message receiver that records progress.
+#include "disc/job_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "common/platform.h"
+#include "common/workspace.h"
+#include "disc/disc.h"
+
+namespace {
+
+std::vector<Progress> recorded;
+int stop_at = 0;
+
+void record_message(void* /*window*/, unsigned message, uint32_t param) {
+    if (message != MSG_PROGRESS)
+        return;
+    recorded.push_back({param & 0xFFFF, param >> 16});
+    if (stop_at > 0 && static_cast<int>(recorded.size()) == stop_at)
+        workspace.stop_requested = true;
+}
+
+}  // namespace
+
+std::string scratch_folder(const std::string& name) {
+    std::filesystem::path folder = std::filesystem::path(VESSARYN_TEST_ROOT) / name;
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    std::string text = folder.string();
+    return text + static_cast<char>(std::filesystem::path::preferred_separator);
+}
+
+JobRun run_job_on_image(const std::string& file, int mode, const std::string& output_folder, int stop_after) {
+    if (workspace.member_buffer == nullptr) {
+        EXPECT_TRUE(workspace_setup(nullptr));
+    }
+    std::string folder = output_folder.empty() ? scratch_folder("job-output") : output_folder;
+    snprintf(workspace.program_directory, sizeof workspace.program_directory, "%s", folder.c_str());
+    workspace.conversion_mode = mode;
+    workspace.stop_requested = false;
+    workspace.source_file = platform_open_source(file.c_str());
+    EXPECT_NE(workspace.source_file, INVALID_FILE) << file;
+    recorded.clear();
+    stop_at = stop_after;
+    platform_set_message_receiver(record_message);
+
+    JobRun run;
+    run.result = run_conversion_job(workspace.member_buffer, workspace.work_buffer, workspace.directory_buffer);
+    run.progress = recorded;
+    run.members_read = workspace.members_read;
+    run.files_written = workspace.files_written;
+
+    platform_close_file(workspace.source_file);
+    workspace.source_file = INVALID_FILE;
+    workspace.stop_requested = false;
+    platform_set_message_receiver(nullptr);
+    return run;
+}
+
+JobRun run_job(const DiscImage& image, const std::string& file, int mode, const std::string& output_folder,
+               int stop_after) {
+    std::string path = (std::filesystem::path(VESSARYN_TEST_ROOT) / file).string();
+    std::string problem = write_disc_image(path, image);
+    EXPECT_EQ(problem, "");
+    return run_job_on_image(path, mode, output_folder, stop_after);
+}
+
+void patch_file(const std::string& file, uint64_t offset, const std::vector<uint8_t>& bytes) {
+    std::fstream f(file, std::ios::binary | std::ios::in | std::ios::out);
+    ASSERT_TRUE(f) << file;
+    f.seekp(static_cast<std::streamoff>(offset));
+    f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    ASSERT_TRUE(f);
+}

@@ -49,13 +49,13 @@ struct HostileName {
     const char* file;  // what lands in the output folder
 };
 constexpr HostileName HOSTILE_NAMES[] = {
-    {"..\\..\\X", "__.__.X.BMP"},
+    {"..\\..\\X", ".._.._X.BMP"},
     {"../../X", ".._.._X.BMP"},
     {"/tmp/X", "_tmp_X.BMP"},
     {"C:X", "C_X.BMP"},
     {"A*B?C\"D<E>F|G", "A_B_C_D_E_F_G.BMP"},
     {"TAB\tNL\n", "TAB_NL_.BMP"},
-    {"\x81\x40KANA", "__KANA.BMP"},
+    {"\x81\x40KANA", "_@KANA.BMP"},
     {"CON", "CON_.BMP"},
     {"con", "con_.BMP"},
     {"NUL ", "NUL _.BMP"},

@@ -35,3 +35,13 @@ void report_progress(uint32_t current, uint32_t total);
 // Negative: the converter failed.
 int convert_picture_member(uint32_t size, const char* base_name);
 int convert_sound_member(uint32_t size, const char* base_name);
+
+// The TIM2 entries of the pack of size bytes, each read with pixel_buffer (capacity bytes) for its
+// direct pixels; pictures are numbered across entries, -1 when there is one in all. Entries that lie
+// outside the pack are passed over. 0, or -1 as soon as a picture fails.
+int walk_pack(uint8_t* pack, size_t size, uint8_t* pixel_buffer, size_t capacity, const char* base_name);
+
+// Expands the OOCH data of size bytes into output (capacity bytes). Returns the bytes written, which
+// can pass the stated size by part of the last back-reference; a stream that runs out or refers
+// outside the output ends there.
+size_t decompress_ooch(const uint8_t* ooch, size_t size, uint8_t* output, size_t capacity);

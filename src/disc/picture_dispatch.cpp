@@ -1,7 +1,39 @@
 // Picture modes: the member's first four bytes choose its converter.
-#include "disc/disc.h"
+#include <cstring>
 
-// The picture converters arrive with the picture subsystem; until then no member is converted.
-int convert_picture_member(uint32_t /*size*/, const char* /*base_name*/) {
+#include "common/workspace.h"
+#include "disc/disc.h"
+#include "picture/picture.h"
+
+namespace {
+
+// 6(1) of a TIM2 file: its picture count. A file of one picture carries no index in its name.
+constexpr size_t TIM2_COUNT_BYTE = 6;
+
+bool begins_with(const uint8_t* bytes, size_t size, const char* signature) {
+    return size >= 4 && memcmp(bytes, signature, 4) == 0;
+}
+
+}  // namespace
+
+int convert_picture_member(uint32_t size, const char* base_name) {
+    uint8_t* member = workspace.member_buffer;
+    uint8_t* work = workspace.work_buffer;
+    if (size > MEMBER_BUFFER_BYTES)
+        return -1;
+    if (begins_with(member, size, "TIM2")) {
+        int picture_index = size > TIM2_COUNT_BYTE && member[TIM2_COUNT_BYTE] == 1 ? -1 : 0;
+        return read_tim2(member, size, work, WORK_BUFFER_BYTES, base_name, picture_index);
+    }
+    if (begins_with(member, size, "pack"))
+        return walk_pack(member, size, work, WORK_BUFFER_BYTES, base_name);
+    if (begins_with(member, size, "OOCH")) {
+        // The pack that comes out is walked where it lies, with the member buffer, whose compressed
+        // bytes are done with, taking the direct pixels. Only the bytes written this time count:
+        // what an earlier member left in the work buffer is not a pack.
+        size_t written = decompress_ooch(member, size, work, WORK_BUFFER_BYTES);
+        if (begins_with(work, written, "pack"))
+            return walk_pack(work, written, member, MEMBER_BUFFER_BYTES, base_name);
+    }
     return 0;
 }

@@ -1,0 +1,64 @@
+// The "pack" container: its TIM2 entries handed to the TIM2 reader with a running picture index.
+#include <cstring>
+
+#include "disc/disc.h"
+#include "picture/picture.h"
+
+namespace {
+
+// 4(1): the number of groups G; 8(G): entries per group; the entry table follows 4 x G bytes
+// after the count bytes rounded up to a multiple of 4.
+constexpr size_t PACK_GROUPS = 4;
+constexpr size_t PACK_GROUP_COUNTS = 8;
+// The byte of a TIM2 file that holds its picture count; an entry without it is passed over.
+constexpr size_t PACK_TIM2_COUNT = 6;
+
+struct PackTable {
+    size_t position;  // of the entry table
+    size_t entries;   // N, the sum of the group counts
+};
+
+// Only the parts of the tables inside the pack count: count bytes past its end add no entries.
+PackTable pack_table(const uint8_t* pack, size_t size) {
+    size_t groups = size > PACK_GROUPS ? pack[PACK_GROUPS] : 0;
+    size_t entries = 0;
+    for (size_t g = 0; g < groups && PACK_GROUP_COUNTS + g < size; g++)
+        entries += pack[PACK_GROUP_COUNTS + g];
+    size_t counts_end = (PACK_GROUP_COUNTS + groups + 3) & ~static_cast<size_t>(3);
+    return {counts_end + 4 * groups, entries};
+}
+
+// The TIM2 file that entry e points to, or nullptr: the entry is outside the table or the pack, or
+// does not begin "TIM2". The offset is the low three bytes of a little-endian word.
+const uint8_t* pack_tim2_entry(const uint8_t* pack, size_t size, const PackTable& table, size_t e) {
+    size_t at = table.position + 4 * e;
+    if (at > size || size - at < 3)
+        return nullptr;
+    size_t offset = pack[at] | pack[at + 1] << 8 | static_cast<size_t>(pack[at + 2]) << 16;
+    if (offset > size || size - offset <= PACK_TIM2_COUNT || memcmp(pack + offset, "TIM2", 4) != 0)
+        return nullptr;
+    return pack + offset;
+}
+
+}  // namespace
+
+int walk_pack(uint8_t* pack, size_t size, uint8_t* pixel_buffer, size_t capacity, const char* base_name) {
+    const PackTable table = pack_table(pack, size);
+    int total = 0;
+    for (size_t e = 0; e < table.entries; e++)
+        if (const uint8_t* tim2 = pack_tim2_entry(pack, size, table, e))
+            total += tim2[PACK_TIM2_COUNT];
+
+    // One picture in all carries no index in its name; otherwise they are numbered across entries.
+    int picture_index = total == 1 ? -1 : 0;
+    for (size_t e = 0; e < table.entries; e++) {
+        const uint8_t* tim2 = pack_tim2_entry(pack, size, table, e);
+        if (tim2 == nullptr)
+            continue;
+        size_t offset = static_cast<size_t>(tim2 - pack);
+        if (read_tim2(pack + offset, size - offset, pixel_buffer, capacity, base_name, picture_index) < 0)
+            return -1;
+        picture_index += tim2[PACK_TIM2_COUNT];
+    }
+    return 0;
+}

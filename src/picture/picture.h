@@ -1,0 +1,40 @@
+// Picture conversion: TIM2 pictures and their colour tables, composition and the BMP and PNG writers.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "common/workspace.h"
+
+// The TIM2 file of size bytes at data: every picture is decoded, previewed and written. Direct
+// pixels go to pixel_buffer (capacity bytes). picture_index numbers the first picture (-1: no index
+// in the name). Returns 0, or -1 when a picture is malformed (zero size, or data outside the file or
+// the pixel buffer) or its file could not be written. 4-bit index data are rewritten in place.
+int read_tim2(uint8_t* data, size_t size, uint8_t* pixel_buffer, size_t capacity, const char* base_name,
+              int picture_index);
+
+// Fills palette from the colour table at table (table_bytes readable) as clut_format says: high byte
+// the CLUT type, low byte 4 for 16 colours, otherwise the image type. A format it does not know leaves
+// the palette as it was. Returns 0, or -1 when the table runs past table_bytes (palette unchanged).
+int decode_clut(const uint8_t* table, size_t table_bytes, Palette& palette, int clut_format);
+
+// Bytes of pixel data a picture of picture_width x picture_height has in the layout of kind: 4 per
+// pixel for PIXELS_DIRECT (or 3 for blended pixels), 1 for PIXELS_INDEX8, a nibble for PIXELS_INDEX4.
+uint64_t picture_bytes(int kind, int bytes_per_direct_pixel);
+
+// Previews one picture in screen_buffer and, unless the job only shows pictures, writes it in the
+// output format. pixels: 4-byte red, green, blue, alpha pixels (PIXELS_DIRECT) or the index data
+// (pixel_bytes readable). Returns the writer's result, 0 when none is called, -1 when the pixels fall
+// short of the picture or its scratch memory cannot be had.
+int compose_picture(uint8_t* pixels, size_t pixel_bytes, const char* base_name, int picture_index, int kind);
+
+// The writers: PIXELS_DIRECT pixels are blue, green, red for BMP and red, green, blue, alpha for PNG;
+// indexed pictures take their colours from workspace.palette; 4-bit data are one continuous nibble
+// stream, first pixel in the high nibble. Each returns 0 when the whole file was written, otherwise
+// -1 and no partial file is left behind (after a stop the file stays as far as it got).
+int write_bmp(const uint8_t* pixels, size_t pixel_bytes, const char* base_name, int picture_index, int kind);
+int write_png(const uint8_t* pixels, size_t pixel_bytes, const char* base_name, int picture_index, int kind);
+
+// Rows of a 4-bit picture of odd width begin in the middle of a byte of the nibble stream; the files
+// want each row to start on a whole byte. Copies row `row` into destination (row_bytes), spare nibble 0.
+void index4_copy_row(const uint8_t* nibbles, int width, int row, uint8_t* destination);

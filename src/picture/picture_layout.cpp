@@ -1,0 +1,30 @@
+// How many bytes a picture's pixels take, and the rows of 4-bit pictures.
+#include "common/workspace.h"
+#include "picture/picture.h"
+
+uint64_t picture_bytes(int kind, int bytes_per_direct_pixel) {
+    uint64_t pixels = static_cast<uint64_t>(workspace.picture_width) * static_cast<uint64_t>(workspace.picture_height);
+    if (kind == PIXELS_INDEX8)
+        return pixels;
+    if (kind == PIXELS_INDEX4)
+        return (pixels + 1) / 2;  // one continuous nibble stream; an odd count ends on a half byte
+    return pixels * static_cast<uint64_t>(bytes_per_direct_pixel);
+}
+
+void index4_copy_row(const uint8_t* nibbles, int width, int row, uint8_t* destination) {
+    uint64_t first = static_cast<uint64_t>(width) * static_cast<uint64_t>(row);
+    const uint8_t* from = nibbles + first / 2;
+    int row_bytes = (width + 1) / 2;
+    if (first % 2 == 0) {
+        for (int i = 0; i < row_bytes; i++)
+            destination[i] = from[i];
+    } else {
+        // The row starts in a low nibble: every byte takes a low nibble and the next high one.
+        for (int i = 0; i < row_bytes; i++) {
+            uint8_t next = 2 * i + 1 < width ? from[i + 1] : 0;
+            destination[i] = static_cast<uint8_t>(from[i] << 4 | next >> 4);
+        }
+    }
+    if (width % 2 != 0)
+        destination[row_bytes - 1] &= 0xF0;  // the spare nibble of an odd row is zero
+}

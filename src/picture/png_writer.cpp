@@ -1,0 +1,112 @@
+// The PNG writer: libpng writes red-green-blue-alpha or palette images of 8 or 4 bits per pixel.
+#include <png.h>
+
+#include <cstring>
+
+#include "common/output_file.h"
+#include "common/platform.h"
+#include "common/workspace.h"
+#include "picture/output_path.h"
+#include "picture/picture.h"
+
+namespace {
+
+// libpng hands its output here. A short write, or a stop, makes libpng give up at once.
+void picture_stream_write(png_structp png, png_bytep data, size_t length) {
+    if (workspace.stop_requested || fwrite(data, 1, length, workspace.png_file) != length)
+        png_error(png, "the PNG file cannot take the data");
+}
+
+// The stream is flushed, and its result checked, when it is closed.
+void picture_stream_flush(png_structp) {}
+
+// libpng leaves this procedure by longjmp on an error: its locals are plain values, and those changed
+// after setjmp and used in the recovery branch are volatile. The stream is opened here, after libpng's
+// structures, and closed by the caller on every path.
+int write_png_body(const char* path, png_bytep* row_table, int kind) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    if (png == nullptr)
+        return -1;
+    png_infop info = png_create_info_struct(png);
+    if (info == nullptr) {
+        png_destroy_write_struct(&png, nullptr);
+        return -1;
+    }
+    png_colorp volatile palette_block = nullptr;
+    if (setjmp(png_jmpbuf(png))) {
+        if (palette_block != nullptr)
+            png_free(png, palette_block);
+        png_destroy_write_struct(&png, &info);
+        return -1;
+    }
+    if (output_open_stream(path) == nullptr) {
+        png_destroy_write_struct(&png, &info);
+        return -1;
+    }
+    png_set_write_fn(png, nullptr, picture_stream_write, picture_stream_flush);
+
+    const png_uint_32 width = static_cast<png_uint_32>(workspace.picture_width);
+    const png_uint_32 height = static_cast<png_uint_32>(workspace.picture_height);
+    if (kind == PIXELS_DIRECT) {
+        png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
+                     PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    } else {
+        png_set_IHDR(png, info, width, height, kind == PIXELS_INDEX8 ? 8 : 4, PNG_COLOR_TYPE_PALETTE,
+                     PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        palette_block = static_cast<png_colorp>(png_malloc(png, 256 * sizeof(png_color)));
+        for (int i = 0; i < kind; i++) {
+            const uint8_t* entry = workspace.palette.data() + 4 * i;
+            palette_block[i].red = entry[2];
+            palette_block[i].green = entry[1];
+            palette_block[i].blue = entry[0];
+        }
+        png_set_PLTE(png, info, palette_block, kind);
+    }
+    png_write_info(png, info);
+    png_write_image(png, row_table);
+    png_write_end(png, info);
+    if (palette_block != nullptr)
+        png_free(png, palette_block);
+    png_destroy_write_struct(&png, &info);
+    return 0;
+}
+
+}  // namespace
+
+int write_png(const uint8_t* pixels, size_t pixel_bytes, const char* base_name, int picture_index, int kind) {
+    if (kind != PIXELS_INDEX4 && kind != PIXELS_INDEX8)
+        kind = PIXELS_DIRECT;
+    const int width = workspace.picture_width;
+    const int height = workspace.picture_height;
+    if (width <= 0 || height <= 0 || picture_bytes(kind, 4) > pixel_bytes)
+        return -1;
+    char path[PATH_CAPACITY];
+    if (make_output_path(base_name, picture_index, ".PNG", path, sizeof path) < 0)
+        return -1;
+
+    // Rows of a 4-bit picture of odd width begin mid-byte in the nibble stream; libpng wants whole
+    // bytes, so such pictures are laid out again with a spare zero nibble at the end of each row.
+    const bool odd_nibble_rows = kind == PIXELS_INDEX4 && width % 2 != 0;
+    const size_t row_bytes = kind == PIXELS_DIRECT   ? 4 * static_cast<size_t>(width)
+                             : kind == PIXELS_INDEX8 ? static_cast<size_t>(width)
+                                                     : (static_cast<size_t>(width) + 1) / 2;
+    png_bytep* row_table = static_cast<png_bytep*>(platform_alloc_zeroed(height * sizeof(png_bytep)));
+    uint8_t* rows = odd_nibble_rows ? static_cast<uint8_t*>(platform_alloc_zeroed(height * row_bytes)) : nullptr;
+    int result = -1;
+    if (row_table != nullptr && (rows != nullptr || !odd_nibble_rows)) {
+        for (int r = 0; r < height; r++) {
+            if (odd_nibble_rows) {
+                index4_copy_row(pixels, width, r, rows + r * row_bytes);
+                row_table[r] = rows + r * row_bytes;
+            } else {
+                row_table[r] = const_cast<png_bytep>(pixels + r * row_bytes);
+            }
+        }
+        result = write_png_body(path, row_table, kind);
+        if (workspace.png_file != nullptr && output_close_stream(result < 0) < 0)
+            result = -1;
+    }
+    platform_free(rows);
+    platform_free(row_table);
+    return result;
+}

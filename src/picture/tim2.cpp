@@ -1,0 +1,134 @@
+// The TIM2 reader: each picture of a file located, checked against the file and decoded.
+#include "common/workspace.h"
+#include "picture/picture.h"
+
+namespace {
+
+// The file header: 6(1) picture count; the first picture header follows at 16.
+constexpr size_t TIM2_COUNT = 6;
+constexpr size_t TIM2_FIRST_PICTURE = 16;
+// A picture header whose total size is zero is read again this far on.
+constexpr size_t TIM2_ZERO_SIZE_STEP = 112;
+
+// Offsets within a picture header; the three sizes are read as 3 bytes, little-endian.
+constexpr size_t TIM2_TOTAL_SIZE = 0;  // bytes to the next picture header
+constexpr size_t TIM2_CLUT_SIZE = 4;   // colour table bytes at the picture's end; 0: direct colour
+constexpr size_t TIM2_IMAGE_SIZE = 8;  // index bytes just before the colour table
+constexpr size_t TIM2_CLUT_TYPE = 18;
+constexpr size_t TIM2_IMAGE_TYPE = 19;
+constexpr size_t TIM2_WIDTH = 20;      // 2 bytes
+constexpr size_t TIM2_HEIGHT = 22;     // 2 bytes
+constexpr size_t TIM2_HEADER_READ = 24;  // the header bytes read
+constexpr size_t TIM2_DIRECT_PIXELS = 48;  // where direct pixels start, whatever the header size says
+
+constexpr int TIM2_TYPE_16BIT = 1;
+constexpr int TIM2_TYPE_24BIT = 2;
+constexpr int TIM2_TYPE_INDEX4 = 4;
+
+uint32_t read_u24_le(const uint8_t* bytes) {
+    return bytes[0] | bytes[1] << 8 | static_cast<uint32_t>(bytes[2]) << 16;
+}
+
+int read_u16_le(const uint8_t* bytes) {
+    return bytes[0] | bytes[1] << 8;
+}
+
+// 32-bit pixels carry an alpha of 0 to 128; the rest of the system works with 0 to 255.
+uint8_t tim2_alpha(uint8_t a) {
+    return a >= 127 ? 255 : static_cast<uint8_t>(2 * a);
+}
+
+// Direct pixels into red, green, blue, alpha. 16-bit pixels are converted as 16-bit colour tables
+// are: five bits a channel at the top of its byte, opaque.
+void tim2_convert_direct(const uint8_t* from, uint64_t count, int image_type, uint8_t* to) {
+    if (image_type == TIM2_TYPE_24BIT) {
+        for (uint64_t k = 0; k < count; k++, from += 3, to += 4) {
+            to[0] = from[0];
+            to[1] = from[1];
+            to[2] = from[2];
+            to[3] = 255;
+        }
+    } else if (image_type == TIM2_TYPE_16BIT) {
+        for (uint64_t k = 0; k < count; k++, from += 2, to += 4) {
+            unsigned v = from[0] | from[1] << 8;
+            to[0] = static_cast<uint8_t>((v << 3) & 0xF8);
+            to[1] = static_cast<uint8_t>((v >> 2) & 0xF8);
+            to[2] = static_cast<uint8_t>((v >> 7) & 0xF8);
+            to[3] = 255;
+        }
+    } else {
+        for (uint64_t k = 0; k < count; k++, from += 4, to += 4) {
+            to[0] = from[0];
+            to[1] = from[1];
+            to[2] = from[2];
+            to[3] = tim2_alpha(from[3]);
+        }
+    }
+}
+
+int tim2_direct_pixel_bytes(int image_type) {
+    return image_type == TIM2_TYPE_24BIT ? 3 : image_type == TIM2_TYPE_16BIT ? 2 : 4;
+}
+
+}  // namespace
+
+int read_tim2(uint8_t* data, size_t size, uint8_t* pixel_buffer, size_t capacity, const char* base_name,
+              int picture_index) {
+    if (size <= TIM2_COUNT)
+        return -1;  // not even the picture count is there
+    int count = data[TIM2_COUNT];
+    size_t header = TIM2_FIRST_PICTURE;
+    for (int j = 0; j < count; j++) {
+        if (header > size || TIM2_HEADER_READ > size - header)
+            return -1;
+        uint32_t total = read_u24_le(data + header + TIM2_TOTAL_SIZE);
+        if (total == 0) {
+            header += TIM2_ZERO_SIZE_STEP;
+            if (header > size || TIM2_HEADER_READ > size - header)
+                return -1;
+            total = read_u24_le(data + header + TIM2_TOTAL_SIZE);
+        }
+        const uint8_t* fields = data + header;
+        uint32_t clut_size = read_u24_le(fields + TIM2_CLUT_SIZE);
+        uint32_t image_size = read_u24_le(fields + TIM2_IMAGE_SIZE);
+        int clut_type = fields[TIM2_CLUT_TYPE];
+        int image_type = fields[TIM2_IMAGE_TYPE];
+        workspace.picture_width = read_u16_le(fields + TIM2_WIDTH);
+        workspace.picture_height = read_u16_le(fields + TIM2_HEIGHT);
+        if (workspace.picture_width == 0 || workspace.picture_height == 0)
+            return -1;
+        uint64_t pixels = static_cast<uint64_t>(workspace.picture_width) * workspace.picture_height;
+
+        int result;
+        if (clut_size == 0) {
+            // Direct colour: the pixels must lie in the file and their 4-byte form in pixel_buffer.
+            uint64_t stored = pixels * tim2_direct_pixel_bytes(image_type);
+            if (TIM2_DIRECT_PIXELS > size - header || stored > size - header - TIM2_DIRECT_PIXELS ||
+                4 * pixels > capacity)
+                return -1;
+            tim2_convert_direct(fields + TIM2_DIRECT_PIXELS, pixels, image_type, pixel_buffer);
+            result = compose_picture(pixel_buffer, static_cast<size_t>(4 * pixels), base_name, picture_index + j,
+                                     PIXELS_DIRECT);
+        } else {
+            // Indexed: located from the picture's end, colour table last, index data before it.
+            int kind = image_type == TIM2_TYPE_INDEX4 ? PIXELS_INDEX4 : PIXELS_INDEX8;
+            uint64_t end = static_cast<uint64_t>(header) + total;
+            if (static_cast<uint64_t>(clut_size) + image_size > end)
+                return -1;
+            uint64_t table = end - clut_size;
+            uint64_t index = table - image_size;
+            uint64_t index_bytes = picture_bytes(kind, 4);
+            if (table > size || index_bytes > size - index)
+                return -1;
+            int clut_format = clut_type << 8 | (kind == PIXELS_INDEX4 ? 4 : image_type);
+            if (decode_clut(data + table, static_cast<size_t>(size - table), workspace.palette, clut_format) < 0)
+                return -1;
+            result = compose_picture(data + index, static_cast<size_t>(size - index), base_name, picture_index + j,
+                                     kind);
+        }
+        if (result < 0)
+            return -1;
+        header += total;
+    }
+    return 0;
+}

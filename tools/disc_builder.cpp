@@ -74,11 +74,12 @@ std::vector<uint8_t> lay_out(const std::vector<std::vector<uint8_t>>& records) {
         size_t used = bytes.size() % SECTOR;
         if (used + r.size() > SECTOR)
             bytes.resize(bytes.size() + (SECTOR - used), 0);
-        bytes.insert(bytes.end(), r.begin(), r.end());
+        size_t at = bytes.size();
+        bytes.resize(at + r.size());
+        memcpy(bytes.data() + at, r.data(), r.size());
     }
+    // A directory always holds "." and "..", so it takes at least one sector.
     bytes.resize((bytes.size() + SECTOR - 1) / SECTOR * SECTOR, 0);
-    if (bytes.empty())
-        bytes.resize(SECTOR, 0);
     return bytes;
 }
 

@@ -20,6 +20,13 @@ std::vector<Progress> counting(uint32_t members, uint32_t total) {
     return p;
 }
 
+// NAME<number>.EXT, formatted plainly (string concatenation trips a false warning of GCC 12).
+std::string numbered(const char* prefix, int number, const char* extension) {
+    char name[64];
+    snprintf(name, sizeof name, "%s%d%s", prefix, number, extension);
+    return name;
+}
+
 std::string image_path(const std::string& file) {
     return (std::filesystem::path(VESSARYN_TEST_ROOT) / file).string();
 }
@@ -89,7 +96,7 @@ TEST(IsoWalk, RecordsOverSeveralSectorsAndDirectoriesAreAllFound) {
     DiscImage image;
     image.size_position = 0;
     for (int i = 0; i < 120; i++)
-        image.members.push_back({"MEMBER" + std::to_string(i) + ".TM2", bytes_of("m")});
+        image.members.push_back({numbered("MEMBER", i, ".TM2"), bytes_of("m")});
     image.members.push_back({"FIRST/IN.TXT", bytes_of("f")});
     image.members.push_back({"SECOND/IN.TXT", bytes_of("s")});
     JobRun run = run_job(image, "sectors.cvm", MODE_PICTURES);
@@ -102,7 +109,7 @@ TEST(IsoWalk, TheWalkStopsAtTheEndOfTheDirectoryBytesRead) {
     DiscImage image;
     image.size_position = 2;
     for (int i = 0; i < 40; i++)
-        image.members.push_back({"N" + std::to_string(100 + i) + ".TXT", bytes_of("n")});
+        image.members.push_back({numbered("N", 100 + i, ".TXT"), bytes_of("n")});
     JobRun run = run_job(image, "short.cvm", MODE_VIEW);
     EXPECT_EQ(run.result, JOB_DONE);
     // 68 bytes of "." and "..", then records of 44 bytes ("N100.TXT;1" is 10 characters): the 29th
@@ -145,8 +152,8 @@ TEST(IsoWalk, DamagedRecordsEndTheWalkCleanly) {
 
 TEST(IsoWalk, IdentifiersLongerThanTheNameFieldAreCut) {
     DiscImage image;
-    image.members = {{"LONGNAME.TXT" + std::string(100, 'X'), bytes_of("l")},  // a "." within the field
-                     {std::string(40, 'Y') + ".TXT", bytes_of("y")},          // the "." is cut off
+    image.members = {{std::string("LONGNAME.TXT").append(100, 'X'), bytes_of("l")},  // a "." within the field
+                     {std::string(40, 'Y').append(".TXT"), bytes_of("y")},          // the "." is cut off
                      {"AFTER.TXT", bytes_of("a")}};
     JobRun run = run_job(image, "long.cvm", MODE_VIEW);
     EXPECT_EQ(run.result, JOB_DONE);
@@ -169,7 +176,7 @@ TEST(IsoWalk, AMemberThatCannotBeReadIsAReadingFailure) {
 TEST(IsoWalk, AStopTakesEffectBeforeTheNextMember) {
     DiscImage image;
     for (int i = 0; i < 5; i++)
-        image.members.push_back({"M" + std::to_string(i) + ".TXT", bytes_of("m")});
+        image.members.push_back({numbered("M", i, ".TXT"), bytes_of("m")});
     JobRun run = run_job(image, "stop.cvm", MODE_VIEW, "", 2);
     EXPECT_EQ(run.result, JOB_STOPPED);
     EXPECT_EQ(run.progress, counting(2, 72));

@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# The command line's usage, exit statuses, progress and summary, on images made by make-disc.
+#   cli_test.sh CONVERT MAKE_DISC SCRATCH [RUNNER]   (RUNNER: scripts/wine-run.sh for the Windows build)
+set -uo pipefail
+
+convert=$1 make_disc=$2 scratch=$3 runner=${4:-}
+rm -rf "$scratch" && mkdir -p "$scratch"
+failures=0
+
+run() { $runner "$@"; }
+
+# expect STATUS DESCRIPTION -- COMMAND...: runs it, keeps its standard error in $err
+expect() {
+  local want=$1 what=$2
+  shift 3
+  err=$(run "$@" 2>&1 >"$scratch/stdout")
+  local got=$?
+  if [ "$got" != "$want" ]; then
+    echo "FAIL: $what: exit $got, expected $want"; echo "$err" | sed 's/^/    /'
+    failures=$((failures + 1))
+  fi
+}
+
+# contains DESCRIPTION TEXT PATTERN
+contains() {
+  if ! grep -qE -- "$3" <<<"$2"; then
+    echo "FAIL: $1: no match for /$3/ in:"; echo "$2" | sed 's/^/    /'
+    failures=$((failures + 1))
+  fi
+}
+
+run "$make_disc" --sample pictures "$scratch/tex.cvm" || { echo "FAIL: make-disc"; exit 1; }
+printf 'CVMH and not much else' >"$scratch/small.cvm"
+run "$make_disc" --no-signature "$scratch/unsigned.cvm"
+
+expect 0 "--help" -- "$convert" --help
+contains "--help prints the usage" "$(cat "$scratch/stdout")" "usage: vessaryn-convert pictures\|sounds\|view"
+
+expect 1 "no arguments" -- "$convert"
+contains "usage error names the problem" "$err" "say pictures, sounds or view"
+expect 1 "unknown command" -- "$convert" paint "$scratch/tex.cvm"
+expect 1 "bad format" -- "$convert" pictures --format gif "$scratch/tex.cvm"
+expect 1 "bad background" -- "$convert" pictures --background 1,2,300 "$scratch/tex.cvm"
+expect 1 "background missing a value" -- "$convert" pictures --background 1,2 "$scratch/tex.cvm"
+expect 1 "two images" -- "$convert" view "$scratch/tex.cvm" "$scratch/tex.cvm"
+expect 1 "missing image" -- "$convert" view "$scratch/missing.cvm"
+contains "missing image is named" "$err" "cannot open .*missing.cvm"
+
+expect 2 "a file of another size" -- "$convert" view "$scratch/small.cvm"
+contains "not a target" "$err" "not a conversion target"
+expect 2 "a listed size without CVMH" -- "$convert" view "$scratch/unsigned.cvm"
+contains "no progress before the signature test" "$err" "^0 members read"
+if grep -q '(0' <<<"$err"; then echo "FAIL: progress shown for an unsigned image"; failures=$((failures + 1)); fi
+
+expect 0 "view the sample" -- "$convert" view --output "$scratch/out" "$scratch/tex.cvm"
+contains "progress counts from 0 over the kind's total" "$err" "\(00000/00072\)"
+contains "summary" "$err" "members read, 0 files written"
+expect 0 "quiet" -- "$convert" view --quiet "$scratch/tex.cvm"
+[ -z "$err" ] || { echo "FAIL: --quiet printed: $err"; failures=$((failures + 1)); }
+
+[ -d "$scratch/out" ] || { echo "FAIL: --output folder not made"; failures=$((failures + 1)); }
+touch "$scratch/plain-file"
+expect 1 "output that is a file" -- "$convert" view --output "$scratch/plain-file" "$scratch/tex.cvm"
+
+[ "$failures" = 0 ] && echo "all command-line checks passed"
+exit "$failures"

@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "sample_pictures.h"
+
 namespace {
 
 std::vector<uint8_t> text_bytes(const std::string& text) {
@@ -16,6 +18,7 @@ DiscImage make_sample_picture_disc() {
     image.size_position = 1;
     image.members.push_back({"README.TXT", text_bytes("A sample disc image made by make-disc.\n")});
     image.members.push_back({"DATA/NOTES.TXT", text_bytes("Members that no converter takes are counted and read.\n")});
+    add_sample_pictures(image);
     return image;
 }
 

@@ -1,0 +1,259 @@
+// TIM2, "pack" and OOCH fixtures, built byte by byte as the formats lay them out.
+#include "picture_builder.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr size_t TIM2_FILE_HEADER = 16;
+constexpr size_t TIM2_PICTURE_HEADER = 48;
+constexpr size_t TIM2_ZERO_STEP = 112;
+
+void put_le(std::vector<uint8_t>& b, size_t at, uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; i++)
+        b[at + i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+void append(std::vector<uint8_t>& to, const std::vector<uint8_t>& bytes) {
+    to.insert(to.end(), bytes.begin(), bytes.end());
+}
+
+// A small deterministic generator, so every build gives the same pictures.
+uint32_t mix(uint32_t x) {
+    x ^= x >> 16;
+    x *= 0x7FEB352Du;
+    x ^= x >> 15;
+    x *= 0x846CA68Bu;
+    x ^= x >> 16;
+    return x;
+}
+
+// A colour for pixel (x, y): gradients that differ per channel, a diagonal band and a seed-placed
+// disc, so a flip, a swap or a lost row shows.
+void picture_colour(int x, int y, int width, int height, unsigned seed, uint8_t rgb[3]) {
+    int cx = static_cast<int>(mix(seed) % static_cast<unsigned>(width));
+    int cy = static_cast<int>(mix(seed + 1) % static_cast<unsigned>(height));
+    int radius = 1 + (width < height ? width : height) / 3;
+    int dx = x - cx, dy = y - cy;
+    bool disc = dx * dx + dy * dy <= radius * radius;
+    bool band = ((x + 2 * y) / 8 + static_cast<int>(seed)) % 5 == 0;
+    rgb[0] = static_cast<uint8_t>(width > 1 ? 255 * x / (width - 1) : 200);
+    rgb[1] = static_cast<uint8_t>(height > 1 ? 255 * y / (height - 1) : 100);
+    rgb[2] = static_cast<uint8_t>((seed * 37 + static_cast<unsigned>(x * y)) & 0xFF);
+    if (disc) {
+        rgb[0] = static_cast<uint8_t>(255 - rgb[0]);
+        rgb[2] = static_cast<uint8_t>(rgb[2] / 2 + 128);
+    }
+    if (band)
+        rgb[1] = static_cast<uint8_t>(rgb[1] / 4);
+}
+
+}  // namespace
+
+std::vector<uint8_t> build_tim2(const std::vector<Tim2Picture>& pictures) {
+    std::vector<uint8_t> file(TIM2_FILE_HEADER, 0);
+    memcpy(file.data(), "TIM2", 4);
+    file[4] = 4;  // format version
+    put_le(file, 6, static_cast<uint32_t>(pictures.size()), 2);
+    for (const Tim2Picture& p : pictures) {
+        if (p.after_zero_header)
+            file.resize(file.size() + TIM2_ZERO_STEP, 0);
+        size_t at = file.size();
+        file.resize(at + TIM2_PICTURE_HEADER, 0);
+        uint32_t total = static_cast<uint32_t>(TIM2_PICTURE_HEADER + p.image.size() + p.clut.size());
+        put_le(file, at + 0, total, 4);
+        put_le(file, at + 4, static_cast<uint32_t>(p.clut.size()), 4);
+        put_le(file, at + 8, static_cast<uint32_t>(p.image.size()), 4);
+        put_le(file, at + 12, TIM2_PICTURE_HEADER, 2);
+        int colours = p.clut.empty() ? 0 : p.image_type == 4 ? 16 : 256;
+        put_le(file, at + 14, static_cast<uint32_t>(colours), 2);
+        file[at + 16] = 1;  // mipmap textures
+        file[at + 17] = 0;  // clut format
+        file[at + 18] = static_cast<uint8_t>(p.clut_type);
+        file[at + 19] = static_cast<uint8_t>(p.image_type);
+        put_le(file, at + 20, static_cast<uint32_t>(p.width), 2);
+        put_le(file, at + 22, static_cast<uint32_t>(p.height), 2);
+        append(file, p.image);
+        append(file, p.clut);
+    }
+    return file;
+}
+
+Tim2Picture make_direct_picture(int width, int height, int image_type, unsigned seed, bool translucent) {
+    Tim2Picture p;
+    p.width = width;
+    p.height = height;
+    p.image_type = image_type;
+    int bytes = image_type == 2 ? 3 : image_type == 1 ? 2 : 4;
+    p.image.resize(static_cast<size_t>(width) * height * bytes);
+    uint8_t* out = p.image.data();
+    for (int y = 0; y < height; y++) {
+        for (int x = 0; x < width; x++, out += bytes) {
+            uint8_t rgb[3];
+            picture_colour(x, y, width, height, seed, rgb);
+            if (bytes == 2) {
+                unsigned v = (rgb[0] >> 3) | (rgb[1] >> 3) << 5 | (rgb[2] >> 3) << 10 | 0x8000;
+                out[0] = static_cast<uint8_t>(v);
+                out[1] = static_cast<uint8_t>(v >> 8);
+                continue;
+            }
+            memcpy(out, rgb, 3);
+            if (bytes == 4)
+                out[3] = translucent ? static_cast<uint8_t>(128 * (x + y) / (width + height - 1)) : 128;
+        }
+    }
+    return p;
+}
+
+Tim2Picture make_indexed_picture(int width, int height, int image_type, int clut_type, unsigned seed,
+                                 bool translucent) {
+    Tim2Picture p;
+    p.width = width;
+    p.height = height;
+    p.image_type = image_type;
+    p.clut_type = clut_type;
+    const int colours = image_type == 4 ? 16 : 256;
+    const bool wide = (clut_type & 0x0F) == 3;
+    // Colours along a ramp that differs per channel, each entry at its stored position.
+    p.clut.assign(static_cast<size_t>(colours) * (wide ? 4 : 2), 0);
+    for (int i = 0; i < colours; i++) {
+        int stored = i;
+        if (colours == 256 && (clut_type & 0x80) == 0)
+            stored = (i & ~0x18) | (i & 0x08) << 1 | (i & 0x10) >> 1;  // CSM1 order
+        uint8_t red = static_cast<uint8_t>(i * 255 / (colours - 1));
+        uint8_t green = static_cast<uint8_t>((i * 97 + seed * 13) & 0xFF);
+        uint8_t blue = static_cast<uint8_t>(255 - red / 2);
+        if (wide) {
+            uint8_t* e = p.clut.data() + 4 * stored;
+            e[0] = red;
+            e[1] = green;
+            e[2] = blue;
+            e[3] = translucent && i % 3 == 1 ? static_cast<uint8_t>(i % 128) : 128;
+        } else {
+            unsigned v = (red >> 3) | (green >> 3) << 5 | (blue >> 3) << 10;
+            p.clut[2 * stored] = static_cast<uint8_t>(v);
+            p.clut[2 * stored + 1] = static_cast<uint8_t>(v >> 8);
+        }
+    }
+    const size_t pixels = static_cast<size_t>(width) * height;
+    p.image.assign(image_type == 4 ? (pixels + 1) / 2 : pixels, 0);
+    size_t k = 0;
+    for (int y = 0; y < height; y++) {
+        for (int x = 0; x < width; x++, k++) {
+            uint8_t rgb[3];
+            picture_colour(x, y, width, height, seed, rgb);
+            int index = (rgb[0] * 3 + rgb[1] * 5 + rgb[2]) / 9 * colours / 256;
+            if (image_type == 4)
+                p.image[k / 2] |= static_cast<uint8_t>(k % 2 == 0 ? index : index << 4);
+            else
+                p.image[k] = static_cast<uint8_t>(index);
+        }
+    }
+    return p;
+}
+
+std::vector<uint8_t> build_pack(const std::vector<std::vector<uint8_t>>& entries, const std::vector<int>& groups) {
+    std::vector<int> counts = groups;
+    if (counts.empty())
+        counts.push_back(static_cast<int>(entries.size()));
+    size_t g = counts.size();
+    size_t table = ((8 + g + 3) & ~static_cast<size_t>(3)) + 4 * g;
+    size_t n = 0;
+    for (int c : counts)
+        n += static_cast<size_t>(c);
+    std::vector<uint8_t> pack(table + 4 * n, 0);
+    memcpy(pack.data(), "pack", 4);
+    pack[4] = static_cast<uint8_t>(g);
+    for (size_t i = 0; i < g; i++)
+        pack[8 + i] = static_cast<uint8_t>(counts[i]);
+    for (size_t e = 0; e < n && e < entries.size(); e++) {
+        pack.resize((pack.size() + 15) & ~static_cast<size_t>(15), 0);  // entries on 16-byte boundaries
+        put_le(pack, table + 4 * e, static_cast<uint32_t>(pack.size()), 4);
+        append(pack, entries[e]);
+    }
+    return pack;
+}
+
+std::vector<uint8_t> encode_ooch(const std::vector<OochItem>& items, uint32_t size, int distance_bits,
+                                 int length_bits) {
+    constexpr size_t STREAM = 40;
+    std::vector<uint8_t> ooch(STREAM, 0);
+    memcpy(ooch.data(), "OOCH", 4);
+    put_le(ooch, 6, STREAM, 2);
+    put_le(ooch, 12, size, 3);
+    ooch[32] = static_cast<uint8_t>(distance_bits);
+    ooch[36] = static_cast<uint8_t>(length_bits);
+    uint64_t bit_count = 0;
+    auto put_bits = [&](uint32_t value, int bits) {
+        for (int i = bits - 1; i >= 0; i--, bit_count++) {
+            if (bit_count % 8 == 0)
+                ooch.push_back(0);
+            if ((value >> i) & 1)
+                ooch.back() |= static_cast<uint8_t>(0x80 >> (bit_count % 8));
+        }
+    };
+    for (const OochItem& item : items) {
+        put_bits(item.reference ? 1 : 0, 1);
+        if (item.reference) {
+            put_bits(item.distance, distance_bits);
+            put_bits(item.length, length_bits);
+        } else {
+            put_bits(item.literal, 8);
+        }
+    }
+    ooch.resize((ooch.size() + 3) & ~static_cast<size_t>(3), 0);  // the stream is read in whole words
+    return ooch;
+}
+
+std::vector<uint8_t> build_ooch(const std::vector<uint8_t>& data, int distance_bits, int length_bits) {
+    const size_t window = (size_t{1} << distance_bits) - 1;
+    const size_t longest = (size_t{1} << length_bits) - 1;
+    // Hash chains over 3-byte prefixes, a bounded search per position.
+    constexpr size_t HASH_SIZE = 1 << 16;
+    constexpr int CHAIN_STEPS = 32;
+    std::vector<int64_t> head(HASH_SIZE, -1);
+    std::vector<int64_t> previous(data.size(), -1);
+    auto hash_at = [&](size_t i) {
+        return (static_cast<size_t>(data[i]) * 506832829u ^ data[i + 1] * 2654435761u ^ data[i + 2]) & (HASH_SIZE - 1);
+    };
+    auto insert = [&](size_t i) {
+        if (i + 3 <= data.size()) {
+            size_t h = hash_at(i);
+            previous[i] = head[h];
+            head[h] = static_cast<int64_t>(i);
+        }
+    };
+    std::vector<OochItem> items;
+    size_t i = 0;
+    while (i < data.size()) {
+        size_t best_length = 0, best_distance = 0;
+        if (i + 3 <= data.size()) {
+            int64_t candidate = head[hash_at(i)];
+            for (int step = 0; step < CHAIN_STEPS && candidate >= 0; step++, candidate = previous[candidate]) {
+                size_t distance = i - static_cast<size_t>(candidate);
+                if (distance > window)
+                    break;
+                size_t length = 0;
+                while (length < longest && i + length < data.size() &&
+                       data[static_cast<size_t>(candidate) + length] == data[i + length])
+                    length++;
+                if (length > best_length) {
+                    best_length = length;
+                    best_distance = distance;
+                }
+            }
+        }
+        // A reference costs 1 + D + L bits; a literal 9.
+        if (best_length >= 2 && best_length * 9 > static_cast<size_t>(1 + distance_bits + length_bits)) {
+            items.push_back({true, 0, static_cast<uint32_t>(best_distance), static_cast<uint32_t>(best_length)});
+            for (size_t k = 0; k < best_length; k++)
+                insert(i + k);
+            i += best_length;
+        } else {
+            items.push_back({false, data[i], 0, 0});
+            insert(i);
+            i++;
+        }
+    }
+    return encode_ooch(items, static_cast<uint32_t>(data.size()), distance_bits, length_bits);
+}

@@ -1,0 +1,33 @@
+// Sample pictures: direct 24- and 32-bit colour with alpha, 8-bit and 4-bit indexed, a pack, an OOCH pack.
+#include "sample_pictures.h"
+
+#include <string>
+
+#include "picture_builder.h"
+
+void add_sample_pictures(DiscImage& image) {
+    // One translucent 32-bit picture: TITLE.BMP / TITLE.PNG.
+    image.members.push_back({"TITLE.TM2", build_tim2({make_direct_picture(320, 224, 3, 1, true)})});
+    image.members.push_back({"DATA/SKY.TM2", build_tim2({make_direct_picture(256, 128, 2, 2, false)})});
+    // Three pictures in one file: ICONS000 to ICONS002.
+    Tim2Picture icons[] = {
+        make_indexed_picture(128, 96, 5, 0x03, 3, false),  // 8-bit, CSM1 table, stays indexed
+        make_indexed_picture(45, 30, 4, 0x03, 4, false),   // 4-bit of odd width
+        make_indexed_picture(64, 64, 5, 0x83, 5, true),    // translucent table: expanded and blended
+    };
+    image.members.push_back({"DATA/ICONS.TM2", build_tim2({icons[0], icons[1], icons[2]})});
+    // A pack of two TIM2 files and a text, numbered across its entries: MENU000 to MENU002.
+    std::string note = "not a picture";
+    std::vector<uint8_t> menu = build_pack({
+        build_tim2({make_indexed_picture(96, 32, 4, 0x01, 6, false), make_direct_picture(40, 40, 1, 7, false)}),
+        std::vector<uint8_t>(note.begin(), note.end()),
+        build_tim2({make_direct_picture(200, 60, 3, 8, true)}),
+    });
+    image.members.push_back({"DATA/MENU.PAK", menu});
+    // The same kind of pack compressed: FONT000 and FONT001.
+    std::vector<uint8_t> font = build_pack({
+        build_tim2({make_indexed_picture(160, 80, 5, 0x81, 9, false)}),
+        build_tim2({make_indexed_picture(33, 17, 4, 0x03, 10, true)}),
+    });
+    image.members.push_back({"DATA/FONT.OCH", build_ooch(font)});
+}

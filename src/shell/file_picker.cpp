@@ -1,0 +1,51 @@
+// Picking the disc image: the open-file dialog, then the file opened into source_file.
+#include "shell/shell.h"
+
+#include <commdlg.h>
+
+#include "common/platform.h"
+#include "common/workspace.h"
+
+namespace {
+
+// One filter each: description, pattern, and the empty string that ends the list.
+constexpr wchar_t PICTURE_FILTER[] = L"PS2版Vessarynのﾌｧｲﾙ\0ROOT.CVM;TEX.CVM\0";
+constexpr wchar_t SOUND_FILTER[] = L"PS2版Vessarynのﾌｧｲﾙ\0BGM.CVM;VOICE.CVM\0";
+
+// Characters of the picked path; its UTF-8 form must also fit PATH_CAPACITY bytes.
+constexpr DWORD PICKED_PATH_CHARS = 520;
+
+}  // namespace
+
+FilePicker file_picker = show_open_file_dialog;
+
+bool show_open_file_dialog(HWND owner, wchar_t* path, DWORD capacity) {
+    OPENFILENAMEW choice = {};
+    choice.lStructSize = sizeof choice;
+    choice.hwndOwner = owner;
+    choice.lpstrFilter = (workspace.conversion_mode & MODE_SOUNDS) ? SOUND_FILTER : PICTURE_FILTER;
+    choice.nFilterIndex = 1;
+    choice.lpstrFile = path;
+    choice.nMaxFile = capacity;
+    // The folder must exist; a missing file is reported when it is opened.
+    choice.Flags = OFN_PATHMUSTEXIST | OFN_HIDEREADONLY;
+    return GetOpenFileNameW(&choice) != FALSE;
+}
+
+int pick_source_file(HWND owner) {
+    wchar_t path[PICKED_PATH_CHARS] = {};
+    if (!file_picker(owner, path, PICKED_PATH_CHARS))
+        return 1;
+    if (workspace.source_file != INVALID_FILE) {
+        platform_close_file(workspace.source_file);
+        workspace.source_file = INVALID_FILE;
+    }
+    char utf8_path[PATH_CAPACITY];
+    if (WideCharToMultiByte(CP_UTF8, 0, path, -1, utf8_path, sizeof utf8_path, nullptr, nullptr) > 0)
+        workspace.source_file = platform_open_source(utf8_path);
+    if (workspace.source_file == INVALID_FILE) {
+        MessageBoxW(owner, L"ファイルが読めません.", path, MB_OK | MB_ICONWARNING);
+        return -1;
+    }
+    return 0;
+}

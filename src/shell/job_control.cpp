@@ -1,0 +1,111 @@
+// Job control: starting a job on a worker thread, its result, and the stop that the worker honours.
+#include "shell/shell.h"
+
+#include "common/output_file.h"
+#include "common/platform.h"
+#include "common/workspace.h"
+#include "disc/disc.h"
+#include "resource.h"
+
+namespace {
+
+constexpr int JOB_COMMANDS[] = {IDM_CONVERT_PICTURES, IDM_CONVERT_SOUNDS, IDM_VIEW_PICTURES};
+
+// The worker's thread id, to find a result box it shows while the main window closes.
+DWORD worker_thread_id = 0;
+
+const wchar_t* job_result_text(int result) {
+    switch (result) {
+    case JOB_NOT_TARGET: return L"このファイルは変換対象外です.";
+    case JOB_CONVERT_FAILED: return L"ファイルが書けません.";
+    case JOB_READ_FAILED: return L"ファイルが読めません.";
+    default: return nullptr;  // done, or stopped by the user: nothing to say
+    }
+}
+
+BOOL CALLBACK close_result_box(HWND window, LPARAM /*unused*/) {
+    wchar_t class_name[8];
+    if (GetClassNameW(window, class_name, 8) > 0 && lstrcmpW(class_name, L"#32770") == 0)
+        PostMessageW(window, WM_COMMAND, IDOK, 0);
+    return TRUE;
+}
+
+}  // namespace
+
+void enable_job_commands(bool enabled) {
+    HMENU menu = static_cast<HMENU>(workspace.main_menu);
+    if (menu == nullptr)
+        return;
+    for (int command : JOB_COMMANDS)
+        EnableMenuItem(menu, command, MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));
+}
+
+void start_job(HWND window) {
+    // A stopped job's worker may still be on its way out; the source file is its until it has gone.
+    wait_for_worker(false);
+    if (pick_source_file(window) != 0)
+        return;
+
+    workspace.stop_requested = false;
+    enable_job_commands(false);
+    HWND dialog = CreateDialogParamW(static_cast<HINSTANCE>(workspace.instance), L"INFOBOX", window,
+                                     progress_dialog_proc, 0);
+    workspace.progress_dialog = dialog;
+    HANDLE worker = dialog == nullptr ? nullptr : CreateThread(nullptr, 0, job_thread, window, 0, &worker_thread_id);
+    if (worker == nullptr) {
+        // Without its dialog or its thread no job can run or be stopped: back to idle.
+        if (dialog != nullptr)
+            DestroyWindow(dialog);
+        enable_job_commands(true);
+        return;
+    }
+    workspace.worker_thread = worker;
+    SetThreadPriority(worker, THREAD_PRIORITY_BELOW_NORMAL);
+}
+
+DWORD WINAPI job_thread(void* /*main_window*/) {
+    int result = run_conversion_job(workspace.member_buffer, workspace.work_buffer, workspace.directory_buffer);
+    if (workspace.stop_requested) {
+        // Stopped: whatever a writer had open is closed as far as written; nothing more is said.
+        output_abandon();
+        return JOB_STOPPED;
+    }
+    platform_send_message(workspace.progress_dialog, MSG_JOB_FINISHED, 0);
+    const wchar_t* text = job_result_text(result);
+    if (text != nullptr && !workspace.stop_requested)
+        MessageBoxW(static_cast<HWND>(workspace.main_window), text, nullptr, MB_OK | MB_ICONWARNING);
+    if (!workspace.stop_requested)
+        enable_job_commands(true);
+    return 0;
+}
+
+void stop_job() {
+    // From here the worker reads, converts, writes and sends nothing more: it checks the flag before
+    // each member, each write and each message, and closes what it had open on its way out.
+    workspace.stop_requested = true;
+    HWND dialog = static_cast<HWND>(workspace.progress_dialog);
+    if (dialog != nullptr && IsWindow(dialog))
+        DestroyWindow(dialog);
+    enable_job_commands(true);
+}
+
+void wait_for_worker(bool closing) {
+    HANDLE worker = static_cast<HANDLE>(workspace.worker_thread);
+    if (worker == nullptr)
+        return;
+    // The worker may be waiting in a synchronous message to this thread: those are answered while
+    // waiting, so it always reaches its end. Closing, a result box it shows is closed too.
+    for (;;) {
+        DWORD woken = MsgWaitForMultipleObjects(1, &worker, FALSE, closing ? 50 : INFINITE, QS_SENDMESSAGE);
+        if (woken == WAIT_OBJECT_0 || woken == WAIT_FAILED)
+            break;
+        if (woken == WAIT_OBJECT_0 + 1) {
+            MSG message;
+            PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+        } else if (closing) {
+            EnumThreadWindows(worker_thread_id, close_result_box, 0);
+        }
+    }
+    CloseHandle(worker);
+    workspace.worker_thread = nullptr;
+}

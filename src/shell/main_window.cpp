@@ -1,0 +1,86 @@
+// The main window: its menu commands, the picture area and the worker's MSG_SHOW_SCREEN.
+#include "shell/shell.h"
+
+#include "common/output_file.h"
+#include "common/platform.h"
+#include "common/workspace.h"
+#include "resource.h"
+
+void on_create(HWND window) {
+    // A second creation message (a window made of the class later) leaves the screen alone.
+    if (workspace.window_created != 0)
+        return;
+    workspace.window_created = 1;
+    init_screen(window);
+}
+
+void on_command(HWND window, int command) {
+    int mode = -1;
+    switch (command) {
+    case IDM_CONVERT_PICTURES: mode = MODE_PICTURES; break;
+    case IDM_CONVERT_SOUNDS: mode = MODE_SOUNDS; break;
+    case IDM_VIEW_PICTURES: mode = MODE_VIEW; break;
+    case IDM_EXIT:
+        DestroyWindow(window);
+        return;
+    case IDM_OUTPUT_SETTINGS:
+        DialogBoxParamW(static_cast<HINSTANCE>(workspace.instance), L"OPTBOX", window, options_dialog_proc, 0);
+        return;
+    case IDM_VERSION:
+        DialogBoxParamW(static_cast<HINSTANCE>(workspace.instance), L"ABOUTBOX", window, about_dialog_proc, 0);
+        return;
+    default:
+        return;
+    }
+    // The job commands act only while enabled, however the command arrives: one job at a time.
+    if (GetMenuState(static_cast<HMENU>(workspace.main_menu), command, MF_BYCOMMAND) & (MF_GRAYED | MF_DISABLED))
+        return;
+    workspace.conversion_mode = mode;
+    start_job(window);
+}
+
+void on_paint(HWND window) {
+    PAINTSTRUCT paint;
+    HDC context = BeginPaint(window, &paint);
+    // The whole picture area, whatever part is invalid.
+    draw_screen_bitmap(context);
+    EndPaint(window, &paint);
+}
+
+void on_destroy(HWND /*window*/) {
+    // A running job is stopped and its worker has ended before any file is closed; the buffers
+    // are released after the message loop.
+    stop_job();
+    wait_for_worker(true);
+    output_abandon();
+    if (workspace.source_file != INVALID_FILE) {
+        platform_close_file(workspace.source_file);
+        workspace.source_file = INVALID_FILE;
+    }
+    PostQuitMessage(0);
+}
+
+LRESULT CALLBACK main_window_proc(HWND window, UINT message, WPARAM first, LPARAM second) {
+    switch (message) {
+    case WM_CREATE:
+        on_create(window);
+        return 0;
+    case WM_PAINT:
+        on_paint(window);
+        return 0;
+    case WM_COMMAND:
+        on_command(window, LOWORD(first));
+        return 0;
+    case MSG_SHOW_SCREEN:
+        refresh_screen(workspace.screen_buffer);
+        // The worker waits for this reply, so the picture is on the window before it draws the next.
+        if (InSendMessage())
+            ReplyMessage(4);
+        return 0;
+    case WM_DESTROY:
+        on_destroy(window);
+        return 0;
+    default:
+        return DefWindowProcW(window, message, first, second);
+    }
+}

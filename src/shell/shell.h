@@ -1,0 +1,45 @@
+// The Windows program's interface: start-up, the main window, job control and the dialogs.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+
+// Everything WinMain does: registration, the workspace, the main window, the message loop, the
+// release. Returns the quit message's exit code, or 0 when the class or the window cannot be made.
+int run_program(HINSTANCE instance, int show_state);
+ATOM register_class_with_small_icon(const WNDCLASSW& description);
+
+LRESULT CALLBACK main_window_proc(HWND window, UINT message, WPARAM first, LPARAM second);
+void on_create(HWND window);
+void on_command(HWND window, int command);
+void on_paint(HWND window);
+void on_destroy(HWND window);
+
+// The 640 x 448 picture area: screen_bitmap and its device-independent copy screen_buffer.
+void init_screen(HWND window);
+void create_screen_bitmap(HDC context, int width, int height);
+void refresh_screen(const uint8_t* pixels);
+// Copies screen_bitmap to the picture area at (0, 0) of the given window context.
+void draw_screen_bitmap(HDC context);
+
+// A job: the picker, the progress dialog INFOBOX and one worker thread.
+void start_job(HWND window);
+int pick_source_file(HWND owner);
+DWORD WINAPI job_thread(void* parameter);
+INT_PTR CALLBACK progress_dialog_proc(HWND dialog, UINT message, WPARAM first, LPARAM second);
+// The stop: the worker ends at its next safe point; the dialog goes and the commands come back at once.
+void stop_job();
+// Waits until a worker has ended, answering its messages meanwhile; closing: its result box is closed.
+void wait_for_worker(bool closing);
+void enable_job_commands(bool enabled);
+
+// The picker's dialog, replaceable where a test cannot drive the real one. Fills path (capacity
+// characters); false when the user cancelled.
+using FilePicker = bool (*)(HWND owner, wchar_t* path, DWORD capacity);
+extern FilePicker file_picker;
+bool show_open_file_dialog(HWND owner, wchar_t* path, DWORD capacity);
+
+INT_PTR CALLBACK options_dialog_proc(HWND dialog, UINT message, WPARAM first, LPARAM second);
+void choose_background_colour(HWND owner);
+INT_PTR CALLBACK about_dialog_proc(HWND dialog, UINT message, WPARAM first, LPARAM second);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "sample_pictures.h"
+#include "sample_sounds.h"
 
 namespace {
 
@@ -26,5 +27,6 @@ DiscImage make_sample_sound_disc() {
     DiscImage image;
     image.size_position = 5;
     image.members.push_back({"README.TXT", text_bytes("A sample sound disc image made by make-disc.\n")});
+    add_sample_sounds(image);
     return image;
 }

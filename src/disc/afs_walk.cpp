@@ -1,8 +1,106 @@
-// The AFS archive walk of disc kind 3 in sound mode.
+// The AFS archive walk of disc kind 3 in sound mode: every entry, in order, read whole.
+#include <cstring>
+
+#include "common/platform.h"
 #include "common/workspace.h"
 #include "disc/disc.h"
 
-// The archive walk arrives with the sound subsystem; until then the archive is not walked.
+namespace {
+
+// The archive header, from the archive's start; all fields little-endian.
+constexpr uint32_t AFS_HEADER_BYTES = 8;   // 0(3): "AFS"; 4(2): entry count N
+constexpr uint32_t AFS_ENTRY_BYTES = 8;    // 8 + 8i (4): offset of entry i; 12 + 8i (4): its size
+constexpr uint32_t AFS_NAME_RECORD_BYTES = 48;  // the name table: 32 bytes of name, 16 not read
+// base_name keeps at most this many characters of an entry's name.
+constexpr size_t AFS_BASE_NAME_LIMIT = 30;
+
+uint32_t read_u16_le(const uint8_t* bytes) {
+    return static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8;
+}
+
+uint32_t read_u32_le(const uint8_t* bytes) {
+    return static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
+           static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
+}
+
+// Does the extent of bytes at offset from the archive's start lie within the image?
+bool afs_within_image(uint32_t offset, uint32_t bytes, int64_t image_size) {
+    int64_t start = static_cast<int64_t>(AFS_ARCHIVE_OFFSET) + offset;
+    return start <= image_size && static_cast<int64_t>(bytes) <= image_size - start;
+}
+
+// The part of the name before its first ".", at most 30 characters, "a" to "z" in upper case.
+void afs_base_name(const uint8_t* record, char* name) {
+    memcpy(name, record, MEMBER_NAME_BYTES);
+    size_t end = AFS_BASE_NAME_LIMIT;
+    for (size_t i = 0; i < AFS_BASE_NAME_LIMIT; i++) {
+        if (name[i] == '.') {
+            end = i;
+            break;
+        }
+        if (name[i] >= 'a' && name[i] <= 'z')
+            name[i] = static_cast<char>(name[i] - 'a' + 'A');
+    }
+    name[end] = '\0';
+}
+
+}  // namespace
+
 int walk_afs_archive() {
-    return JOB_DONE;
+    uint8_t* directory = workspace.directory_buffer;
+    const int64_t image_size = platform_file_size(workspace.source_file);
+    if (image_size < 0 || !afs_within_image(0, AFS_HEADER_BYTES, image_size))
+        return JOB_READ_FAILED;
+    if (platform_seek(workspace.source_file, AFS_ARCHIVE_OFFSET) < 0 ||
+        platform_read(workspace.source_file, directory, AFS_HEADER_BYTES) < 0)
+        return JOB_READ_FAILED;
+    if (memcmp(directory, "AFS", 3) != 0)
+        return JOB_NOT_TARGET;
+
+    // The entry table and the two name-table fields; 65,535 entries still fit directory_buffer.
+    const uint32_t count = read_u16_le(directory + 4);
+    const uint32_t table_bytes = AFS_ENTRY_BYTES * count + 8;
+    if (!afs_within_image(AFS_HEADER_BYTES, table_bytes, image_size) ||
+        platform_read(workspace.source_file, directory + AFS_HEADER_BYTES, table_bytes) < 0)
+        return JOB_READ_FAILED;
+    const uint8_t* entries = directory + AFS_HEADER_BYTES;
+
+    // The name table, when it lies within the image and fits behind the entry table; otherwise
+    // (or where it is shorter than an entry's record) the entry's name is empty.
+    uint8_t* names = directory + AFS_HEADER_BYTES + table_bytes;
+    const uint32_t names_offset = read_u32_le(entries + AFS_ENTRY_BYTES * count);
+    uint32_t names_bytes = read_u32_le(entries + AFS_ENTRY_BYTES * count + 4);
+    const size_t names_room = DIRECTORY_BUFFER_BYTES - (AFS_HEADER_BYTES + table_bytes);
+    if (names_bytes > names_room || !afs_within_image(names_offset, names_bytes, image_size))
+        names_bytes = 0;
+    if (names_bytes > 0 && (platform_seek(workspace.source_file, AFS_ARCHIVE_OFFSET + uint64_t{names_offset}) < 0 ||
+                            platform_read(workspace.source_file, names, names_bytes) < 0))
+        return JOB_READ_FAILED;
+
+    for (uint32_t i = 0; i < count; i++) {
+        if (workspace.stop_requested)
+            return JOB_STOPPED;
+        report_progress(i, count);
+        uint8_t record[MEMBER_NAME_BYTES] = {};
+        if (names_bytes >= AFS_NAME_RECORD_BYTES * i + MEMBER_NAME_BYTES)
+            memcpy(record, names + AFS_NAME_RECORD_BYTES * i, MEMBER_NAME_BYTES);
+        char name[MEMBER_NAME_BYTES];
+        afs_base_name(record, name);
+
+        // An entry outside the image, or larger than member_buffer, is passed over unread.
+        const uint32_t offset = read_u32_le(entries + AFS_ENTRY_BYTES * i);
+        const uint32_t size = read_u32_le(entries + AFS_ENTRY_BYTES * i + 4);
+        if (size > MEMBER_BUFFER_BYTES || !afs_within_image(offset, size, image_size))
+            continue;
+        if (platform_seek(workspace.source_file, AFS_ARCHIVE_OFFSET + uint64_t{offset}) < 0 ||
+            platform_read(workspace.source_file, workspace.member_buffer, size) < 0)
+            return workspace.stop_requested ? JOB_STOPPED : JOB_READ_FAILED;
+        workspace.members_read++;
+        int converted = convert_sound_member(size, name);
+        if (workspace.stop_requested)
+            return JOB_STOPPED;
+        if (converted < 0)
+            return JOB_CONVERT_FAILED;
+    }
+    return workspace.stop_requested ? JOB_STOPPED : JOB_DONE;
 }

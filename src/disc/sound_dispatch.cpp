@@ -1,7 +1,11 @@
 // Sound mode: a member whose first byte is 0x80 may be a sound stream.
+#include "common/workspace.h"
 #include "disc/disc.h"
+#include "sound/sound.h"
 
-// The sound converters arrive with the sound subsystem; until then no member is converted.
-int convert_sound_member(uint32_t /*size*/, const char* /*base_name*/) {
-    return 0;
+int convert_sound_member(uint32_t size, const char* base_name) {
+    // An empty member has no first byte; what the buffer holds belongs to the member before.
+    if (size == 0 || workspace.member_buffer[0] != 0x80)
+        return 0;
+    return convert_sound_stream(workspace.member_buffer, workspace.work_buffer, size, base_name);
 }

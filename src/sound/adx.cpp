@@ -1,0 +1,156 @@
+// Sound stream recognition and the ADX decoder.
+#include <cstring>
+
+#include "common/workspace.h"
+#include "sound/sound.h"
+
+namespace {
+
+// Bytes in one ADX frame: a 2-byte scale, then 32 four-bit samples.
+constexpr size_t ADX_FRAME_BYTES = 18;
+constexpr int ADX_FRAME_SAMPLES = 32;
+// The fixed prediction weights on the previous sample and the one before it, over 2^14.
+constexpr int ADX_WEIGHT1 = 29336;
+constexpr int ADX_WEIGHT2 = 13136;
+constexpr int ADX_WEIGHT_SHIFT = 14;
+
+// The stream header fields that are read; multi-byte values big-endian.
+constexpr size_t STREAM_HEADER_BYTES = 16;
+constexpr size_t STREAM_TEXT_OFFSET = 2;    // 2: T; "(c)CRI" stands at T - 2, data begin at T + 4
+constexpr size_t STREAM_CHANNELS = 7;       // 1: channel count
+constexpr size_t STREAM_RATE = 10;          // 2: sample rate, the low half of a 32-bit field
+constexpr size_t STREAM_TOTAL_SAMPLES = 12; // 4: samples per channel
+constexpr char STREAM_TEXT[] = "(c)CRI";
+constexpr size_t STREAM_TEXT_BYTES = 6;
+// "AHXE" is looked for among the last bytes of a stream.
+constexpr uint32_t AHX_MARK_SPAN = 2048;
+
+struct AdxHistory {
+    int s1 = 0;  // the previous output sample
+    int s2 = 0;  // the one before it
+};
+
+inline void adx_put_sample(uint8_t* out, int sample) {
+    uint16_t bits = static_cast<uint16_t>(static_cast<int16_t>(sample));
+    out[0] = static_cast<uint8_t>(bits & 0xFF);
+    out[1] = static_cast<uint8_t>(bits >> 8);
+}
+
+// One frame of one channel: 32 samples stride bytes apart from out on. The prediction fits 32 bits
+// (|s| <= 32,768, weights <= 32,767), and d x scale is added after the shift, which equals shifting
+// the whole sum: d x scale x 2^14 is a multiple of 2^14. So the sum never wraps and always clamps.
+void adx_decode_frame(const uint8_t* frame, AdxHistory& history, uint8_t* out, size_t stride, int weight1,
+                      int weight2) {
+    const int scale = frame[0] << 8 | frame[1];
+    int s1 = history.s1;
+    int s2 = history.s2;
+    for (size_t k = 0; k < 16; k++) {
+        const int byte = frame[2 + k];
+        const int nibbles[2] = {(byte >> 4) - ((byte & 0x80) >> 3), (byte & 15) - ((byte & 8) << 1)};
+        for (int d : nibbles) {
+            int s0 = d * scale + ((s1 * weight1 - s2 * weight2) >> ADX_WEIGHT_SHIFT);
+            s0 = s0 > 32767 ? 32767 : s0 < -32768 ? -32768 : s0;
+            adx_put_sample(out, s0);
+            out += stride;
+            s2 = s1;
+            s1 = s0;
+        }
+    }
+    history.s1 = s1;
+    history.s2 = s2;
+}
+
+size_t smallest(size_t a, size_t b, size_t c) {
+    size_t ab = a < b ? a : b;
+    return ab < c ? ab : c;
+}
+
+uint32_t read_u16_be(const uint8_t* bytes) {
+    return static_cast<uint32_t>(bytes[0]) << 8 | bytes[1];
+}
+
+uint32_t read_u32_be(const uint8_t* bytes) {
+    return static_cast<uint32_t>(bytes[0]) << 24 | static_cast<uint32_t>(bytes[1]) << 16 |
+           static_cast<uint32_t>(bytes[2]) << 8 | bytes[3];
+}
+
+// "AHXE" beginning in the last 2,048 bytes and at least 5 bytes before the end.
+bool has_ahx_mark(const uint8_t* stream, uint32_t size) {
+    if (size < 5)
+        return false;
+    uint32_t first = size > AHX_MARK_SPAN ? size - AHX_MARK_SPAN : 0;
+    for (uint32_t i = first; i < size - 4; i++) {
+        if (memcmp(stream + i, "AHXE", 4) == 0)
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+int adx_decode_weighted(const uint8_t* data, size_t data_bytes, uint8_t* pcm, size_t pcm_bytes,
+                        int32_t total_samples, int channel_count, int weight1, int weight2) {
+    AdxHistory left;
+    if (channel_count == 1) {
+        if (total_samples <= 0)
+            return 0;
+        const size_t asked = (static_cast<size_t>(total_samples) + 31) / 32;
+        // Whole frames only, as many as the stream holds and the output has room for.
+        const size_t frames = smallest(asked, data_bytes / ADX_FRAME_BYTES, pcm_bytes / (2 * ADX_FRAME_SAMPLES));
+        for (size_t f = 0; f < frames; f++)
+            adx_decode_frame(data + ADX_FRAME_BYTES * f, left, pcm + 2 * ADX_FRAME_SAMPLES * f, 2, weight1, weight2);
+        return static_cast<int>(ADX_FRAME_SAMPLES * frames);
+    }
+    AdxHistory right;
+    if (total_samples <= 0)
+        return 0;
+    const size_t asked = (2 * static_cast<size_t>(total_samples) + 63) / 64;
+    const size_t pairs = smallest(asked, data_bytes / (2 * ADX_FRAME_BYTES), pcm_bytes / (4 * ADX_FRAME_SAMPLES));
+    for (size_t p = 0; p < pairs; p++) {
+        const uint8_t* frames = data + 2 * ADX_FRAME_BYTES * p;
+        uint8_t* out = pcm + 4 * ADX_FRAME_SAMPLES * p;
+        adx_decode_frame(frames, left, out, 4, weight1, weight2);
+        adx_decode_frame(frames + ADX_FRAME_BYTES, right, out + 2, 4, weight1, weight2);
+    }
+    return static_cast<int>(2 * ADX_FRAME_SAMPLES * pairs);
+}
+
+int decode_adx(const uint8_t* data, size_t data_bytes, uint8_t* pcm, size_t pcm_bytes, int32_t total_samples,
+               int channel_count) {
+    return adx_decode_weighted(data, data_bytes, pcm, pcm_bytes, total_samples, channel_count, ADX_WEIGHT1,
+                               ADX_WEIGHT2);
+}
+
+int convert_sound_stream(const uint8_t* stream, uint8_t* pcm_buffer, uint32_t size, const char* base_name) {
+    if (size < STREAM_HEADER_BYTES || stream[0] != 0x80)
+        return 0;
+    const uint32_t text_offset = read_u16_be(stream + STREAM_TEXT_OFFSET);
+    // The text and the start of the data must lie within the member; otherwise it is no stream.
+    if (text_offset < STREAM_TEXT_OFFSET || text_offset + 4 > size)
+        return 0;
+    if (memcmp(stream + text_offset - 2, STREAM_TEXT, STREAM_TEXT_BYTES) != 0)
+        return 0;
+    const int channel_count = stream[STREAM_CHANNELS];
+    const int rate = static_cast<int>(read_u16_be(stream + STREAM_RATE));
+    const int32_t total_samples = static_cast<int32_t>(read_u32_be(stream + STREAM_TOTAL_SAMPLES));
+    const uint8_t* data = stream + text_offset + 4;
+    const size_t data_bytes = size - (text_offset + 4);
+
+    int values = 0;
+    int wav_channels = 1;
+    if (has_ahx_mark(stream, size)) {
+        // The AHX decoder makes one channel whatever the header says, and the file says so too.
+        BitReader reader;
+        bit_reader_init(reader, data, data_bytes);
+        AhxFrameHeader header;
+        values = decode_ahx(reader, header, pcm_buffer, WORK_BUFFER_BYTES);
+    } else {
+        // Any channel count but 1 is decoded as a left and a right channel, and written as two, so
+        // the file plays as the samples are laid out.
+        values = decode_adx(data, data_bytes, pcm_buffer, WORK_BUFFER_BYTES, total_samples, channel_count);
+        wav_channels = channel_count == 1 ? 1 : 2;
+    }
+    if (write_wav(pcm_buffer, 2 * static_cast<uint32_t>(values), base_name, -1, rate, wav_channels) < 0)
+        return -1;
+    return 0;
+}

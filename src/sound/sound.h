@@ -1,0 +1,54 @@
+// Sound conversion: ADX and AHX streams decoded to 16-bit PCM and written as WAV files.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "common/bit_reader.h"
+
+// Recognises the size bytes at stream as an ADX or AHX stream by its shared header and "(c)CRI"
+// text, decodes it into pcm_buffer (which holds WORK_BUFFER_BYTES) and writes base_name.WAV.
+// Returns 0 when the bytes are not a stream (nothing is written) or when the file was written
+// whole; -1 when the file cannot be created or written.
+int convert_sound_stream(const uint8_t* stream, uint8_t* pcm_buffer, uint32_t size, const char* base_name);
+
+// ADX: 18-byte frames of a 2-byte scale and 32 four-bit samples; one channel frame after frame,
+// any other channel count as a left and a right frame in turn. Decodes whole frames from the
+// data_bytes at data, as many as total_samples asks for and both data and the pcm_bytes of room at
+// pcm hold, into little-endian 16-bit samples (two channels interleaved). Returns the 16-bit values
+// written.
+int decode_adx(const uint8_t* data, size_t data_bytes, uint8_t* pcm, size_t pcm_bytes, int32_t total_samples,
+               int channel_count);
+// The same with other prediction weights (in units of 2^-14) on the previous sample and the one
+// before it; decode_adx uses the fixed 29,336 and 13,136. Each weight lies in 0 to 32,767.
+int adx_decode_weighted(const uint8_t* data, size_t data_bytes, uint8_t* pcm, size_t pcm_bytes,
+                        int32_t total_samples, int channel_count, int weight1, int weight2);
+
+// The header of one AHX frame, as read from its first 32 bits.
+struct AhxFrameHeader {
+    int id;                  // bit 19: 1 for the full sampling rates, 0 for half rates
+    int layer;               // 4 minus bits 18-17
+    int crc_present;         // bit 16 clear: a 16-bit check word follows the header
+    int bitrate_index;       // bits 15-12
+    int sampling_frequency;  // bits 11-10
+    int pad_bit;             // bit 9
+    int private_bit;         // bit 8
+    int mode_index;          // bits 7-4: channel mode x 4 + mode extension
+    int rights_bit;          // bit 3
+    int copy_status;         // bit 2
+    int emphasis;            // bits 1-0
+};
+
+// Computes the decoder's floating-point tables; run once at start, before any stream is decoded.
+void init_ahx_tables();
+
+// Decodes the frames the reader is bound to, 1,152 samples each, as little-endian 16-bit samples
+// from pcm on. Ends at the first frame position that fails the sync test, at a frame that runs past
+// the reader's bytes, or where the pcm_bytes of room would overflow; the frames before count.
+// Returns the samples written; header holds the last frame's fields.
+int decode_ahx(BitReader& reader, AhxFrameHeader& header, uint8_t* pcm, size_t pcm_bytes);
+
+// Writes the bytes of pcm behind a 44-byte RIFF WAVE header as base_name (index, see
+// make_output_path) + ".WAV". Returns 0 when the file was written whole; -1 when it cannot be
+// created or a write fails, and then no partial file is left.
+int write_wav(const uint8_t* pcm, uint32_t bytes, const char* base_name, int index, int rate, int channels);

@@ -1,0 +1,55 @@
+// The WAV writer: a 44-byte RIFF WAVE header, then the PCM bytes as they stand.
+#include <array>
+
+#include "common/output_file.h"
+#include "common/workspace.h"
+#include "picture/output_path.h"
+#include "sound/sound.h"
+
+namespace {
+
+constexpr size_t WAV_HEADER_BYTES = 44;
+
+// The fixed fields in place; the six varying ones are filled before each file.
+std::array<uint8_t, WAV_HEADER_BYTES> wav_header = {
+    'R', 'I', 'F', 'F', 0, 0, 0, 0,  // 0(4): "RIFF"; 4(4): bytes + 36
+    'W', 'A', 'V', 'E',              // 8(4): form type
+    'f', 'm', 't', ' ', 16, 0, 0, 0, // 12(4): "fmt "; 16(4): format chunk size 16
+    1, 0, 0, 0,                      // 20(2): format tag 1 (PCM); 22(2): channel count
+    0, 0, 0, 0,                      // 24(4): sample rate
+    0, 0, 0, 0,                      // 28(4): byte rate
+    0, 0, 16, 0,                     // 32(2): block alignment; 34(2): 16 bits per sample
+    'd', 'a', 't', 'a', 0, 0, 0, 0,  // 36(4): "data"; 40(4): data size
+};
+
+void wav_put_u32(size_t at, uint32_t value) {
+    for (size_t i = 0; i < 4; i++)
+        wav_header[at + i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+void wav_fill_header(uint32_t bytes, int rate, int channels) {
+    const uint32_t block_align = 2 * static_cast<uint32_t>(channels);
+    wav_put_u32(4, bytes + 36);
+    wav_header[22] = static_cast<uint8_t>(channels);
+    wav_put_u32(24, static_cast<uint32_t>(rate));
+    wav_put_u32(28, static_cast<uint32_t>(rate) * block_align);
+    wav_header[32] = static_cast<uint8_t>(block_align);
+    wav_put_u32(40, bytes);
+}
+
+int write_wav_body(const uint8_t* pcm, uint32_t bytes, int rate, int channels) {
+    wav_fill_header(bytes, rate, channels);
+    if (output_write(wav_header.data(), wav_header.size()) < 0 || output_write(pcm, bytes) < 0)
+        return -1;
+    return 0;
+}
+
+}  // namespace
+
+int write_wav(const uint8_t* pcm, uint32_t bytes, const char* base_name, int index, int rate, int channels) {
+    char path[PATH_CAPACITY];
+    if (make_output_path(base_name, index, ".WAV", path, sizeof path) < 0 || output_create(path) < 0)
+        return -1;
+    int result = write_wav_body(pcm, bytes, rate, channels);
+    return output_close(result < 0) < 0 ? -1 : 0;
+}

@@ -1,0 +1,45 @@
+// Builds ADX and AHX sound streams for tests, fuzz seeds, benchmarks and the sample disc.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Bits most significant first into bytes.
+struct BitWriter {
+    std::vector<uint8_t> bytes;
+    int free_bits = 0;  // unused low bits of the last byte
+
+    void put(uint32_t value, int bits);
+    // Zero bits up to the next byte boundary.
+    void align();
+};
+
+// The header that ADX and AHX streams share, up to the first data byte (text_offset + 4 bytes):
+// 0x80, the text offset, encoding, 18-byte frames of 4 bits, channels, rate, total samples,
+// a 500 Hz high-pass frequency, and "(c)CRI" at text_offset - 2.
+std::vector<uint8_t> build_stream_header(int channels, uint32_t rate, uint32_t total_samples, bool ahx,
+                                         uint16_t text_offset = 32);
+
+// A test signal: channels interleaved, frames samples each, a few tones and a slow envelope so
+// that no frame is like the one before (seed chooses the tones).
+std::vector<int16_t> make_music_like_signal(int channels, uint32_t rate, uint32_t frames, int seed, double level);
+
+// An ADX stream of the interleaved samples, encoded for the fixed prediction weights.
+std::vector<uint8_t> encode_adx(const std::vector<int16_t>& pcm, int channels, uint32_t rate);
+
+// AHX frames of one channel of samples (a whole number of 1,152-sample frames; the rest is
+// padded with silence): analysed by the standard's filter bank, quantised with a fixed
+// allocation, packed at byte boundaries. Returned without the stream header and end mark.
+std::vector<uint8_t> encode_ahx_frames(const std::vector<int16_t>& pcm);
+
+// The stream header, the frames, then the end mark "AHXE" with "(c)CRI" behind it.
+std::vector<uint8_t> wrap_ahx_stream(const std::vector<uint8_t>& frames, uint32_t rate, uint32_t frame_count);
+
+// Re-packs an MPEG-2 lower-sampling-frequency Layer II single-channel stream as AHX frames: each
+// frame's header, check word, allocation, selection, scale-factor and sample bits, byte-aligned;
+// padding and ancillary bits dropped. Fills frame_count and rate; empty when the stream is not one.
+std::vector<uint8_t> repack_layer2_as_ahx(const std::vector<uint8_t>& mp2, uint32_t& frame_count, uint32_t& rate);
+
+// A whole AHX stream: header, frames of encode_ahx_frames, end mark.
+std::vector<uint8_t> build_ahx_stream(const std::vector<int16_t>& pcm, uint32_t rate);

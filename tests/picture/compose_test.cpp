@@ -1,0 +1,233 @@
+// Composition: blending, indexed or expanded, the nibble swap, the preview and the writer chosen.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "common/workspace.h"
+#include "picture/picture.h"
+#include "picture/picture_fixture.h"
+
+namespace {
+
+void set_size(int width, int height) {
+    workspace.picture_width = width;
+    workspace.picture_height = height;
+}
+
+// Palette entry i: blue i, green 100 + i, red 200 - i (mod 256), opaque.
+void numbered_palette() {
+    for (int i = 0; i < 256; i++) {
+        workspace.palette[4 * i] = static_cast<uint8_t>(i);
+        workspace.palette[4 * i + 1] = static_cast<uint8_t>(100 + i);
+        workspace.palette[4 * i + 2] = static_cast<uint8_t>(200 - i);
+        workspace.palette[4 * i + 3] = 255;
+    }
+}
+
+std::vector<uint8_t> screen_pixel(int x, int y) {
+    const uint8_t* at = workspace.screen_buffer + y * SCREEN_ROW_BYTES + 3 * x;
+    return {at[0], at[1], at[2]};
+}
+
+std::vector<uint8_t> palette_bgr(int i) {
+    return {workspace.palette[4 * i], workspace.palette[4 * i + 1], workspace.palette[4 * i + 2]};
+}
+
+}  // namespace
+
+struct BlendCase {
+    const char* what;
+    BackgroundColour background;
+    uint8_t rgba[4];
+    uint8_t bgr[3];
+};
+constexpr BlendCase BLEND_CASES[] = {
+    {"red at half alpha on white", {255, 255, 255}, {255, 0, 0, 128}, {127, 127, 255}},
+    {"black at alpha 1 on white", {255, 255, 255}, {0, 0, 0, 1}, {254, 254, 254}},
+    {"alpha 0 gives the background", {12, 34, 56}, {200, 100, 50, 0}, {56, 34, 12}},
+    {"alpha 255 gives the pixel", {12, 34, 56}, {200, 100, 50, 255}, {50, 100, 200}},
+    {"the division truncates", {0, 0, 0}, {100, 100, 100, 100}, {39, 39, 39}},
+    {"each channel against its own", {10, 20, 30}, {250, 0, 128, 51}, {(128 * 51 + 204 * 30) / 255,
+                                                                        (0 * 51 + 204 * 20) / 255,
+                                                                        (250 * 51 + 204 * 10) / 255}},
+};
+
+TEST(Compose, BlendingAgainstTheBackground) {
+    for (const BlendCase& c : BLEND_CASES) {
+        SCOPED_TRACE(c.what);
+        std::string folder = picture_setup("compose-blend", MODE_PICTURES, FORMAT_BMP);
+        workspace.background_colour = c.background;
+        set_size(1, 1);
+        uint8_t pixel[4] = {c.rgba[0], c.rgba[1], c.rgba[2], c.rgba[3]};
+        ASSERT_EQ(compose_picture(pixel, 4, "B", -1, PIXELS_DIRECT), 0);
+        const std::vector<uint8_t> expected(c.bgr, c.bgr + 3);
+        EXPECT_EQ(screen_pixel(0, 0), expected);
+        std::vector<uint8_t> bmp = file_bytes(folder + "B.BMP");
+        ASSERT_EQ(bmp.size(), 58u);
+        EXPECT_EQ(std::vector<uint8_t>(bmp.begin() + 54, bmp.begin() + 57), expected);
+    }
+}
+
+TEST(Compose, TheBackgroundIsReadForEachPicture) {
+    picture_setup("compose-background", MODE_VIEW);
+    set_size(1, 1);
+    uint8_t pixel[4] = {0, 0, 0, 0};
+    workspace.background_colour = {1, 2, 3};
+    compose_picture(pixel, 4, "B", -1, PIXELS_DIRECT);
+    EXPECT_EQ(screen_pixel(0, 0), (std::vector<uint8_t>{3, 2, 1}));
+    workspace.background_colour = {200, 100, 0};
+    compose_picture(pixel, 4, "B", -1, PIXELS_DIRECT);
+    EXPECT_EQ(screen_pixel(0, 0), (std::vector<uint8_t>{0, 100, 200}));
+}
+
+// Which pictures stay indexed: the bits per pixel of the BMP that is written says.
+struct StayCase {
+    const char* what;
+    int kind;
+    int entry;      // the palette entry whose alpha is changed
+    uint8_t alpha;
+    int bits;       // of the file written
+};
+constexpr StayCase STAY_CASES[] = {
+    {"8-bit, all opaque", PIXELS_INDEX8, 0, 255, 8},
+    {"8-bit, an alpha of 254 is opaque enough", PIXELS_INDEX8, 77, 254, 8},
+    {"8-bit, 253 expands", PIXELS_INDEX8, 77, 253, 24},
+    {"8-bit, an unused entry of alpha 0 still expands", PIXELS_INDEX8, 200, 0, 24},
+    {"4-bit, entries past 15 do not count", PIXELS_INDEX4, 16, 0, 4},
+    {"4-bit, entry 15 counts", PIXELS_INDEX4, 15, 0, 24},
+};
+
+TEST(Compose, AnIndexedPictureStaysIndexedOnlyWhenItsColoursAreOpaque) {
+    for (const StayCase& c : STAY_CASES) {
+        SCOPED_TRACE(c.what);
+        std::string folder = picture_setup("compose-stay", MODE_PICTURES, FORMAT_BMP);
+        numbered_palette();
+        workspace.palette[4 * c.entry + 3] = c.alpha;
+        set_size(4, 2);
+        uint8_t indices[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+        ASSERT_EQ(compose_picture(indices, sizeof indices, "S", -1, c.kind), 0);
+        std::vector<uint8_t> bmp = file_bytes(folder + "S.BMP");
+        ASSERT_GE(bmp.size(), 54u);
+        EXPECT_EQ(le16(bmp, 28), static_cast<uint32_t>(c.bits));
+    }
+}
+
+TEST(Compose, AnExpandedPictureIsBlendedWithItsPaletteColours) {
+    std::string folder = picture_setup("compose-expand", MODE_PICTURES, FORMAT_PNG);
+    numbered_palette();
+    workspace.palette[4 * 2 + 3] = 0;  // entry 2 transparent
+    workspace.background_colour = {0, 0, 0};
+    set_size(3, 1);
+    uint8_t indices[3] = {1, 2, 3};
+    ASSERT_EQ(compose_picture(indices, sizeof indices, "E", -1, PIXELS_INDEX8), 0);
+    PngFile png = read_png(folder + "E.PNG");
+    EXPECT_EQ(png.colour_type, 6);  // written as red, green, blue, alpha, alpha kept
+    EXPECT_EQ(png.rows[0], (std::vector<uint8_t>{199, 101, 1, 255, 198, 102, 2, 0, 197, 103, 3, 255}));
+    EXPECT_EQ(screen_pixel(1, 0), (std::vector<uint8_t>{0, 0, 0}));  // the preview is blended
+    EXPECT_EQ(screen_pixel(2, 0), palette_bgr(3));
+}
+
+TEST(Compose, FourBitDataAreSwappedInPlaceAndPreviewedLeftToRight) {
+    picture_setup("compose-swap", MODE_VIEW);
+    numbered_palette();
+    set_size(4, 1);
+    uint8_t data[2] = {0x21, 0x43};  // pixels 1, 2, 3, 4 as TIM2 stores them
+    ASSERT_EQ(compose_picture(data, sizeof data, "N", -1, PIXELS_INDEX4), 0);
+    EXPECT_EQ(data[0], 0x12);
+    EXPECT_EQ(data[1], 0x34);
+    for (int x = 0; x < 4; x++)
+        EXPECT_EQ(screen_pixel(x, 0), palette_bgr(x + 1)) << x;
+}
+
+// A 4-bit picture of odd width is one stream of nibbles: row 1 of a 3-wide picture starts in the
+// second half of byte 1, and the last pixel sits alone in the last byte.
+TEST(Compose, FourBitRowsOfOddWidthFollowOnNibbleByNibble) {
+    picture_setup("compose-odd", MODE_VIEW);
+    numbered_palette();
+    set_size(3, 3);
+    uint8_t data[5] = {0x21, 0x43, 0x65, 0x87, 0x09};  // pixels 1 to 9
+    ASSERT_EQ(compose_picture(data, sizeof data, "N", -1, PIXELS_INDEX4), 0);
+    EXPECT_EQ(data[4], 0x90);  // the last byte is swapped too
+    for (int y = 0; y < 3; y++)
+        for (int x = 0; x < 3; x++)
+            EXPECT_EQ(screen_pixel(x, y), palette_bgr(1 + 3 * y + x)) << x << "," << y;
+    EXPECT_EQ(screen_pixel(3, 0), (std::vector<uint8_t>{0, 0, 0}));
+}
+
+TEST(Compose, ThePreviewIsClippedToTheScreenAndClearedToBlack) {
+    std::string folder = picture_setup("compose-clip", MODE_PICTURES, FORMAT_BMP);
+    set_size(800, 600);
+    std::vector<uint8_t> rgba(800 * 600 * 4);
+    for (int y = 0; y < 600; y++)
+        for (int x = 0; x < 800; x++) {
+            uint8_t* p = &rgba[4 * (y * 800 + x)];
+            p[0] = static_cast<uint8_t>(x);
+            p[1] = static_cast<uint8_t>(y);
+            p[2] = static_cast<uint8_t>(x + y);
+            p[3] = 255;
+        }
+    ASSERT_EQ(compose_picture(rgba.data(), rgba.size(), "C", -1, PIXELS_DIRECT), 0);
+    EXPECT_EQ(screen_pixel(639, 447), (std::vector<uint8_t>{static_cast<uint8_t>(639 + 447), 447 & 0xFF, 639 & 0xFF}));
+    std::vector<uint8_t> bmp = file_bytes(folder + "C.BMP");
+    EXPECT_EQ(le32(bmp, 18), 800u);  // the writer gets the whole picture
+    EXPECT_EQ(le32(bmp, 22), 600u);
+
+    // A small picture after it: top-left, on black.
+    memset(workspace.screen_buffer, 0x55, SCREEN_BUFFER_BYTES);
+    set_size(2, 2);
+    uint8_t small[16];
+    memset(small, 0xFF, sizeof small);
+    ASSERT_EQ(compose_picture(small, sizeof small, "C", -1, PIXELS_DIRECT), 0);
+    EXPECT_EQ(screen_pixel(1, 1), (std::vector<uint8_t>{255, 255, 255}));
+    EXPECT_EQ(screen_pixel(2, 0), (std::vector<uint8_t>{0, 0, 0}));
+    EXPECT_EQ(screen_pixel(0, 2), (std::vector<uint8_t>{0, 0, 0}));
+    EXPECT_EQ(screen_pixel(639, 447), (std::vector<uint8_t>{0, 0, 0}));
+    // Nothing past the 640 x 448 area is touched.
+    EXPECT_EQ(workspace.screen_buffer[SCREEN_ROW_BYTES * SCREEN_HEIGHT], 0x55);
+}
+
+TEST(Compose, ViewingShowsEachPictureAndWritesNothing) {
+    std::string folder = picture_setup("compose-view", MODE_VIEW, FORMAT_PNG);
+    numbered_palette();
+    set_size(2, 2);
+    uint8_t direct[16] = {};
+    uint8_t indexed[4] = {1, 2, 3, 4};
+    EXPECT_EQ(compose_picture(direct, sizeof direct, "V", -1, PIXELS_DIRECT), 0);
+    EXPECT_EQ(compose_picture(indexed, sizeof indexed, "V", 0, PIXELS_INDEX8), 0);
+    EXPECT_EQ(screens_shown(), 2);
+    EXPECT_TRUE(files_in(folder).empty());
+}
+
+TEST(Compose, PngKeepsTheAlphaWhileTheScreenShowsItBlended) {
+    std::string folder = picture_setup("compose-png", MODE_PICTURES, FORMAT_PNG);
+    set_size(2, 1);
+    uint8_t rgba[8] = {255, 0, 0, 128, 0, 255, 0, 0};
+    ASSERT_EQ(compose_picture(rgba, sizeof rgba, "P", -1, PIXELS_DIRECT), 0);
+    PngFile png = read_png(folder + "P.PNG");
+    EXPECT_EQ(png.rows[0], std::vector<uint8_t>(rgba, rgba + 8));
+    EXPECT_EQ(screen_pixel(0, 0), (std::vector<uint8_t>{127, 127, 255}));
+    EXPECT_EQ(screen_pixel(1, 0), (std::vector<uint8_t>{255, 255, 255}));
+    EXPECT_EQ(screens_shown(), 1);
+}
+
+TEST(Compose, PixelsShortOfThePictureAreRefused) {
+    std::string folder = picture_setup("compose-short", MODE_PICTURES, FORMAT_BMP);
+    set_size(3, 3);
+    uint8_t bytes[36] = {};
+    EXPECT_EQ(compose_picture(bytes, 35, "S", -1, PIXELS_DIRECT), -1);
+    EXPECT_EQ(compose_picture(bytes, 8, "S", -1, PIXELS_INDEX8), -1);
+    EXPECT_EQ(compose_picture(bytes, 4, "S", -1, PIXELS_INDEX4), -1);
+    EXPECT_EQ(screens_shown(), 0);
+    EXPECT_TRUE(files_in(folder).empty());
+    EXPECT_EQ(compose_picture(bytes, 5, "S", -1, PIXELS_INDEX4), 0);
+}
+
+TEST(Compose, AFailedWriterFailsThePicture) {
+    picture_setup("compose-fail", MODE_PICTURES, FORMAT_BMP);
+    strcpy(workspace.program_directory, "/nonexistent-folder-for-the-test/");
+    set_size(2, 2);
+    uint8_t rgba[16] = {};
+    EXPECT_EQ(compose_picture(rgba, sizeof rgba, "F", -1, PIXELS_DIRECT), -1);
+    workspace.output_format = FORMAT_PNG;
+    EXPECT_EQ(compose_picture(rgba, sizeof rgba, "F", -1, PIXELS_DIRECT), -1);
+}

@@ -1,0 +1,43 @@
+// The picture tests' workspace, and the files they write read back by independent readers.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/workspace.h"
+
+// Sets up the workspace (once), points program_directory at a fresh scratch folder of that name and
+// sets the mode, format and a white background. Returns the folder, separator included.
+std::string picture_setup(const std::string& folder, int mode = MODE_PICTURES, int format = FORMAT_BMP);
+// MSG_SHOW_SCREEN messages since picture_setup.
+int screens_shown();
+
+std::vector<std::string> files_in(const std::string& folder);  // names, sorted
+std::vector<uint8_t> file_bytes(const std::string& path);
+
+// A PNG file as libpng's reader sees it, rows untransformed (4-bit rows packed, first pixel high).
+struct PngFile {
+    bool read = false;
+    int width = 0;
+    int height = 0;
+    int bit_depth = 0;
+    int colour_type = 0;
+    std::vector<std::array<uint8_t, 3>> palette;  // red, green, blue
+    bool transparency = false;                    // a tRNS chunk
+    std::vector<std::string> chunks;              // chunk names in file order
+    std::vector<std::vector<uint8_t>> rows;
+};
+PngFile read_png(const std::string& path);
+// The pixels as red, green, blue, alpha, through libpng's simplified reader.
+std::vector<uint8_t> png_rgba(const std::string& path, int& width, int& height);
+
+// The BMP decoded by ImageMagick into red, green, blue rows, top row first. False when ImageMagick
+// cannot be run here (the Windows build); the caller then skips the check.
+bool imagemagick_rgb(const std::string& path, int& width, int& height, std::vector<uint8_t>& rgb);
+bool imagemagick_available();
+
+// Little-endian fields of a written file.
+uint32_t le32(const std::vector<uint8_t>& bytes, size_t at);
+uint32_t le16(const std::vector<uint8_t>& bytes, size_t at);

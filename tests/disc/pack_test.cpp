@@ -1,0 +1,145 @@
+// The pack walk: where the entry table lies, the running picture index, and entries passed over.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+
+#include "common/platform.h"
+#include "common/workspace.h"
+#include "disc/disc.h"
+#include "disc/job_fixture.h"
+#include "picture_builder.h"
+
+namespace {
+
+// A TIM2 file of `pictures` small direct pictures.
+std::vector<uint8_t> tim2_of(int pictures) {
+    std::vector<Tim2Picture> list;
+    for (int i = 0; i < pictures; i++)
+        list.push_back(make_direct_picture(2 + i, 2, 3, static_cast<unsigned>(i), false));
+    std::vector<uint8_t> file = build_tim2(list);
+    return file;
+}
+
+std::vector<uint8_t> text(const char* t) {
+    return std::vector<uint8_t>(t, t + strlen(t));
+}
+
+// Walks the pack with BMP output into a fresh folder; the names written, sorted.
+std::vector<std::string> walk(std::vector<uint8_t> pack, int expected_result = 0, size_t capacity = WORK_BUFFER_BYTES) {
+    if (workspace.member_buffer == nullptr) {
+        EXPECT_TRUE(workspace_setup(nullptr));
+    }
+    std::string folder = scratch_folder("pack");
+    snprintf(workspace.program_directory, sizeof workspace.program_directory, "%s", folder.c_str());
+    workspace.conversion_mode = MODE_PICTURES;
+    workspace.output_format = FORMAT_BMP;
+    platform_set_message_receiver(nullptr);
+    EXPECT_EQ(walk_pack(pack.data(), pack.size(), workspace.work_buffer, capacity, "P"), expected_result);
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+using Names = std::vector<std::string>;
+
+void put_le32(std::vector<uint8_t>& bytes, size_t at, uint32_t value) {
+    for (int i = 0; i < 4; i++)
+        bytes[at + i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+// A pack laid out by hand: G groups of the given counts, the entry table at table_at, one TIM2 file of
+// one picture at tim2_at, pointed to by the first entry with offset_word.
+std::vector<uint8_t> hand_pack(const std::vector<uint8_t>& counts, size_t table_at, size_t tim2_at, uint32_t offset_word) {
+    std::vector<uint8_t> pack(tim2_at, 0);
+    memcpy(pack.data(), "pack", 4);
+    pack[4] = static_cast<uint8_t>(counts.size());
+    for (size_t g = 0; g < counts.size(); g++)
+        pack[8 + g] = counts[g];
+    put_le32(pack, table_at, offset_word);
+    std::vector<uint8_t> tim2 = tim2_of(1);
+    pack.insert(pack.end(), tim2.begin(), tim2.end());
+    return pack;
+}
+
+}  // namespace
+
+struct IndexCase {
+    const char* what;
+    std::vector<int> pictures;  // per entry; -1: an entry that is not a TIM2 file
+    Names names;
+};
+
+TEST(Pack, PicturesAreNumberedAcrossEntries) {
+    const IndexCase cases[] = {
+        {"1, 3, 1 pictures", {1, 3, 1}, {"P000.BMP", "P001.BMP", "P002.BMP", "P003.BMP", "P004.BMP"}},
+        {"one picture in all carries no index", {1}, {"P.BMP"}},
+        {"one picture among other entries", {-1, 1, -1}, {"P.BMP"}},
+        {"a count of 0 converts nothing and does not advance", {2, 0, 1}, {"P000.BMP", "P001.BMP", "P002.BMP"}},
+        {"one TIM2 file of two pictures", {2}, {"P000.BMP", "P001.BMP"}},
+        {"no TIM2 entries", {-1, -1}, {}},
+    };
+    for (const IndexCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::vector<uint8_t>> entries;
+        for (int n : c.pictures)
+            entries.push_back(n < 0 ? text("not a picture") : tim2_of(n));
+        EXPECT_EQ(walk(build_pack(entries)), c.names);
+    }
+}
+
+TEST(Pack, EntriesThatAreNotTim2FilesArePassedOver) {
+    std::vector<uint8_t> inner = build_pack({tim2_of(1)});
+    std::vector<uint8_t> ooch = build_ooch(inner);
+    EXPECT_EQ(walk(build_pack({inner, tim2_of(2), ooch, text("TIM"), text("tim2")})),
+              (Names{"P000.BMP", "P001.BMP"}));
+}
+
+TEST(Pack, GroupsOnlyAddUpTheEntries) {
+    std::vector<std::vector<uint8_t>> entries = {tim2_of(1), tim2_of(1), tim2_of(1)};
+    EXPECT_EQ(walk(build_pack(entries, {1, 0, 2})), (Names{"P000.BMP", "P001.BMP", "P002.BMP"}));
+    // Entries past the sum of the counts are not visited.
+    EXPECT_EQ(walk(build_pack(entries, {2})), (Names{"P000.BMP", "P001.BMP"}));
+}
+
+TEST(Pack, NoGroupsNoEntries) {
+    std::vector<uint8_t> pack = {'p', 'a', 'c', 'k', 0, 0, 0, 0};
+    EXPECT_EQ(walk(pack), Names{});
+    EXPECT_EQ(walk({'p', 'a', 'c', 'k'}), Names{});  // not even the group count
+}
+
+TEST(Pack, TheEntryTableFollowsTheRoundedCountsAndFourBytesAGroup) {
+    // G = 1: count at 8, rounded up to 12, 4 bytes, so the table is at 16.
+    EXPECT_EQ(walk(hand_pack({1}, 16, 32, 32)), (Names{"P.BMP"}));
+    // G = 5: counts at 8 to 12, rounded up to 16, 20 bytes, table at 36.
+    EXPECT_EQ(walk(hand_pack({0, 1, 0, 0, 0}, 36, 48, 48)), (Names{"P.BMP"}));
+    // Only the low three bytes of an offset are read: 0x01000040 is 0x40.
+    EXPECT_EQ(walk(hand_pack({1}, 16, 0x40, 0x01000040)), (Names{"P.BMP"}));
+}
+
+TEST(Pack, OffsetsOutsideThePackArePassedOver) {
+    std::vector<uint8_t> pack = build_pack({tim2_of(1), tim2_of(1), tim2_of(1)});
+    const size_t table = 16;
+    put_le32(pack, table, static_cast<uint32_t>(pack.size()));          // just past the end
+    put_le32(pack, table + 4, static_cast<uint32_t>(pack.size() - 6));  // "TIM2" fits, the count does not
+    std::memcpy(&pack[pack.size() - 6], "TIM2", 4);
+    // The entry that remains holds the one picture in all.
+    std::vector<uint8_t> exact(pack);
+    EXPECT_EQ(walk(exact), (Names{"P.BMP"}));
+
+    // Group counts that run past the pack add no entries; entry words past it are passed over.
+    std::vector<uint8_t> short_pack = {'p', 'a', 'c', 'k', 200, 0, 0, 0, 255, 255, 255};
+    EXPECT_EQ(walk(short_pack), Names{});
+}
+
+TEST(Pack, AFailingPictureStopsTheWalk) {
+    std::vector<uint8_t> broken = tim2_of(1);
+    broken[16 + 20] = 0;  // width 0
+    broken[16 + 21] = 0;
+    EXPECT_EQ(walk(build_pack({tim2_of(1), broken, tim2_of(1)}), -1), (Names{"P000.BMP"}));
+    // The pixel buffer given is the one the pictures must fit.
+    EXPECT_EQ(walk(build_pack({tim2_of(1)}), -1, 15), Names{});
+}

@@ -20,7 +20,7 @@ bool read_window(const char* path, std::vector<std::string>& values) {
     FILE* file = fopen(path, "r");
     if (file == nullptr)
         return false;
-    char line[256];
+    char line[1024];
     while (fgets(line, sizeof line, file) != nullptr) {
         if (line[0] == '#' || line[0] == '\n')
             continue;

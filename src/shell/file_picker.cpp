@@ -15,10 +15,7 @@ constexpr wchar_t SOUND_FILTER[] = L"PS2版Vessarynのﾌｧｲﾙ\0BGM.CVM;VOIC
 // Characters of the picked path; its UTF-8 form must also fit PATH_CAPACITY bytes.
 constexpr DWORD PICKED_PATH_CHARS = 520;
 
-}  // namespace
-
-FilePicker file_picker = show_open_file_dialog;
-
+// The open-file dialog for the current mode's disc images; false when the user cancelled.
 bool show_open_file_dialog(HWND owner, wchar_t* path, DWORD capacity) {
     OPENFILENAMEW choice = {};
     choice.lStructSize = sizeof choice;
@@ -32,9 +29,11 @@ bool show_open_file_dialog(HWND owner, wchar_t* path, DWORD capacity) {
     return GetOpenFileNameW(&choice) != FALSE;
 }
 
+}  // namespace
+
 int pick_source_file(HWND owner) {
     wchar_t path[PICKED_PATH_CHARS] = {};
-    if (!file_picker(owner, path, PICKED_PATH_CHARS))
+    if (!show_open_file_dialog(owner, path, PICKED_PATH_CHARS))
         return 1;
     if (workspace.source_file != INVALID_FILE) {
         platform_close_file(workspace.source_file);

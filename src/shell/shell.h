@@ -34,12 +34,6 @@ void stop_job();
 void wait_for_worker(bool closing);
 void enable_job_commands(bool enabled);
 
-// The picker's dialog, replaceable where a test cannot drive the real one. Fills path (capacity
-// characters); false when the user cancelled.
-using FilePicker = bool (*)(HWND owner, wchar_t* path, DWORD capacity);
-extern FilePicker file_picker;
-bool show_open_file_dialog(HWND owner, wchar_t* path, DWORD capacity);
-
 INT_PTR CALLBACK options_dialog_proc(HWND dialog, UINT message, WPARAM first, LPARAM second);
 void choose_background_colour(HWND owner);
 INT_PTR CALLBACK about_dialog_proc(HWND dialog, UINT message, WPARAM first, LPARAM second);

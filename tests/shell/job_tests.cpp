@@ -1,0 +1,196 @@
+// Jobs started from the menu: the picker, the progress dialog, the worker, its results and the stop.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "common/workspace.h"
+#include "resource.h"
+#include "shell_harness.h"
+
+namespace {
+
+constexpr int JOB_COMMANDS[] = {IDM_CONVERT_PICTURES, IDM_CONVERT_SOUNDS, IDM_VIEW_PICTURES};
+
+bool job_commands_grey(HMENU menu) {
+    for (int command : JOB_COMMANDS)
+        if (!menu_item_grey(menu, command))
+            return false;
+    return true;
+}
+
+bool job_commands_enabled(HMENU menu) {
+    for (int command : JOB_COMMANDS)
+        if (menu_item_grey(menu, command))
+            return false;
+    return true;
+}
+
+COLORREF screen_pixel(HWND window, int x, int y) {
+    HDC context = GetDC(window);
+    COLORREF colour = GetPixel(context, x, y);
+    ReleaseDC(window, context);
+    return colour;
+}
+
+// A message box of the thread showing text; nullptr when there is none.
+HWND find_message_box(DWORD thread, const wchar_t* text) {
+    HWND box = nullptr;
+    wait_until([&] {
+        box = find_dialog(thread, nullptr);
+        if (box == nullptr)
+            return false;
+        for (const std::wstring& shown : static_texts(box))
+            if (shown == text)
+                return true;
+        return false;
+    });
+    return box;
+}
+
+DWORD thread_of(HWND window) {
+    return GetWindowThreadProcessId(window, nullptr);
+}
+
+}  // namespace
+
+TEST(Job, ProgressCountsMembersWhileTheCommandsAreGrey) {
+    std::string output = fresh_folder("job-progress");
+    std::string disc = write_picture_disc("progress.cvm", 3);
+    RunningProgram program(output);
+    WorkerGate gate({0, 1});
+    start_job_on(program, IDM_CONVERT_PICTURES, disc);
+
+    HWND dialog = wait_for_dialog(program.thread_id(), L"Process...", program.window());
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(gate.wait_held(0));
+    EXPECT_EQ(control_text(dialog, IDC_PROGRESS_TEXT), L"(-----/-----)");
+    EXPECT_EQ(control_text(dialog, IDCANCEL), L"処理中断");
+    EXPECT_TRUE(job_commands_grey(program.menu()));
+    EXPECT_EQ(screen_pixel(program.window(), 3, 3), RGB(0, 0, 0));
+
+    gate.release(0);
+    // Held before member 1: member 0 is counted, converted and on the window.
+    ASSERT_TRUE(gate.wait_held(1));
+    EXPECT_EQ(control_text(dialog, IDC_PROGRESS_TEXT), L"(00000/00072)");
+    EXPECT_TRUE(job_commands_grey(program.menu()));
+    EXPECT_EQ(screen_pixel(program.window(), 3, 3), picture_colour(0));
+    EXPECT_EQ(screen_pixel(program.window(), 7, 7), picture_colour(0));
+    EXPECT_EQ(screen_pixel(program.window(), 8, 8), RGB(0, 0, 0));
+    gate.release(1);
+
+    ASSERT_TRUE(gate.wait_worker_ended());
+    program.sync();
+    EXPECT_FALSE(IsWindow(dialog));
+    EXPECT_TRUE(job_commands_enabled(program.menu()));
+    EXPECT_EQ(screen_pixel(program.window(), 3, 3), picture_colour(2));
+    EXPECT_EQ(files_in(output), (std::set<std::string>{"PIC0.BMP", "PIC1.BMP", "PIC2.BMP"}));
+    EXPECT_EQ(find_dialog(program.thread_id(), nullptr), nullptr);
+}
+
+TEST(Job, WrongSizeFileIsReportedAfterTheDialogCloses) {
+    std::string output = fresh_folder("job-wrong-size");
+    DiscImage image;
+    image.exact_size = 12998656 + 2048;
+    std::string disc = scratch_path("wrong-size.cvm");
+    ASSERT_EQ(write_disc_image(disc, image), "");
+    RunningProgram program(output);
+    start_job_on(program, IDM_CONVERT_PICTURES, disc);
+
+    HWND box = find_message_box(0, L"このファイルは変換対象外です.");
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(GetWindow(box, GW_OWNER), program.window());
+    EXPECT_NE(thread_of(box), program.thread_id());  // the worker shows it
+    EXPECT_EQ(find_dialog(program.thread_id(), L"Process..."), nullptr);
+    EXPECT_FALSE(IsWindowEnabled(program.window()));
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(wait_until([&] { return !IsWindow(box); }));
+    ASSERT_TRUE(wait_until([&] { return IsWindowEnabled(program.window()); }));
+    EXPECT_TRUE(job_commands_enabled(program.menu()));
+    EXPECT_TRUE(files_in(output).empty());
+}
+
+TEST(Job, StopEndsTheJobAtOnceAndQuietly) {
+    std::string output = fresh_folder("job-stop");
+    std::string disc = write_picture_disc("stop.cvm", 6);
+    RunningProgram program(output);
+    {
+        WorkerGate gate({3});
+        start_job_on(program, IDM_CONVERT_PICTURES, disc);
+        HWND dialog = wait_for_dialog(program.thread_id(), L"Process...", program.window());
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_TRUE(gate.wait_held(3));
+        size_t passed_before_stop = gate.passed().size();
+
+        SendMessageW(GetDlgItem(dialog, IDCANCEL), BM_CLICK, 0, 0);
+        EXPECT_FALSE(IsWindow(dialog));
+        EXPECT_TRUE(job_commands_enabled(program.menu()));
+
+        gate.release(3);
+        // The worker ends on its own: had it shown a box, it would still be waiting for a click.
+        ASSERT_TRUE(gate.wait_worker_ended());
+        EXPECT_EQ(gate.passed().size(), passed_before_stop);
+        EXPECT_EQ(find_dialog(0, nullptr), nullptr);
+        EXPECT_EQ(files_in(output), (std::set<std::string>{"PIC0.BMP", "PIC1.BMP", "PIC2.BMP"}));
+        EXPECT_NE(workspace.source_file, INVALID_FILE);
+    }
+    // The next job runs in full: the stop is not left standing.
+    WorkerGate gate({});
+    start_job_on(program, IDM_CONVERT_PICTURES, disc);
+    ASSERT_TRUE(wait_until([&] { return files_in(output).size() == 6; }));
+    ASSERT_TRUE(gate.wait_worker_ended());
+    EXPECT_EQ(find_dialog(0, nullptr), nullptr);
+}
+
+TEST(Job, ClosingTheWindowStopsTheJobFirst) {
+    std::string output = fresh_folder("job-close");
+    std::string disc = write_picture_disc("close.cvm", 4);
+    RunningProgram program(output);
+    WorkerGate gate({2});
+    start_job_on(program, IDM_CONVERT_PICTURES, disc);
+    HWND dialog = wait_for_dialog(program.thread_id(), L"Process...", program.window());
+    ASSERT_TRUE(gate.wait_held(2));
+
+    PostMessageW(program.window(), WM_CLOSE, 0, 0);
+    ASSERT_TRUE(wait_until([&] { return !IsWindow(dialog); }));
+    // The window waits for the worker before it closes the files.
+    EXPECT_TRUE(IsWindow(program.window()));
+    gate.release(2);
+    EXPECT_EQ(program.join(), 0);
+    EXPECT_TRUE(gate.wait_worker_ended());
+    EXPECT_EQ(files_in(output), (std::set<std::string>{"PIC0.BMP", "PIC1.BMP"}));
+    EXPECT_EQ(workspace.source_file, INVALID_FILE);
+    EXPECT_EQ(workspace.output_file, INVALID_FILE);
+}
+
+TEST(Job, ClosingTheWindowUnderAResultBoxEndsTheProgram) {
+    DiscImage image;
+    image.exact_size = 12998656 - 2048;
+    std::string disc = scratch_path("tiny.cvm");
+    ASSERT_EQ(write_disc_image(disc, image), "");
+    RunningProgram program(fresh_folder("job-close-box"));
+    start_job_on(program, IDM_CONVERT_SOUNDS, disc);
+    ASSERT_NE(find_message_box(0, L"このファイルは変換対象外です."), nullptr);
+    PostMessageW(program.window(), WM_CLOSE, 0, 0);
+    EXPECT_EQ(program.join(), 0);
+}
+
+TEST(Job, MissingFileCannotBeRead) {
+    std::string missing = scratch_path("no-such-disc.cvm");
+    std::filesystem::remove(missing);
+    RunningProgram program(fresh_folder("job-missing"));
+    program.choose(IDM_VIEW_PICTURES);
+    // The real picker: the folder exists, the file need not until it is opened.
+    HWND picker = wait_for_dialog(program.thread_id(), nullptr, program.window());
+    ASSERT_NE(picker, nullptr);
+    pick_in_open_dialog(program, windows_path(missing));
+
+    HWND box = find_message_box(program.thread_id(), L"ファイルが読めません.");
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(window_text(box), windows_path(missing));
+    EXPECT_EQ(find_dialog(program.thread_id(), L"Process..."), nullptr);
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(wait_until([&] { return !IsWindow(box); }));
+    program.sync();
+    EXPECT_TRUE(job_commands_enabled(program.menu()));
+    EXPECT_EQ(workspace.conversion_mode, MODE_VIEW);
+}

@@ -1,0 +1,340 @@
+// The test's side of the program: its interface thread, window lookups, the worker gate, fixtures.
+#include "shell_harness.h"
+
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+
+#include "common/platform.h"
+#include "common/workspace.h"
+#include "picture_builder.h"
+#include "resource.h"
+#include "shell/shell.h"
+
+namespace {
+
+constexpr DWORD PATIENCE_MS = 20000;
+
+// Wine's and Windows' file dialogs: the name box is combo box cmb13 or edit box edt1.
+constexpr int FILE_NAME_COMBO = 0x47c;
+constexpr int FILE_NAME_EDIT = 0x480;
+
+std::string utf8(const std::wstring& wide) {
+    char text[4096];
+    int bytes = WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, text, sizeof text, nullptr, nullptr);
+    return bytes > 0 ? std::string(text) : std::string();
+}
+
+struct DialogSearch {
+    const wchar_t* caption;
+    HWND owner;
+    HWND found;
+};
+
+BOOL CALLBACK match_dialog(HWND window, LPARAM parameter) {
+    DialogSearch& search = *reinterpret_cast<DialogSearch*>(parameter);
+    wchar_t class_name[16];
+    if (GetClassNameW(window, class_name, 16) == 0 || lstrcmpW(class_name, L"#32770") != 0 || !IsWindowVisible(window))
+        return TRUE;
+    if (search.owner != nullptr && GetWindow(window, GW_OWNER) != search.owner)
+        return TRUE;
+    if (search.caption != nullptr && window_text(window) != search.caption)
+        return TRUE;
+    search.found = window;
+    return FALSE;
+}
+
+BOOL CALLBACK collect_static(HWND window, LPARAM parameter) {
+    wchar_t class_name[16];
+    if (GetClassNameW(window, class_name, 16) > 0 && lstrcmpiW(class_name, L"Static") == 0)
+        reinterpret_cast<std::vector<std::wstring>*>(parameter)->push_back(window_text(window));
+    return TRUE;
+}
+
+// The gate's state, shared with its receiver on the worker thread.
+struct GateState {
+    std::mutex lock;
+    std::condition_variable changed;
+    std::set<uint32_t> pause_before;
+    std::set<uint32_t> held;
+    std::set<uint32_t> released;
+    std::vector<std::pair<unsigned, uint32_t>> passed;
+    HANDLE worker = nullptr;
+};
+GateState gate;
+
+void gate_receiver(void* window, unsigned message, uint32_t param) {
+    uint32_t member = param & 0xFFFF;
+    {
+        std::unique_lock<std::mutex> hold(gate.lock);
+        if (gate.worker == nullptr)
+            gate.worker = OpenThread(SYNCHRONIZE, FALSE, GetCurrentThreadId());
+        if (message == MSG_PROGRESS && gate.pause_before.count(member) && !gate.held.count(member)) {
+            gate.held.insert(member);
+            gate.changed.notify_all();
+            gate.changed.wait(hold, [&] { return gate.released.count(member) > 0; });
+        }
+    }
+    // The platform's own rule: nothing is sent once a stop has been asked for.
+    if (workspace.stop_requested)
+        return;
+    {
+        std::lock_guard<std::mutex> hold(gate.lock);
+        gate.passed.emplace_back(message, param);
+    }
+    SendMessageW(static_cast<HWND>(window), message, param, 0);
+}
+
+// Under Wine without a window manager, X11 "managed" windows wait two seconds for a manager that never
+// answers each time they hide. This program's windows are left unmanaged: Wine draws their frames
+// itself and hides them at once. Wine's display driver reads the setting when the process starts, so
+// the first run that sets it runs the program again.
+struct UnmanagedUnderWine {
+    UnmanagedUnderWine() {
+        if (GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") == nullptr)
+            return;
+        wchar_t exe[MAX_PATH];
+        DWORD length = GetModuleFileNameW(nullptr, exe, MAX_PATH);
+        const wchar_t* name = exe + length;
+        while (name > exe && name[-1] != L'\\' && name[-1] != L'/')
+            name--;
+        std::wstring key = std::wstring(L"Software\\Wine\\AppDefaults\\") + name + L"\\X11 Driver";
+        wchar_t value[8] = {};
+        DWORD bytes = sizeof value;
+        if (RegGetValueW(HKEY_CURRENT_USER, key.c_str(), L"Managed", RRF_RT_REG_SZ, nullptr, value, &bytes) ==
+                ERROR_SUCCESS &&
+            lstrcmpW(value, L"N") == 0)
+            return;
+        if (RegSetKeyValueW(HKEY_CURRENT_USER, key.c_str(), L"Managed", REG_SZ, L"N", 2 * sizeof(wchar_t)) !=
+            ERROR_SUCCESS)
+            return;
+        STARTUPINFOW startup = {};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION again = {};
+        if (!CreateProcessW(exe, GetCommandLineW(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &again))
+            return;
+        WaitForSingleObject(again.hProcess, INFINITE);
+        DWORD code = 1;
+        GetExitCodeProcess(again.hProcess, &code);
+        ExitProcess(code);
+    }
+};
+UnmanagedUnderWine unmanaged_under_wine;
+
+}  // namespace
+
+RunningProgram::RunningProgram(const std::string& output_folder) {
+    HINSTANCE instance = GetModuleHandleW(nullptr);
+    thread_ = std::thread([this, instance] { exit_code_ = run_program(instance, SW_SHOWNORMAL); });
+    wait_until([this] {
+        window_ = FindWindowW(L"MyApp", nullptr);
+        return window_ != nullptr && IsWindowVisible(window_);
+    });
+    if (window_ != nullptr) {
+        thread_id_ = GetWindowThreadProcessId(window_, nullptr);
+        sync();
+        // The program puts its files beside itself; here they go to the test's folder.
+        snprintf(workspace.program_directory, sizeof workspace.program_directory, "%s", output_folder.c_str());
+    }
+}
+
+RunningProgram::~RunningProgram() {
+    if (!joined_ && window_ != nullptr && IsWindow(window_))
+        PostMessageW(window_, WM_CLOSE, 0, 0);
+    join();
+}
+
+void RunningProgram::sync() const {
+    DWORD_PTR unused;
+    SendMessageTimeoutW(window_, WM_NULL, 0, 0, SMTO_NORMAL, PATIENCE_MS, &unused);
+}
+
+void RunningProgram::choose(int command) const {
+    PostMessageW(window_, WM_COMMAND, MAKEWPARAM(command, 0), 0);
+}
+
+int RunningProgram::join() {
+    if (!joined_ && thread_.joinable()) {
+        thread_.join();
+        // The next test's program registers the class afresh.
+        UnregisterClassW(L"MyApp", GetModuleHandleW(nullptr));
+    }
+    joined_ = true;
+    return exit_code_;
+}
+
+bool wait_until(const std::function<bool()>& ready) {
+    DWORD start = GetTickCount();
+    while (!ready()) {
+        if (GetTickCount() - start > PATIENCE_MS)
+            return false;
+        Sleep(5);
+    }
+    return true;
+}
+
+HWND find_dialog(DWORD thread, const wchar_t* caption, HWND owner) {
+    DialogSearch search = {caption, owner, nullptr};
+    EnumThreadWindows(thread, match_dialog, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+HWND wait_for_dialog(DWORD thread, const wchar_t* caption, HWND owner) {
+    HWND found = nullptr;
+    wait_until([&] { return (found = find_dialog(thread, caption, owner)) != nullptr; });
+    return found;
+}
+
+std::wstring window_text(HWND window) {
+    wchar_t text[1024];
+    int length = InternalGetWindowText(window, text, 1024);
+    return std::wstring(text, length > 0 ? length : 0);
+}
+
+std::wstring control_text(HWND dialog, int id) {
+    wchar_t text[1024] = {};
+    GetDlgItemTextW(dialog, id, text, 1024);
+    return text;
+}
+
+std::vector<std::wstring> static_texts(HWND dialog) {
+    std::vector<std::wstring> texts;
+    EnumChildWindows(dialog, collect_static, reinterpret_cast<LPARAM>(&texts));
+    return texts;
+}
+
+bool menu_item_grey(HMENU menu, int command) {
+    return (GetMenuState(menu, command, MF_BYCOMMAND) & MF_GRAYED) != 0;
+}
+
+void click_later(HWND dialog, int id) {
+    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
+}
+
+void pick_in_open_dialog(const RunningProgram& program, const std::wstring& path) {
+    HWND dialog = wait_for_dialog(program.thread_id(), nullptr, program.window());
+    if (dialog == nullptr)
+        return;
+    HWND name = GetDlgItem(dialog, FILE_NAME_COMBO);
+    if (name == nullptr)
+        name = GetDlgItem(dialog, FILE_NAME_EDIT);
+    SendMessageW(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()));
+    click_later(dialog, IDOK);
+    wait_until([&] { return !IsWindow(dialog); });
+}
+
+void start_job_on(const RunningProgram& program, int command, const std::string& file) {
+    program.choose(command);
+    pick_in_open_dialog(program, windows_path(file));
+}
+
+WorkerGate::WorkerGate(std::set<uint32_t> pause_before) {
+    std::lock_guard<std::mutex> hold(gate.lock);
+    gate.pause_before = std::move(pause_before);
+    gate.held.clear();
+    gate.released.clear();
+    gate.passed.clear();
+    gate.worker = nullptr;
+    platform_set_message_receiver(gate_receiver);
+}
+
+WorkerGate::~WorkerGate() {
+    {
+        // Whatever is still held goes on, so no worker stays behind.
+        std::lock_guard<std::mutex> hold(gate.lock);
+        gate.released = gate.pause_before;
+        gate.changed.notify_all();
+    }
+    wait_worker_ended();
+    platform_set_message_receiver(nullptr);
+    std::lock_guard<std::mutex> hold(gate.lock);
+    if (gate.worker != nullptr)
+        CloseHandle(gate.worker);
+    gate.worker = nullptr;
+}
+
+bool WorkerGate::wait_held(uint32_t member) {
+    std::unique_lock<std::mutex> hold(gate.lock);
+    return gate.changed.wait_for(hold, std::chrono::milliseconds(PATIENCE_MS),
+                                 [&] { return gate.held.count(member) > 0; });
+}
+
+void WorkerGate::release(uint32_t member) {
+    std::lock_guard<std::mutex> hold(gate.lock);
+    gate.released.insert(member);
+    gate.changed.notify_all();
+}
+
+bool WorkerGate::wait_worker_ended() {
+    HANDLE worker;
+    {
+        std::lock_guard<std::mutex> hold(gate.lock);
+        worker = gate.worker;
+    }
+    return worker == nullptr || WaitForSingleObject(worker, PATIENCE_MS) == WAIT_OBJECT_0;
+}
+
+std::vector<std::pair<unsigned, uint32_t>> WorkerGate::passed() {
+    std::lock_guard<std::mutex> hold(gate.lock);
+    return gate.passed;
+}
+
+std::string scratch_path(const std::string& name) {
+    std::filesystem::path root = std::filesystem::absolute(std::filesystem::path(VESSARYN_TEST_ROOT) / "shell");
+    std::filesystem::create_directories(root);
+    return (root / name).string();
+}
+
+std::string fresh_folder(const std::string& name) {
+    std::string folder = scratch_path(name);
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    return utf8(windows_path(folder)) + "\\";
+}
+
+std::wstring windows_path(const std::string& path) {
+    wchar_t wide[1024];
+    wchar_t full[1024];
+    MultiByteToWideChar(CP_UTF8, 0, path.c_str(), -1, wide, 1024);
+    GetFullPathNameW(wide, 1024, full, nullptr);
+    return full;
+}
+
+std::set<std::string> files_in(const std::string& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+std::vector<uint8_t> file_bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+COLORREF picture_colour(int n) {
+    // Distinct red, green and blue, different for every picture.
+    return RGB(200 - 20 * n, 40 + 15 * n, 90 + 25 * n);
+}
+
+std::string write_picture_disc(const std::string& file, int count) {
+    DiscImage image;
+    image.size_position = 1;
+    for (int n = 0; n < count; n++) {
+        Tim2Picture picture;
+        picture.width = 8;
+        picture.height = 8;
+        picture.image_type = 3;
+        COLORREF colour = picture_colour(n);
+        for (int i = 0; i < 64; i++) {
+            // 32-bit pixels: red, green, blue, alpha (128 is opaque)
+            picture.image.insert(picture.image.end(),
+                                 {GetRValue(colour), GetGValue(colour), GetBValue(colour), 0x80});
+        }
+        image.members.push_back({"PIC" + std::to_string(n) + ".TM2", build_tim2({picture})});
+    }
+    std::string path = scratch_path(file);
+    write_disc_image(path, image);
+    return path;
+}

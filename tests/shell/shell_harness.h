@@ -1,0 +1,87 @@
+// Runs the program's interface on a thread of its own and drives its real windows from the test's thread.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <functional>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "disc_builder.h"
+
+// The interface as WinMain runs it (run_program), on its own thread, with its outputs going to a
+// scratch folder of the test's.
+class RunningProgram {
+public:
+    explicit RunningProgram(const std::string& output_folder);
+    ~RunningProgram();
+    RunningProgram(const RunningProgram&) = delete;
+    RunningProgram& operator=(const RunningProgram&) = delete;
+
+    HWND window() const { return window_; }
+    HMENU menu() const { return GetMenu(window_); }
+    DWORD thread_id() const { return thread_id_; }
+    // Waits until the interface thread has handled everything sent before.
+    void sync() const;
+    // Posts a menu command, as choosing it does.
+    void choose(int command) const;
+    // Waits for the interface thread to end; its exit code.
+    int join();
+
+private:
+    std::thread thread_;
+    HWND window_ = nullptr;
+    DWORD thread_id_ = 0;
+    int exit_code_ = -1;
+    bool joined_ = false;
+};
+
+// Polls until ready() holds, for at most 20 seconds; false when it never did.
+bool wait_until(const std::function<bool()>& ready);
+
+// A dialog of the thread: the first visible "#32770" window whose caption is caption (any caption
+// when null) and, when owner is given, that is owned by it; nullptr when none.
+HWND find_dialog(DWORD thread, const wchar_t* caption, HWND owner = nullptr);
+HWND wait_for_dialog(DWORD thread, const wchar_t* caption, HWND owner = nullptr);
+std::wstring window_text(HWND window);
+std::wstring control_text(HWND dialog, int id);
+// The texts of a dialog's static controls (a message box's text is one of them).
+std::vector<std::wstring> static_texts(HWND dialog);
+bool menu_item_grey(HMENU menu, int command);
+// Clicks a dialog's button without waiting for what the click starts (a modal dialog, say).
+void click_later(HWND dialog, int id);
+
+// Drives the real open-file dialog that the job commands show: types path, presses Open.
+void pick_in_open_dialog(const RunningProgram& program, const std::wstring& path);
+// Chooses a job command and picks the file in the real dialog.
+void start_job_on(const RunningProgram& program, int command, const std::string& file);
+
+// Holds the worker before it sends the progress message of chosen members, and records what it
+// sends: a message receiver that passes each message on with SendMessage, as the platform would.
+class WorkerGate {
+public:
+    explicit WorkerGate(std::set<uint32_t> pause_before);
+    ~WorkerGate();
+    // Waits until the worker is held before member's progress message.
+    bool wait_held(uint32_t member);
+    void release(uint32_t member);
+    // Waits until the worker thread has ended.
+    bool wait_worker_ended();
+    // Messages passed on to the windows, as (message, parameter).
+    std::vector<std::pair<unsigned, uint32_t>> passed();
+};
+
+// A full path of the scratch root; the folder, made fresh and empty, ends in its separator.
+std::string scratch_path(const std::string& name);
+std::string fresh_folder(const std::string& name);
+std::wstring windows_path(const std::string& path);
+std::set<std::string> files_in(const std::string& folder);
+std::vector<uint8_t> file_bytes(const std::string& path);
+
+// A kind-1 disc image of count TIM2 members "PICn.TM2", each one picture of 8 x 8 pixels filled with
+// colour_of(n); written to the scratch root as file.
+COLORREF picture_colour(int n);
+std::string write_picture_disc(const std::string& file, int count);

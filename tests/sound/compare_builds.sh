@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# Converts the sounds of generated disc images with the native and the Windows build and checks that
+# both write the same WAV files, byte for byte.
+#   tests/sound/compare_builds.sh NATIVE_BUILD_DIR WINDOWS_BUILD_DIR
+# The Windows program runs under Wine (scripts/wine-run.sh; VESSARYN_WINEPREFIX, default
+# WINDOWS_BUILD_DIR/wine). The streams are made by the native build's tools.
+set -euo pipefail
+
+if [ $# -ne 2 ]; then
+  echo "usage: $0 NATIVE_BUILD_DIR WINDOWS_BUILD_DIR" >&2
+  exit 2
+fi
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+native=$(cd "$1" && pwd)
+windows=$(cd "$2" && pwd)
+export VESSARYN_WINEPREFIX=${VESSARYN_WINEPREFIX:-$windows/wine}
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/vessaryn-compare.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+stream="$native/bin/make-sound-stream"
+"$stream" adx 1 22050 2 "$work/mono.adx"
+"$stream" adx 2 44100 3 "$work/stereo.adx"
+"$stream" adx 2 32000 1.5 "$work/short.adx"
+"$stream" ahx 22050 3 "$work/voice.ahx"
+"$stream" ahx 24000 1 "$work/jingle.ahx"
+members=(--member BGM/MONO.ADX="$work/mono.adx" --member BGM/STEREO.ADX="$work/stereo.adx"
+         --member BGM/SHORT.ADX="$work/short.adx" --member BGM/VOICE.AHX="$work/voice.ahx"
+         --member BGM/JINGLE.AHX="$work/jingle.ahx")
+# A Layer II stream from a peer encoder, re-packed, when one is at hand: other allocations and selections.
+if command -v ffmpeg >/dev/null; then
+  ffmpeg -hide_banner -loglevel error -y -f lavfi \
+    -i "aevalsrc=0.3*sin(2*PI*220*t)+0.2*sin(2*PI*1760*t)*sin(2*PI*0.5*t):s=24000:d=2" \
+    -ac 1 -c:a mp2 -b:a 64k "$work/peer.mp2"
+  "$stream" repack "$work/peer.mp2" "$work/peer.ahx"
+  members+=(--member PEER.AHX="$work/peer.ahx")
+fi
+"$native/bin/make-disc" --position 1 "${members[@]}" "$work/BGM.CVM"
+"$native/bin/make-disc" --position 3 --afs v_0001.ahx="$work/voice.ahx" --afs v_0002.adx="$work/mono.adx" \
+  "$work/VOICE.CVM"
+
+status=0
+for disc in BGM VOICE; do
+  mkdir -p "$work/native-$disc" "$work/windows-$disc"
+  "$native/bin/vessaryn-convert" sounds --quiet --output "$work/native-$disc" "$work/$disc.CVM"
+  bash "$root/scripts/wine-run.sh" "$windows/bin/vessaryn-convert.exe" sounds --quiet \
+    --output "$work/windows-$disc" "$work/$disc.CVM"
+  native_files=$(cd "$work/native-$disc" && ls)
+  windows_files=$(cd "$work/windows-$disc" && ls)
+  if [ -z "$native_files" ]; then
+    echo "FAIL $disc: the native build wrote no files"
+    status=1
+    continue
+  fi
+  if [ "$native_files" != "$windows_files" ]; then
+    echo "FAIL $disc: the builds wrote different files:"
+    echo "  native:  $(echo $native_files)"
+    echo "  windows: $(echo $windows_files)"
+    status=1
+    continue
+  fi
+  for f in $native_files; do
+    if cmp -s "$work/native-$disc/$f" "$work/windows-$disc/$f"; then
+      echo "ok   $disc/$f ($(stat -c %s "$work/native-$disc/$f") bytes)"
+    else
+      echo "FAIL $disc/$f differs: $(cmp "$work/native-$disc/$f" "$work/windows-$disc/$f" | head -1)"
+      status=1
+    fi
+  done
+done
+exit $status

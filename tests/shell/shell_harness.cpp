@@ -176,7 +176,10 @@ bool wait_until(const std::function<bool()>& ready) {
 
 HWND find_dialog(DWORD thread, const wchar_t* caption, HWND owner) {
     DialogSearch search = {caption, owner, nullptr};
-    EnumThreadWindows(thread, match_dialog, reinterpret_cast<LPARAM>(&search));
+    if (thread == 0)
+        EnumWindows(match_dialog, reinterpret_cast<LPARAM>(&search));
+    else
+        EnumThreadWindows(thread, match_dialog, reinterpret_cast<LPARAM>(&search));
     return search.found;
 }
 
@@ -240,13 +243,16 @@ WorkerGate::WorkerGate(std::set<uint32_t> pause_before) {
 }
 
 WorkerGate::~WorkerGate() {
+    HANDLE worker;
     {
         // Whatever is still held goes on, so no worker stays behind.
         std::lock_guard<std::mutex> hold(gate.lock);
         gate.released = gate.pause_before;
         gate.changed.notify_all();
+        worker = gate.worker;
     }
-    wait_worker_ended();
+    if (worker != nullptr)
+        WaitForSingleObject(worker, PATIENCE_MS);
     platform_set_message_receiver(nullptr);
     std::lock_guard<std::mutex> hold(gate.lock);
     if (gate.worker != nullptr)
@@ -267,12 +273,14 @@ void WorkerGate::release(uint32_t member) {
 }
 
 bool WorkerGate::wait_worker_ended() {
-    HANDLE worker;
-    {
+    HANDLE worker = nullptr;
+    // Every job's worker sends at least one message before it ends (its count, or the end itself).
+    wait_until([&] {
         std::lock_guard<std::mutex> hold(gate.lock);
         worker = gate.worker;
-    }
-    return worker == nullptr || WaitForSingleObject(worker, PATIENCE_MS) == WAIT_OBJECT_0;
+        return worker != nullptr;
+    });
+    return worker != nullptr && WaitForSingleObject(worker, PATIENCE_MS) == WAIT_OBJECT_0;
 }
 
 std::vector<std::pair<unsigned, uint32_t>> WorkerGate::passed() {

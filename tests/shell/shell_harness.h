@@ -42,8 +42,8 @@ private:
 // Polls until ready() holds, for at most 20 seconds; false when it never did.
 bool wait_until(const std::function<bool()>& ready);
 
-// A dialog of the thread: the first visible "#32770" window whose caption is caption (any caption
-// when null) and, when owner is given, that is owned by it; nullptr when none.
+// A dialog of the thread (of any thread when 0): the first visible "#32770" window whose caption is
+// caption (any caption when null) and, when owner is given, that is owned by it; nullptr when none.
 HWND find_dialog(DWORD thread, const wchar_t* caption, HWND owner = nullptr);
 HWND wait_for_dialog(DWORD thread, const wchar_t* caption, HWND owner = nullptr);
 std::wstring window_text(HWND window);
@@ -68,7 +68,7 @@ public:
     // Waits until the worker is held before member's progress message.
     bool wait_held(uint32_t member);
     void release(uint32_t member);
-    // Waits until the worker thread has ended.
+    // Waits until the worker has sent its first message, then until its thread has ended.
     bool wait_worker_ended();
     // Messages passed on to the windows, as (message, parameter).
     std::vector<std::pair<unsigned, uint32_t>> passed();

@@ -1,0 +1,51 @@
+// Seeds for the picture fuzz target: TIM2 files of every kind, packs and OOCH packs, each behind
+// the flag byte that chooses view, BMP or PNG.
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "picture_builder.h"
+
+namespace {
+
+void write_seed(const std::string& folder, const std::string& name, uint8_t flags, const std::vector<uint8_t>& member) {
+    std::ofstream out(folder + "/" + name, std::ios::binary);
+    out.put(static_cast<char>(flags));
+    out.write(reinterpret_cast<const char*>(member.data()), static_cast<std::streamsize>(member.size()));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        fprintf(stderr, "usage: picture_seeds FOLDER\n");
+        return 1;
+    }
+    const std::string folder = argv[1];
+    Tim2Picture stepped = make_direct_picture(5, 3, 3, 9, true);
+    stepped.after_zero_header = true;
+    const std::vector<std::pair<std::string, std::vector<uint8_t>>> members = {
+        {"direct32", build_tim2({make_direct_picture(7, 5, 3, 1, true)})},
+        {"direct24", build_tim2({make_direct_picture(6, 4, 2, 2, false)})},
+        {"direct16", build_tim2({make_direct_picture(5, 5, 1, 3, false)})},
+        {"index8-csm1", build_tim2({make_indexed_picture(9, 4, 5, 0x03, 4, false)})},
+        {"index8-translucent", build_tim2({make_indexed_picture(8, 3, 5, 0x83, 5, true)})},
+        {"index4-odd", build_tim2({make_indexed_picture(7, 3, 4, 0x03, 6, false)})},
+        {"index4-16bit", build_tim2({make_indexed_picture(6, 2, 4, 0x01, 7, true)})},
+        {"several", build_tim2({make_direct_picture(3, 3, 3, 8, false), stepped,
+                                make_indexed_picture(4, 4, 5, 0x81, 10, false)})},
+        {"pack", build_pack({build_tim2({make_direct_picture(4, 4, 3, 11, true)}), {'t', 'e', 'x', 't'},
+                             build_tim2({make_indexed_picture(5, 2, 4, 0x03, 12, false),
+                                         make_indexed_picture(3, 3, 5, 0x03, 13, true)})},
+                            {1, 2})},
+        {"ooch-pack", build_ooch(build_pack({build_tim2({make_direct_picture(6, 6, 3, 14, true)}),
+                                             build_tim2({make_indexed_picture(9, 3, 4, 0x83, 15, false)})}),
+                                 10, 6)},
+        {"ooch-wide", build_ooch(build_pack({build_tim2({make_indexed_picture(16, 16, 5, 0x03, 16, false)})}), 16, 8)},
+    };
+    for (const auto& [name, member] : members)
+        for (uint8_t flags : {0x00, 0x02, 0x01, 0xA6})
+            write_seed(folder, name + "-" + std::to_string(flags), flags, member);
+    return 0;
+}

@@ -2,11 +2,7 @@
 #include "shell/shell.h"
 
 #include "common/workspace.h"
-// TEMPORARY until the sound decoder lands in the tree: then a plain include and call.
-#if __has_include("sound/sound.h")
 #include "sound/sound.h"
-#define SHELL_HAS_AHX_TABLES 1
-#endif
 
 namespace {
 
@@ -64,9 +60,8 @@ int run_program(HINSTANCE instance, int show_state) {
         MessageBoxW(nullptr, L"メモリが足りません.", nullptr, MB_OK | MB_ICONWARNING);
         return 0;
     }
-#ifdef SHELL_HAS_AHX_TABLES
+    // The AHX decoder's tables, computed once before any job can run.
     init_ahx_tables();
-#endif
 
     RECT frame = {0, 0, SCREEN_WIDTH, SCREEN_HEIGHT};
     AdjustWindowRect(&frame, WS_CAPTION | WS_SYSMENU, TRUE);

@@ -3,6 +3,7 @@
 //   picture_bench make DISC            writes the disc image, prints its pictures
 //   picture_bench job DISC MODE OUTDIR  runs the job (bmp, png or read) and prints its seconds
 //   picture_bench libpng PNGDIR OUTDIR  rewrites every PNG of PNGDIR with libpng, prints the seconds
+//   picture_bench copy DIR OUTDIR       writes the bytes of every file of DIR from memory, prints the seconds
 #include <png.h>
 
 #include <algorithm>
@@ -204,6 +205,33 @@ int libpng_alone(const std::string& source, const std::string& folder) {
     return 0;
 }
 
+// The files of a folder held in memory, then written out plainly: what writing the BMP files costs
+// by itself.
+int copy_files(const std::string& source, const std::string& folder) {
+    std::vector<std::pair<std::string, std::vector<char>>> files;
+    for (const auto& entry : std::filesystem::directory_iterator(source)) {
+        FILE* in = fopen(entry.path().string().c_str(), "rb");
+        if (in == nullptr)
+            return 1;
+        std::vector<char> bytes(static_cast<size_t>(std::filesystem::file_size(entry.path())));
+        size_t got = fread(bytes.data(), 1, bytes.size(), in);
+        fclose(in);
+        if (got != bytes.size())
+            return 1;
+        files.emplace_back(entry.path().filename().string(), std::move(bytes));
+    }
+    std::filesystem::create_directories(folder);
+    auto start = std::chrono::steady_clock::now();
+    for (const auto& [name, bytes] : files) {
+        FILE* out = fopen((folder + "/" + name).c_str(), "wb");
+        if (out == nullptr || fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size() || fclose(out) != 0)
+            return 1;
+    }
+    double elapsed = seconds_since(start);
+    printf("%.6f %zu\n", elapsed, files.size());
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -214,6 +242,9 @@ int main(int argc, char** argv) {
         return job(argv[2], argv[3], argv[4]);
     if (command == "libpng" && argc == 4)
         return libpng_alone(argv[2], argv[3]);
-    fprintf(stderr, "usage: picture_bench make DISC | job DISC bmp|png|read OUTDIR | libpng PNGDIR OUTDIR\n");
+    if (command == "copy" && argc == 4)
+        return copy_files(argv[2], argv[3]);
+    fprintf(stderr, "usage: picture_bench make DISC | job DISC bmp|png|read OUTDIR | libpng PNGDIR OUTDIR |"
+                    " copy DIR OUTDIR\n");
     return 1;
 }

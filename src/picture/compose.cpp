@@ -28,6 +28,14 @@ uint8_t index4_at(const uint8_t* nibbles, uint64_t k) {
     return k % 2 == 0 ? byte >> 4 : byte & 0x0F;
 }
 
+// The screen is black wherever the picture does not reach; the rest is drawn over.
+void clear_screen_around(int columns, int rows) {
+    const size_t drawn = 3 * static_cast<size_t>(columns);
+    for (int y = 0; y < rows; y++)
+        memset(workspace.screen_buffer + y * SCREEN_ROW_BYTES + drawn, 0, SCREEN_ROW_BYTES - drawn);
+    memset(workspace.screen_buffer + rows * SCREEN_ROW_BYTES, 0, (SCREEN_HEIGHT - rows) * SCREEN_ROW_BYTES);
+}
+
 void screen_put(uint8_t* screen, const uint8_t* entry) {
     screen[0] = entry[0];
     screen[1] = entry[1];
@@ -59,14 +67,30 @@ void expand_indexed(const uint8_t* indices, int kind, uint64_t pixels, uint8_t* 
     }
 }
 
+// v / 255, truncated, for every v up to 255 x 255 (the largest a blend can give), without a division.
+constexpr unsigned divide_by_255(unsigned v) {
+    return (v + 1 + (v >> 8)) >> 8;
+}
+static_assert(divide_by_255(255 * 255) == 255 && divide_by_255(254) == 0 && divide_by_255(255) == 1 &&
+              divide_by_255(100 * 100) == 39 && divide_by_255(65024) == 254);
+
 // Each channel is weighed against the background by alpha; the division truncates.
 void blend(const uint8_t* rgba, uint64_t pixels, uint8_t* bgr) {
-    const BackgroundColour background = workspace.background_colour;
+    const unsigned red = static_cast<unsigned>(workspace.background_colour.red);
+    const unsigned green = static_cast<unsigned>(workspace.background_colour.green);
+    const unsigned blue = static_cast<unsigned>(workspace.background_colour.blue);
     for (uint64_t k = 0; k < pixels; k++, rgba += 4, bgr += 3) {
-        int a = rgba[3];
-        bgr[0] = static_cast<uint8_t>((rgba[2] * a + (255 - a) * background.blue) / 255);
-        bgr[1] = static_cast<uint8_t>((rgba[1] * a + (255 - a) * background.green) / 255);
-        bgr[2] = static_cast<uint8_t>((rgba[0] * a + (255 - a) * background.red) / 255);
+        const unsigned a = rgba[3];
+        if (a == 255) {  // most pixels are opaque: they are their own blend
+            bgr[0] = rgba[2];
+            bgr[1] = rgba[1];
+            bgr[2] = rgba[0];
+            continue;
+        }
+        const unsigned rest = 255 - a;
+        bgr[0] = static_cast<uint8_t>(divide_by_255(rgba[2] * a + rest * blue));
+        bgr[1] = static_cast<uint8_t>(divide_by_255(rgba[1] * a + rest * green));
+        bgr[2] = static_cast<uint8_t>(divide_by_255(rgba[0] * a + rest * red));
     }
 }
 
@@ -97,7 +121,7 @@ int compose_picture(uint8_t* pixels, size_t pixel_bytes, const char* base_name, 
     const uint64_t count = static_cast<uint64_t>(workspace.picture_width) * workspace.picture_height;
     const int columns = workspace.picture_width < SCREEN_WIDTH ? workspace.picture_width : SCREEN_WIDTH;
     const int rows = workspace.picture_height < SCREEN_HEIGHT ? workspace.picture_height : SCREEN_HEIGHT;
-    memset(workspace.screen_buffer, 0, SCREEN_ROW_BYTES * SCREEN_HEIGHT);
+    clear_screen_around(columns, rows);
 
     if (kind == PIXELS_INDEX4)
         index4_swap_nibbles(pixels, picture_bytes(kind, 4));  // in every mode, view included

@@ -57,7 +57,8 @@ int make(const char* file) {
         // Most members are one TIM2 file; every fifth holds three pictures, every seventh is a pack
         // of two files, every eleventh an OOCH-compressed pack.
         if (member % 11 == 10) {
-            data = build_ooch(build_pack({build_tim2({bench_picture(pictures)}), build_tim2({bench_picture(pictures + 1)})}));
+            data = build_ooch(
+                build_pack({build_tim2({bench_picture(pictures)}), build_tim2({bench_picture(pictures + 1)})}));
             held = 2;
         } else if (member % 7 == 6) {
             data = build_pack({build_tim2({bench_picture(pictures)}), build_tim2({bench_picture(pictures + 1)})});

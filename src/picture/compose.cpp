@@ -149,10 +149,9 @@ int compose_picture(uint8_t* pixels, size_t pixel_bytes, const char* base_name, 
         preview_blended(bgr, columns, rows);
         platform_send_message(workspace.main_window, MSG_SHOW_SCREEN, 0);
         // BMP files show the blended pixels; PNG files keep the alpha.
-        if (format == FORMAT_BMP)
-            result = write_picture(format, bgr, static_cast<size_t>(3 * count), base_name, picture_index, PIXELS_DIRECT);
-        else
-            result = write_picture(format, rgba, static_cast<size_t>(4 * count), base_name, picture_index, PIXELS_DIRECT);
+        const uint8_t* written = format == FORMAT_BMP ? bgr : rgba;
+        const size_t written_bytes = static_cast<size_t>((format == FORMAT_BMP ? 3 : 4) * count);
+        result = write_picture(format, written, written_bytes, base_name, picture_index, PIXELS_DIRECT);
     }
     platform_free(bgr);
     platform_free(expanded);

@@ -53,7 +53,8 @@ void put_le32(std::vector<uint8_t>& bytes, size_t at, uint32_t value) {
 
 // A pack laid out by hand: G groups of the given counts, the entry table at table_at, one TIM2 file of
 // one picture at tim2_at, pointed to by the first entry with offset_word.
-std::vector<uint8_t> hand_pack(const std::vector<uint8_t>& counts, size_t table_at, size_t tim2_at, uint32_t offset_word) {
+std::vector<uint8_t> hand_pack(const std::vector<uint8_t>& counts, size_t table_at, size_t tim2_at,
+                               uint32_t offset_word) {
     std::vector<uint8_t> pack(tim2_at, 0);
     memcpy(pack.data(), "pack", 4);
     pack[4] = static_cast<uint8_t>(counts.size());

@@ -89,7 +89,8 @@ TEST(BmpWriter, RowsGoBottomUpPaddedWithTheFirstBytesOfThePicture) {
 
     // 256 colours, 3 x 2: rows of 3 index bytes and one padding byte.
     bmp = write(PIXELS_INDEX8, 3, 2, {21, 22, 23, 24, 25, 26});
-    EXPECT_EQ(std::vector<uint8_t>(bmp.begin() + 1078, bmp.end()), (std::vector<uint8_t>{24, 25, 26, 21, 21, 22, 23, 21}));
+    EXPECT_EQ(std::vector<uint8_t>(bmp.begin() + 1078, bmp.end()),
+              (std::vector<uint8_t>{24, 25, 26, 21, 21, 22, 23, 21}));
 }
 
 TEST(BmpWriter, TheColourTableIsThePaletteAsStored) {
@@ -192,7 +193,9 @@ TEST(BmpWriter, ImageMagickReadsThePixelsBack) {
         for (size_t k = 0; k < count; k++) {
             const uint8_t* bgr = &pixels[3 * k];
             if (c.kind != PIXELS_DIRECT) {
-                int index = c.kind == PIXELS_INDEX8 ? pixels[k] : (k % 2 == 0 ? pixels[k / 2] >> 4 : pixels[k / 2] & 15);
+                int index = c.kind == PIXELS_INDEX8 ? pixels[k]
+                            : k % 2 == 0            ? pixels[k / 2] >> 4
+                                                    : pixels[k / 2] & 15;
                 bgr = workspace.palette.data() + 4 * index;
             }
             expected.insert(expected.end(), {bgr[2], bgr[1], bgr[0]});

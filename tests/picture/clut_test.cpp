@@ -104,7 +104,8 @@ TEST(Clut, CsmOneSwapsTheMiddleOfEveryThirtyTwoEntries) {
         Palette palette = filled(7), expected = filled(7);
         ASSERT_EQ(decode_clut(table.data(), table.size(), palette, c.clut_type << 8 | 5), 0);
         // The stored entry decoded alone, as the first of a 16-colour table.
-        std::vector<uint8_t> alone(table.begin() + entry_bytes * c.stored, table.begin() + entry_bytes * (c.stored + 1));
+        auto stored = table.begin() + entry_bytes * c.stored;
+        std::vector<uint8_t> alone(stored, stored + entry_bytes);
         alone.resize(16 * entry_bytes);
         ASSERT_EQ(decode_clut(alone.data(), alone.size(), expected, (entry_bytes == 4 ? 0x03 : 0x01) << 8 | 4), 0);
         EXPECT_EQ(entry(palette, c.entry), entry(expected, 0));

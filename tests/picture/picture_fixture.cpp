@@ -74,7 +74,8 @@ PngFile read_png(const std::string& path) {
     std::vector<uint8_t> bytes = file_bytes(path);
     // The chunk names, walked by hand past the 8-byte signature.
     for (size_t at = 8; at + 8 <= bytes.size();) {
-        uint32_t length = static_cast<uint32_t>(bytes[at]) << 24 | bytes[at + 1] << 16 | bytes[at + 2] << 8 | bytes[at + 3];
+        uint32_t length =
+            static_cast<uint32_t>(bytes[at]) << 24 | bytes[at + 1] << 16 | bytes[at + 2] << 8 | bytes[at + 3];
         result.chunks.emplace_back(reinterpret_cast<const char*>(&bytes[at + 4]), 4);
         at += 12 + static_cast<size_t>(length);
     }

@@ -47,7 +47,8 @@ const std::vector<std::string> PALETTE_CHUNKS = {"IHDR", "PLTE", "IDAT", "IEND"}
 
 TEST(PngWriter, DirectPicturesKeepTheirAlpha) {
     workspace.background_colour = {1, 2, 3};
-    std::vector<uint8_t> rgba = {255, 0, 0, 0, 0, 255, 0, 128, 0, 0, 255, 255, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120};
+    std::vector<uint8_t> rgba = {255, 0, 0, 0,  0,  255, 0,  128, 0,  0,   255, 255,
+                                 10,  20, 30, 40, 50, 60,  70, 80,  90, 100, 110, 120};
     PngFile png = write(PIXELS_DIRECT, 3, 2, rgba);
     ASSERT_TRUE(png.read);
     EXPECT_EQ(png.width, 3);

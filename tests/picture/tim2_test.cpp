@@ -177,7 +177,8 @@ TEST(Tim2, AZeroWidthOrHeightStopsBeforeItsColourTable) {
     }
     // The pictures before it are written.
     std::string folder = picture_setup("tim2-zero", MODE_PICTURES, FORMAT_PNG);
-    std::vector<uint8_t> file = build_tim2({make_direct_picture(3, 3, 3, 1, false), make_direct_picture(3, 3, 3, 1, false)});
+    Tim2Picture small = make_direct_picture(3, 3, 3, 1, false);
+    std::vector<uint8_t> file = build_tim2({small, small});
     size_t second = H + le32(file, H);
     file[second + 20] = file[second + 21] = 0;
     EXPECT_EQ(read(file), -1);

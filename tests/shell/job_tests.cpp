@@ -162,6 +162,24 @@ TEST(Job, ClosingTheWindowStopsTheJobFirst) {
     EXPECT_EQ(workspace.output_file, INVALID_FILE);
 }
 
+TEST(Job, ClosingTheWindowAnswersAWorkerWaitingForIt) {
+    std::string output = fresh_folder("job-close-waiting");
+    std::string disc = write_picture_disc("close-waiting.cvm", 3);
+    RunningProgram program(output);
+    WorkerGate gate({}, true);
+    start_job_on(program, IDM_VIEW_PICTURES, disc);
+    HWND dialog = wait_for_dialog(program.thread_id(), L"Process...", program.window());
+    // The worker has passed its check for a stop and is about to send MSG_SHOW_SCREEN.
+    ASSERT_TRUE(gate.wait_held(WorkerGate::SHOW_SCREEN));
+    PostMessageW(program.window(), WM_CLOSE, 0, 0);
+    ASSERT_TRUE(wait_until([&] { return !IsWindow(dialog); }));
+    // Now the main window waits for the worker, which waits for the main window.
+    gate.release(WorkerGate::SHOW_SCREEN);
+    ASSERT_TRUE(wait_until([&] { return !IsWindow(program.window()); }));
+    EXPECT_EQ(program.join(), 0);
+    EXPECT_TRUE(gate.wait_worker_ended());
+}
+
 TEST(Job, ClosingTheWindowUnderAResultBoxEndsTheProgram) {
     DiscImage image;
     image.exact_size = 12998656 - 2048;

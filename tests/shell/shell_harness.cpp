@@ -57,6 +57,7 @@ struct GateState {
     std::mutex lock;
     std::condition_variable changed;
     std::set<uint32_t> pause_before;
+    bool hold_show_screen = false;
     std::set<uint32_t> held;
     std::set<uint32_t> released;
     std::vector<std::pair<unsigned, uint32_t>> passed;
@@ -80,7 +81,12 @@ void gate_receiver(void* window, unsigned message, uint32_t param) {
     if (workspace.stop_requested)
         return;
     {
-        std::lock_guard<std::mutex> hold(gate.lock);
+        std::unique_lock<std::mutex> hold(gate.lock);
+        if (message == MSG_SHOW_SCREEN && gate.hold_show_screen && !gate.held.count(WorkerGate::SHOW_SCREEN)) {
+            gate.held.insert(WorkerGate::SHOW_SCREEN);
+            gate.changed.notify_all();
+            gate.changed.wait(hold, [&] { return gate.released.count(WorkerGate::SHOW_SCREEN) > 0; });
+        }
         gate.passed.emplace_back(message, param);
     }
     SendMessageW(static_cast<HWND>(window), message, param, 0);
@@ -232,9 +238,14 @@ void start_job_on(const RunningProgram& program, int command, const std::string&
     pick_in_open_dialog(program, windows_path(file));
 }
 
-WorkerGate::WorkerGate(std::set<uint32_t> pause_before) {
+WorkerGate::WorkerGate(std::set<uint32_t> pause_before) : WorkerGate(std::move(pause_before), false) {}
+
+WorkerGate::WorkerGate(std::set<uint32_t> pause_before, bool hold_show_screen) {
     std::lock_guard<std::mutex> hold(gate.lock);
     gate.pause_before = std::move(pause_before);
+    gate.hold_show_screen = hold_show_screen;
+    if (hold_show_screen)
+        gate.pause_before.insert(WorkerGate::SHOW_SCREEN);
     gate.held.clear();
     gate.released.clear();
     gate.passed.clear();

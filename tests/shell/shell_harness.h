@@ -64,8 +64,12 @@ void start_job_on(const RunningProgram& program, int command, const std::string&
 class WorkerGate {
 public:
     explicit WorkerGate(std::set<uint32_t> pause_before);
+    // Also holds the first MSG_SHOW_SCREEN just before it is sent, past the check for a stop: the
+    // moment when the worker is about to wait for the interface thread.
+    static constexpr uint32_t SHOW_SCREEN = 0x10000;
+    WorkerGate(std::set<uint32_t> pause_before, bool hold_show_screen);
     ~WorkerGate();
-    // Waits until the worker is held before member's progress message.
+    // Waits until the worker is held before member's progress message (or SHOW_SCREEN).
     bool wait_held(uint32_t member);
     void release(uint32_t member);
     // Waits until the worker has sent its first message, then until its thread has ended.

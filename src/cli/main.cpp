@@ -9,6 +9,7 @@
 #include "common/platform.h"
 #include "common/workspace.h"
 #include "disc/disc.h"
+#include "sound/sound.h"
 
 namespace {
 
@@ -150,6 +151,7 @@ int main(int argc, char** argv) {
         fprintf(stderr, "vessaryn-convert: not enough memory for the conversion buffers\n");
         return EXIT_USAGE;
     }
+    init_ahx_tables();
     if (!set_output_folder(options.output)) {
         workspace_release();
         return EXIT_USAGE;

@@ -79,6 +79,9 @@ int read_tim2(uint8_t* data, size_t size, uint8_t* pixel_buffer, size_t capacity
     int count = data[TIM2_COUNT];
     size_t header = TIM2_FIRST_PICTURE;
     for (int j = 0; j < count; j++) {
+        // A stop is honoured between pictures too: a pack can hold thousands of them.
+        if (workspace.stop_requested)
+            return -1;
         if (header > size || TIM2_HEADER_READ > size - header)
             return -1;
         uint32_t total = read_u24_le(data + header + TIM2_TOTAL_SIZE);

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "common/platform.h"
 #include "common/workspace.h"
 #include "picture/picture.h"
 #include "picture/picture_fixture.h"
@@ -232,4 +233,18 @@ TEST(Tim2, DirectPixelsMustFitThePixelBuffer) {
     EXPECT_TRUE(files_in(folder).empty());
     EXPECT_EQ(read(file, -1, 6 * 4 * 4), 0);
     EXPECT_EQ(files_in(folder), (std::vector<std::string>{"T.PNG"}));
+}
+
+TEST(Tim2, AStopEndsTheWalkBetweenPictures) {
+    picture_setup("tim2-stop", MODE_VIEW);
+    platform_set_message_receiver([](void*, unsigned message, uint32_t) {
+        if (message == MSG_SHOW_SCREEN)
+            workspace.stop_requested = true;
+    });
+    std::vector<uint8_t> file = build_tim2({make_direct_picture(3, 2, 3, 1, false),
+                                            make_direct_picture(4, 2, 3, 2, false),
+                                            make_direct_picture(5, 2, 3, 3, false)});
+    EXPECT_EQ(read(file), -1);
+    EXPECT_EQ(workspace.picture_width, 3);  // the second picture was not read
+    workspace.stop_requested = false;
 }

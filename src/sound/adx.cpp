@@ -1,4 +1,5 @@
 // Sound stream recognition and the ADX decoder.
+#include <bit>
 #include <cstring>
 
 #include "common/workspace.h"
@@ -30,31 +31,36 @@ struct AdxHistory {
     int s2 = 0;  // the one before it
 };
 
-inline void adx_put_sample(uint8_t* out, int sample) {
-    uint16_t bits = static_cast<uint16_t>(static_cast<int16_t>(sample));
-    out[0] = static_cast<uint8_t>(bits & 0xFF);
-    out[1] = static_cast<uint8_t>(bits >> 8);
+// Samples are written as they lie in memory, which is little-endian on every build.
+static_assert(std::endian::native == std::endian::little, "PCM is written in the machine's byte order");
+
+inline int adx_step(int d, int scale, int& s1, int& s2, int weight1, int weight2) {
+    int s0 = d * scale + ((s1 * weight1 - s2 * weight2) >> ADX_WEIGHT_SHIFT);
+    s0 = s0 > 32767 ? 32767 : s0 < -32768 ? -32768 : s0;
+    s2 = s1;
+    s1 = s0;
+    return s0;
 }
 
-// One frame of one channel: 32 samples stride bytes apart from out on. The prediction fits 32 bits
+inline void adx_put_sample(uint8_t* out, int sample) {
+    const int16_t value = static_cast<int16_t>(sample);
+    memcpy(out, &value, sizeof value);
+}
+
+// One frame of one channel: 32 samples Stride bytes apart from out on. The prediction fits 32 bits
 // (|s| <= 32,768, weights <= 32,767), and d x scale is added after the shift, which equals shifting
 // the whole sum: d x scale x 2^14 is a multiple of 2^14. So the sum never wraps and always clamps.
-void adx_decode_frame(const uint8_t* frame, AdxHistory& history, uint8_t* out, size_t stride, int weight1,
-                      int weight2) {
+template <size_t Stride>
+void adx_decode_frame(const uint8_t* frame, AdxHistory& history, uint8_t* out, int weight1, int weight2) {
     const int scale = frame[0] << 8 | frame[1];
     int s1 = history.s1;
     int s2 = history.s2;
     for (size_t k = 0; k < 16; k++) {
-        const int byte = frame[2 + k];
-        const int nibbles[2] = {(byte >> 4) - ((byte & 0x80) >> 3), (byte & 15) - ((byte & 8) << 1)};
-        for (int d : nibbles) {
-            int s0 = d * scale + ((s1 * weight1 - s2 * weight2) >> ADX_WEIGHT_SHIFT);
-            s0 = s0 > 32767 ? 32767 : s0 < -32768 ? -32768 : s0;
-            adx_put_sample(out, s0);
-            out += stride;
-            s2 = s1;
-            s1 = s0;
-        }
+        // Signed nibbles: the high one first.
+        const int byte = static_cast<int8_t>(frame[2 + k]);
+        adx_put_sample(out, adx_step(byte >> 4, scale, s1, s2, weight1, weight2));
+        adx_put_sample(out + Stride, adx_step(static_cast<int8_t>(byte << 4) >> 4, scale, s1, s2, weight1, weight2));
+        out += 2 * Stride;
     }
     history.s1 = s1;
     history.s2 = s2;
@@ -98,7 +104,7 @@ int adx_decode_weighted(const uint8_t* data, size_t data_bytes, uint8_t* pcm, si
         // Whole frames only, as many as the stream holds and the output has room for.
         const size_t frames = smallest(asked, data_bytes / ADX_FRAME_BYTES, pcm_bytes / (2 * ADX_FRAME_SAMPLES));
         for (size_t f = 0; f < frames; f++)
-            adx_decode_frame(data + ADX_FRAME_BYTES * f, left, pcm + 2 * ADX_FRAME_SAMPLES * f, 2, weight1, weight2);
+            adx_decode_frame<2>(data + ADX_FRAME_BYTES * f, left, pcm + 2 * ADX_FRAME_SAMPLES * f, weight1, weight2);
         return static_cast<int>(ADX_FRAME_SAMPLES * frames);
     }
     AdxHistory right;
@@ -109,8 +115,8 @@ int adx_decode_weighted(const uint8_t* data, size_t data_bytes, uint8_t* pcm, si
     for (size_t p = 0; p < pairs; p++) {
         const uint8_t* frames = data + 2 * ADX_FRAME_BYTES * p;
         uint8_t* out = pcm + 4 * ADX_FRAME_SAMPLES * p;
-        adx_decode_frame(frames, left, out, 4, weight1, weight2);
-        adx_decode_frame(frames + ADX_FRAME_BYTES, right, out + 2, 4, weight1, weight2);
+        adx_decode_frame<4>(frames, left, out, weight1, weight2);
+        adx_decode_frame<4>(frames + ADX_FRAME_BYTES, right, out + 2, weight1, weight2);
     }
     return static_cast<int>(2 * ADX_FRAME_SAMPLES * pairs);
 }

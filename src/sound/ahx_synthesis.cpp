@@ -1,5 +1,7 @@
 // The AHX synthesis filter bank: a fast 32-point transform, a 512-value history ring and the window.
+#include <bit>
 #include <cmath>
+#include <cstring>
 
 #include "sound/ahx_tables.h"
 
@@ -89,8 +91,8 @@ struct AhxWindowRows {
     double first_a[8][16];   // samples 0-15, term added:      w[16n + 2t]
     double first_b[8][16];   // samples 0-15, term subtracted: w[16n + 2t + 1]
     double middle[8];        // sample 16:                     w[256 + t]
-    double last_a[8][15];    // samples 17-31 (m = n - 17):    w[255 - 16m - 2t]
-    double last_b[8][15];    //                                w[254 - 16m - 2t]
+    double last_a[8][16];    // samples 17-31 (m = n - 17):    w[255 - 16m - 2t]; column 15 is 0
+    double last_b[8][16];    //                                w[254 - 16m - 2t]; column 15 is 0
 };
 
 constexpr AhxWindowRows ahx_window_rows() {
@@ -112,14 +114,51 @@ constexpr AhxWindowRows AHX_WINDOW_ROWS = ahx_window_rows();
 
 constexpr int AHX_RING_MASK = AHX_HISTORY_SIZE - 1;
 
+// A sum of two single-precision values evaluated in double precision and rounded once to single
+// is the correctly rounded single-precision sum (53 bits hold twice 24 and two more), which is what
+// a float addition gives.
 inline float ahx_add(float a, float b) {
-    return static_cast<float>(static_cast<double>(a) + static_cast<double>(b));
+    return a + b;
 }
 
-void ahx_put_sample(uint8_t* out, int16_t sample) {
-    uint16_t bits = static_cast<uint16_t>(sample);
-    out[0] = static_cast<uint8_t>(bits & 0xFF);
-    out[1] = static_cast<uint8_t>(bits >> 8);
+// (a - b) x factor in double precision from the single-precision operands, rounded once.
+inline float ahx_difference_product(float a, float b, float factor) {
+    return static_cast<float>((static_cast<double>(a) - static_cast<double>(b)) * static_cast<double>(factor));
+}
+
+template <int Count, int Size>
+inline void ahx_butterfly(const float* src, float* dst, const float* factors) {
+    constexpr int h = Size / 2;
+#pragma GCC unroll 16
+    for (int o = 0; o < Count * Size; o += Size) {
+#pragma GCC unroll 16
+        for (int j = 0; j < h; j++) {
+            dst[o + j] = ahx_add(src[o + j], src[o + Size - 1 - j]);
+            dst[o + h + j] = ahx_difference_product(src[o + j], src[o + Size - 1 - j], factors[j]);
+        }
+    }
+}
+
+template <int Count, int Size>
+inline void ahx_recombine(const float* src, float* dst) {
+    constexpr int h = Size / 2;
+#pragma GCC unroll 16
+    for (int o = 0; o < Count * Size; o += Size) {
+#pragma GCC unroll 16
+        for (int j = 0; j < h; j++)
+            dst[o + 2 * j] = src[o + j];
+#pragma GCC unroll 16
+        for (int j = 0; j < h - 1; j++)
+            dst[o + 2 * j + 1] = ahx_add(src[o + h + j], src[o + h + j + 1]);
+        dst[o + Size - 1] = src[o + Size - 1];
+    }
+}
+
+// Samples are written as they lie in memory, which is little-endian on every build.
+static_assert(std::endian::native == std::endian::little, "PCM is written in the machine's byte order");
+
+inline void ahx_put_sample(uint8_t* out, int16_t sample) {
+    memcpy(out, &sample, sizeof sample);
 }
 
 }  // namespace
@@ -135,21 +174,17 @@ void ahx_init_dct_factors() {
 
 void ahx_butterfly_stage(int count, int size, const float* src, float* dst, const float* factors) {
     const int h = size / 2;
-    for (int b = 0; b < count; b++) {
-        const int o = b * size;
+    for (int o = 0; o < count * size; o += size) {
         for (int j = 0; j < h; j++) {
-            const double low = src[o + j];
-            const double high = src[o + size - 1 - j];
-            dst[o + j] = static_cast<float>(low + high);
-            dst[o + h + j] = static_cast<float>((low - high) * static_cast<double>(factors[j]));
+            dst[o + j] = ahx_add(src[o + j], src[o + size - 1 - j]);
+            dst[o + h + j] = ahx_difference_product(src[o + j], src[o + size - 1 - j], factors[j]);
         }
     }
 }
 
 void ahx_recombine_stage(int count, int size, const float* src, float* dst) {
     const int h = size / 2;
-    for (int b = 0; b < count; b++) {
-        const int o = b * size;
+    for (int o = 0; o < count * size; o += size) {
         for (int j = 0; j < h; j++)
             dst[o + 2 * j] = src[o + j];
         for (int j = 0; j < h - 1; j++)
@@ -158,59 +193,68 @@ void ahx_recombine_stage(int count, int size, const float* src, float* dst) {
     }
 }
 
+// The stages with their sizes fixed, so each loop is laid out whole; the same arithmetic as the
+// stage procedures above.
 void ahx_dct32(const float* row, int position) {
     float a[32];
     float b[32];
-    ahx_butterfly_stage(1, 32, row, a, ahx_dct_factors + 0);
-    ahx_butterfly_stage(2, 16, a, b, ahx_dct_factors + 16);
-    ahx_butterfly_stage(4, 8, b, a, ahx_dct_factors + 24);
-    ahx_butterfly_stage(8, 4, a, b, ahx_dct_factors + 28);
-    ahx_butterfly_stage(16, 2, b, a, ahx_dct_factors + 30);
-    ahx_recombine_stage(8, 4, a, b);
-    ahx_recombine_stage(4, 8, b, a);
-    ahx_recombine_stage(2, 16, a, b);
-    ahx_recombine_stage(1, 32, b, ahx_history + position);
+    ahx_butterfly<1, 32>(row, a, ahx_dct_factors + 0);
+    ahx_butterfly<2, 16>(a, b, ahx_dct_factors + 16);
+    ahx_butterfly<4, 8>(b, a, ahx_dct_factors + 24);
+    ahx_butterfly<8, 4>(a, b, ahx_dct_factors + 28);
+    ahx_butterfly<16, 2>(b, a, ahx_dct_factors + 30);
+    ahx_recombine<8, 4>(a, b);
+    ahx_recombine<4, 8>(b, a);
+    ahx_recombine<2, 16>(a, b);
+    ahx_recombine<1, 32>(b, ahx_history + position);
 }
 
 int16_t ahx_sum_to_sample(double sum) {
-    // Past these limits the halved integer part lies outside 16 bits; NaN clips high.
-    if (!(sum < 65536.0))
-        return 32767;
-    if (sum <= -65538.0)
-        return -32768;
-    int whole = static_cast<int>(sum) / 2;
-    if (whole > 32767)
-        return 32767;
-    if (whole < -32768)
-        return -32768;
-    return static_cast<int16_t>(whole);
+    // Clipped first to the sums whose halved integer part lies in 16 bits; NaN clips high.
+    double kept = sum < 65536.0 ? sum : 65535.0;
+    kept = kept > -65537.0 ? kept : -65537.0;
+    return static_cast<int16_t>(static_cast<int>(kept) / 2);
 }
 
 void ahx_window_pcm(const float* history, int position, uint8_t* out) {
     const AhxWindowRows& w = AHX_WINDOW_ROWS;
     // Within one term the 16 (or 15) history places are contiguous: P is a multiple of 32, so
-    // P + 16 + 64t taken modulo 512 is at most 496 and the run never wraps.
-    double first[16] = {};
-    double last[15] = {};
-    double middle = 0.0;
-    for (int t = 0; t < 8; t++) {
-        const float* ha = history + ((position + 16 + 64 * t) & AHX_RING_MASK);
-        const float* hb = history + ((position + 48 + 64 * t) & AHX_RING_MASK);
-        for (int n = 0; n < 16; n++) {
-            first[n] += static_cast<double>(ha[n]) * w.first_a[t][n];
-            first[n] -= static_cast<double>(hb[-n]) * w.first_b[t][n];
+    // P + 16 + 64t taken modulo 512 is at most 496 and the run never wraps. Four samples are
+    // summed side by side, each in its own order of terms.
+    for (int n0 = 0; n0 < 16; n0 += 4) {
+        double sums[4] = {0.0, 0.0, 0.0, 0.0};
+#pragma GCC unroll 8
+        for (int t = 0; t < 8; t++) {
+            const float* ha = history + ((position + 16 + 64 * t) & AHX_RING_MASK) + n0;
+            const float* hb = history + ((position + 48 + 64 * t) & AHX_RING_MASK) - n0;
+            for (int k = 0; k < 4; k++) {
+                sums[k] += static_cast<double>(ha[k]) * w.first_a[t][n0 + k];
+                sums[k] -= static_cast<double>(hb[-k]) * w.first_b[t][n0 + k];
+            }
         }
-        middle += static_cast<double>(history[(position + 32 + 64 * t) & AHX_RING_MASK]) * w.middle[t];
-        const float* hc = history + ((position + 31 + 64 * t) & AHX_RING_MASK);
-        const float* hd = history + ((position + 33 + 64 * t) & AHX_RING_MASK);
-        for (int m = 0; m < 15; m++) {
-            last[m] += static_cast<double>(hc[-m]) * w.last_a[t][m];
-            last[m] += static_cast<double>(hd[m]) * w.last_b[t][m];
-        }
+        for (int k = 0; k < 4; k++)
+            ahx_put_sample(out + 2 * (n0 + k), ahx_sum_to_sample(sums[k]));
     }
-    for (int n = 0; n < 16; n++)
-        ahx_put_sample(out + 2 * n, ahx_sum_to_sample(first[n]));
+
+    double middle = 0.0;
+    for (int t = 0; t < 8; t++)
+        middle += static_cast<double>(history[(position + 32 + 64 * t) & AHX_RING_MASK]) * w.middle[t];
     ahx_put_sample(out + 32, ahx_sum_to_sample(middle));
-    for (int m = 0; m < 15; m++)
-        ahx_put_sample(out + 34 + 2 * m, ahx_sum_to_sample(last[m]));
+
+    // Samples 17 to 31, and a spare 32nd whose coefficients are 0.
+    for (int m0 = 0; m0 < 16; m0 += 4) {
+        double sums[4] = {0.0, 0.0, 0.0, 0.0};
+#pragma GCC unroll 8
+        for (int t = 0; t < 8; t++) {
+            const float* hc = history + ((position + 31 + 64 * t) & AHX_RING_MASK) - m0;
+            const float* hd = history + ((position + 33 + 64 * t) & AHX_RING_MASK) + m0;
+            for (int k = 0; k < 4; k++) {
+                sums[k] += static_cast<double>(hc[-k]) * w.last_a[t][m0 + k];
+                sums[k] += static_cast<double>(hd[k]) * w.last_b[t][m0 + k];
+            }
+        }
+        const int count = m0 + 4 <= 15 ? 4 : 15 - m0;
+        for (int k = 0; k < count; k++)
+            ahx_put_sample(out + 34 + 2 * (m0 + k), ahx_sum_to_sample(sums[k]));
+    }
 }

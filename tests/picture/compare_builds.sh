@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Converts the pictures of the sample picture disc with the native and the Windows build, as BMP and
+# as PNG against two backgrounds, and checks that both write the same files, byte for byte.
+#   tests/picture/compare_builds.sh NATIVE_BUILD_DIR WINDOWS_BUILD_DIR
+# The Windows program runs under Wine (scripts/wine-run.sh; VESSARYN_WINEPREFIX, default
+# WINDOWS_BUILD_DIR/wine). The disc image is made by the native build's make-disc.
+set -euo pipefail
+
+if [ $# -ne 2 ]; then
+  echo "usage: $0 NATIVE_BUILD_DIR WINDOWS_BUILD_DIR" >&2
+  exit 2
+fi
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+native=$(cd "$1" && pwd)
+windows=$(cd "$2" && pwd)
+export VESSARYN_WINEPREFIX=${VESSARYN_WINEPREFIX:-$windows/wine}
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/vessaryn-compare.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+"$native/bin/make-disc" --sample pictures "$work/TEX.CVM"
+failures=0
+for run in "bmp 255,255,255" "bmp 10,200,30" "png 255,255,255" "png 0,0,0"; do
+  read -r format background <<<"$run"
+  name="$format-${background//,/-}"
+  "$native/bin/vessaryn-convert" pictures --quiet --format "$format" --background "$background" \
+    --output "$work/native-$name" "$work/TEX.CVM"
+  "$root/scripts/wine-run.sh" "$windows/bin/vessaryn-convert.exe" pictures --quiet --format "$format" \
+    --background "$background" --output "Z:$work/windows-$name" "Z:$work/TEX.CVM"
+  count=$(find "$work/native-$name" -type f | wc -l)
+  if [ "$count" -eq 0 ]; then
+    echo "FAIL: $name: no files written"; failures=$((failures + 1))
+  elif diff -r "$work/native-$name" "$work/windows-$name" >/dev/null; then
+    echo "same files ($count) for $name"
+  else
+    echo "FAIL: $name: the builds differ"; diff -r "$work/native-$name" "$work/windows-$name" || true
+    failures=$((failures + 1))
+  fi
+done
+exit "$failures"

@@ -13,7 +13,7 @@ namespace {
 
 constexpr const char* USAGE =
     "usage: make-disc [options] OUT.CVM\n"
-    "  --sample pictures|sounds   the built-in sample disc\n"
+    "  --sample pictures|sounds|voice  the built-in sample disc (voice: an AFS archive, position 3)\n"
     "  --position N               which of the six known sizes (0-5; default 1)\n"
     "  --size BYTES               another exact size (a file that is not a disc image)\n"
     "  --no-signature             leave out \"CVMH\"\n"
@@ -48,7 +48,10 @@ int main(int argc, char** argv) {
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
         std::string left, right;
         if (arg == "--sample" && value) {
-            image = std::string(value) == "sounds" ? make_sample_sound_disc() : make_sample_picture_disc();
+            std::string which = value;
+            image = which == "sounds"  ? make_sample_sound_disc()
+                    : which == "voice" ? make_sample_voice_disc()
+                                       : make_sample_picture_disc();
             i++;
         } else if (arg == "--position" && value) {
             image.size_position = atoi(value) % 6;

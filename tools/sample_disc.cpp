@@ -30,3 +30,10 @@ DiscImage make_sample_sound_disc() {
     add_sample_sounds(image);
     return image;
 }
+
+DiscImage make_sample_voice_disc() {
+    DiscImage image;
+    image.size_position = 3;
+    add_sample_afs_entries(image);
+    return image;
+}

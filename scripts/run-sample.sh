@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The main job on the built-in sample disc images: installs what is missing, builds, then converts the
-# sample picture disc to BMP and PNG and the sample sound disc to WAV, into sample-output/.
+# sample picture disc to BMP and PNG and the sample sound discs (ISO 9660 and AFS) to WAV, into sample-output/.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -11,10 +11,12 @@ bash scripts/build.sh native >/dev/null
 mkdir -p sample
 build/bin/make-disc --sample pictures sample/TEX.CVM
 build/bin/make-disc --sample sounds sample/BGM.CVM
+build/bin/make-disc --sample voice sample/VOICE.CVM
 rm -rf sample-output
 build/bin/vessaryn-convert pictures --format bmp --output sample-output/bmp sample/TEX.CVM
 build/bin/vessaryn-convert pictures --format png --background 0,0,0 --output sample-output/png sample/TEX.CVM
 build/bin/vessaryn-convert sounds --output sample-output/wav sample/BGM.CVM
+build/bin/vessaryn-convert sounds --output sample-output/wav sample/VOICE.CVM
 echo
 echo "written into $root/sample-output:"
 find sample-output -type f | sort | sed 's/^/  /'

@@ -25,10 +25,9 @@ step "Windows build and tests under Wine"
 bash scripts/build.sh windows
 (cd build-win && ctest --output-on-failure -j "$jobs")
 
-if [ -f tests/sound/compare_builds.sh ]; then
-  step "the native and the Windows build write the same bytes"
-  bash tests/sound/compare_builds.sh build build-win
-fi
+step "the native and the Windows build write the same bytes"
+bash tests/sound/compare_builds.sh build build-win
+bash tests/picture/compare_builds.sh build build-win
 
 step "fuzz targets, ${FUZZ_SECONDS:-45} s each"
 FUZZ_SECONDS=${FUZZ_SECONDS:-45} bash scripts/fuzz.sh

@@ -3,10 +3,14 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "sound/ahx_tables.h"
 
 float ahx_dct_factors[AHX_DCT_FACTOR_COUNT];
-float ahx_history[AHX_HISTORY_SIZE];
+double ahx_history[2 * AHX_HISTORY_SIZE];
 
 // The standard's synthesis window with its sign turned over, in the order the windowing reads it:
 // 16n + 2t holds -D[64t + n] and 16n + 2t + 1 holds -D[64t + n + 32] (n 0 to 15, t 0 to 7), 256 + t
@@ -112,8 +116,6 @@ constexpr AhxWindowRows ahx_window_rows() {
 }
 constexpr AhxWindowRows AHX_WINDOW_ROWS = ahx_window_rows();
 
-constexpr int AHX_RING_MASK = AHX_HISTORY_SIZE - 1;
-
 // A sum of two single-precision values evaluated in double precision and rounded once to single
 // is the correctly rounded single-precision sum (53 bits hold twice 24 and two more), which is what
 // a float addition gives.
@@ -139,8 +141,8 @@ inline void ahx_butterfly(const float* src, float* dst, const float* factors) {
     }
 }
 
-template <int Count, int Size>
-inline void ahx_recombine(const float* src, float* dst) {
+template <int Count, int Size, typename Out>
+inline void ahx_recombine(const float* src, Out* dst) {
     constexpr int h = Size / 2;
 #pragma GCC unroll 16
     for (int o = 0; o < Count * Size; o += Size) {
@@ -207,6 +209,7 @@ void ahx_dct32(const float* row, int position) {
     ahx_recombine<4, 8>(b, a);
     ahx_recombine<2, 16>(a, b);
     ahx_recombine<1, 32>(b, ahx_history + position);
+    memcpy(ahx_history + AHX_HISTORY_SIZE + position, ahx_history + position, 32 * sizeof(double));
 }
 
 int16_t ahx_sum_to_sample(double sum) {
@@ -216,45 +219,87 @@ int16_t ahx_sum_to_sample(double sum) {
     return static_cast<int16_t>(static_cast<int>(kept) / 2);
 }
 
-void ahx_window_pcm(const float* history, int position, uint8_t* out) {
-    const AhxWindowRows& w = AHX_WINDOW_ROWS;
-    // Within one term the 16 (or 15) history places are contiguous: P is a multiple of 32, so
-    // P + 16 + 64t taken modulo 512 is at most 496 and the run never wraps. Four samples are
-    // summed side by side, each in its own order of terms.
-    for (int n0 = 0; n0 < 16; n0 += 4) {
-        double sums[4] = {0.0, 0.0, 0.0, 0.0};
-#pragma GCC unroll 8
-        for (int t = 0; t < 8; t++) {
-            const float* ha = history + ((position + 16 + 64 * t) & AHX_RING_MASK) + n0;
-            const float* hb = history + ((position + 48 + 64 * t) & AHX_RING_MASK) - n0;
-            for (int k = 0; k < 4; k++) {
-                sums[k] += static_cast<double>(ha[k]) * w.first_a[t][n0 + k];
-                sums[k] -= static_cast<double>(hb[-k]) * w.first_b[t][n0 + k];
-            }
-        }
-        for (int k = 0; k < 4; k++)
-            ahx_put_sample(out + 2 * (n0 + k), ahx_sum_to_sample(sums[k]));
-    }
+namespace {
 
+// Two sums side by side: one SSE2 register where there is SSE2 (every x86-64 build), two doubles
+// elsewhere. Each lane does exactly what the scalar expression would, so the sums are the same.
+#if defined(__SSE2__)
+using AhxPair = __m128d;
+inline AhxPair ahx_zero() { return _mm_setzero_pd(); }
+inline AhxPair ahx_load(const double* at) { return _mm_loadu_pd(at); }
+inline AhxPair ahx_add_pair(AhxPair a, AhxPair b) { return _mm_add_pd(a, b); }
+inline AhxPair ahx_sub_pair(AhxPair a, AhxPair b) { return _mm_sub_pd(a, b); }
+inline AhxPair ahx_mul_pair(AhxPair a, AhxPair b) { return _mm_mul_pd(a, b); }
+inline AhxPair ahx_swap(AhxPair a) { return _mm_shuffle_pd(a, a, 1); }
+inline void ahx_store(double* at, AhxPair a) { _mm_storeu_pd(at, a); }
+#else
+struct AhxPair {
+    double low, high;
+};
+inline AhxPair ahx_zero() { return {0.0, 0.0}; }
+inline AhxPair ahx_load(const double* at) { return {at[0], at[1]}; }
+inline AhxPair ahx_add_pair(AhxPair a, AhxPair b) { return {a.low + b.low, a.high + b.high}; }
+inline AhxPair ahx_sub_pair(AhxPair a, AhxPair b) { return {a.low - b.low, a.high - b.high}; }
+inline AhxPair ahx_mul_pair(AhxPair a, AhxPair b) { return {a.low * b.low, a.high * b.high}; }
+inline AhxPair ahx_swap(AhxPair a) { return {a.high, a.low}; }
+inline void ahx_store(double* at, AhxPair a) { at[0] = a.low, at[1] = a.high; }
+#endif
+
+inline AhxPair ahx_pair(const double* at) {
+    return ahx_load(at);
+}
+// at[0] and at[-1], in that order.
+inline AhxPair ahx_pair_reversed(const double* at) {
+    return ahx_swap(ahx_load(at - 1));
+}
+
+// Four samples from n0 on, each summing its a-term and then its b-term (added when SignB is 1,
+// subtracted when -1) of each t; the a-run goes backward in the history when ReversedA is set,
+// the b-run the other way.
+template <bool ReversedA, int SignB>
+inline void ahx_window_four(const double* ha0, const double* hb0, const double (*wa)[16], const double (*wb)[16],
+                            int n0, double* sums) {
+    AhxPair low = ahx_zero();
+    AhxPair high = ahx_zero();
+#pragma GCC unroll 8
+    for (int t = 0; t < 8; t++) {
+        const double* ha = ha0 + 64 * t;
+        const double* hb = hb0 + 64 * t;
+        AhxPair a_low = ReversedA ? ahx_pair_reversed(ha - n0) : ahx_pair(ha + n0);
+        AhxPair a_high = ReversedA ? ahx_pair_reversed(ha - n0 - 2) : ahx_pair(ha + n0 + 2);
+        AhxPair b_low = ReversedA ? ahx_pair(hb + n0) : ahx_pair_reversed(hb - n0);
+        AhxPair b_high = ReversedA ? ahx_pair(hb + n0 + 2) : ahx_pair_reversed(hb - n0 - 2);
+        low = ahx_add_pair(low, ahx_mul_pair(a_low, ahx_load(&wa[t][n0])));
+        high = ahx_add_pair(high, ahx_mul_pair(a_high, ahx_load(&wa[t][n0 + 2])));
+        if (SignB > 0) {
+            low = ahx_add_pair(low, ahx_mul_pair(b_low, ahx_load(&wb[t][n0])));
+            high = ahx_add_pair(high, ahx_mul_pair(b_high, ahx_load(&wb[t][n0 + 2])));
+        } else {
+            low = ahx_sub_pair(low, ahx_mul_pair(b_low, ahx_load(&wb[t][n0])));
+            high = ahx_sub_pair(high, ahx_mul_pair(b_high, ahx_load(&wb[t][n0 + 2])));
+        }
+    }
+    ahx_store(sums, low);
+    ahx_store(sums + 2, high);
+}
+
+}  // namespace
+
+void ahx_window_pcm(const double* history, int position, uint8_t* out) {
+    const AhxWindowRows& w = AHX_WINDOW_ROWS;
+    // The ring is read from P on through its mirror, so no place needs taking modulo 512: the
+    // furthest read is P + 48 + 7 x 64 <= 976.
+    const double* h = history + position;
+    double sums[33];
+    for (int n0 = 0; n0 < 16; n0 += 4)
+        ahx_window_four<false, -1>(h + 16, h + 48, w.first_a, w.first_b, n0, sums + n0);
     double middle = 0.0;
     for (int t = 0; t < 8; t++)
-        middle += static_cast<double>(history[(position + 32 + 64 * t) & AHX_RING_MASK]) * w.middle[t];
-    ahx_put_sample(out + 32, ahx_sum_to_sample(middle));
-
+        middle += h[32 + 64 * t] * w.middle[t];
+    sums[16] = middle;
     // Samples 17 to 31, and a spare 32nd whose coefficients are 0.
-    for (int m0 = 0; m0 < 16; m0 += 4) {
-        double sums[4] = {0.0, 0.0, 0.0, 0.0};
-#pragma GCC unroll 8
-        for (int t = 0; t < 8; t++) {
-            const float* hc = history + ((position + 31 + 64 * t) & AHX_RING_MASK) - m0;
-            const float* hd = history + ((position + 33 + 64 * t) & AHX_RING_MASK) + m0;
-            for (int k = 0; k < 4; k++) {
-                sums[k] += static_cast<double>(hc[-k]) * w.last_a[t][m0 + k];
-                sums[k] += static_cast<double>(hd[k]) * w.last_b[t][m0 + k];
-            }
-        }
-        const int count = m0 + 4 <= 15 ? 4 : 15 - m0;
-        for (int k = 0; k < count; k++)
-            ahx_put_sample(out + 34 + 2 * (m0 + k), ahx_sum_to_sample(sums[k]));
-    }
+    for (int m0 = 0; m0 < 16; m0 += 4)
+        ahx_window_four<true, 1>(h + 31, h + 33, w.last_a, w.last_b, m0, sums + 17 + m0);
+    for (int n = 0; n < 32; n++)
+        ahx_put_sample(out + 2 * n, ahx_sum_to_sample(sums[n]));
 }

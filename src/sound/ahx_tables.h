@@ -61,8 +61,11 @@ extern float ahx_dct_factors[AHX_DCT_FACTOR_COUNT];
 // synthesis reads columns 0 to 31 of each row.
 extern float ahx_samples[AHX_ROWS][64];
 
-// The synthesis: 32 transform outputs per row in a ring of 512, windowed into 32 samples.
-extern float ahx_history[AHX_HISTORY_SIZE];
+// The synthesis: 32 transform outputs per row in a ring of 512, windowed into 32 samples. The
+// outputs are single-precision values, held widened to double (exactly) so that the window reads
+// them without converting each one sixteen times. Places 512 to 1,023 mirror 0 to 511, so a run
+// of the window never wraps.
+extern double ahx_history[2 * AHX_HISTORY_SIZE];
 extern const std::array<float, AHX_WINDOW_SIZE> ahx_window;
 
 // Fills ahx_dct_factors.
@@ -74,6 +77,6 @@ void ahx_recombine_stage(int count, int size, const float* src, float* dst);
 // The 32-point transform of a row into ahx_history[position] to [position + 31].
 void ahx_dct32(const float* row, int position);
 // 32 signed 16-bit samples, little-endian, from the history just written at position.
-void ahx_window_pcm(const float* history, int position, uint8_t* out);
+void ahx_window_pcm(const double* history, int position, uint8_t* out);
 // A window sum as a sample: truncated, halved (truncating again), clipped to 16 bits.
 int16_t ahx_sum_to_sample(double sum);

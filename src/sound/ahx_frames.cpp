@@ -153,8 +153,11 @@ void ahx_read_values(BitReader& reader, int klass, int* values) {
     }
 }
 
+// value x factor in double precision, rounded once: the product of a 17-bit integer and a
+// single-precision value is exact in double, so this is the correctly rounded single-precision
+// product, which a float multiplication gives.
 inline float ahx_dequantise(int value, float factor) {
-    return static_cast<float>(static_cast<double>(value) * static_cast<double>(factor));
+    return static_cast<float>(value) * factor;
 }
 
 void ahx_read_samples(BitReader& reader, const AhxClassEntry* entries, int count) {

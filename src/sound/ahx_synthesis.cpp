@@ -10,6 +10,11 @@
 #include "sound/ahx_tables.h"
 
 float ahx_dct_factors[AHX_DCT_FACTOR_COUNT];
+
+namespace {
+// The same factors widened to double (exactly), as the transform multiplies them.
+double ahx_dct_factors_wide[AHX_DCT_FACTOR_COUNT];
+}  // namespace
 double ahx_history[2 * AHX_HISTORY_SIZE];
 
 // The standard's synthesis window with its sign turned over, in the order the windowing reads it:
@@ -116,6 +121,50 @@ constexpr AhxWindowRows ahx_window_rows() {
 }
 constexpr AhxWindowRows AHX_WINDOW_ROWS = ahx_window_rows();
 
+// Two doubles side by side: one SSE2 register where there is SSE2 (every x86-64 build), two doubles
+// elsewhere. Each lane does exactly what the scalar expression would, so the results are the same.
+#if defined(__SSE2__)
+using AhxPair = __m128d;
+inline AhxPair ahx_zero() { return _mm_setzero_pd(); }
+inline AhxPair ahx_load(const double* at) { return _mm_loadu_pd(at); }
+inline AhxPair ahx_add_pair(AhxPair a, AhxPair b) { return _mm_add_pd(a, b); }
+inline AhxPair ahx_sub_pair(AhxPair a, AhxPair b) { return _mm_sub_pd(a, b); }
+inline AhxPair ahx_mul_pair(AhxPair a, AhxPair b) { return _mm_mul_pd(a, b); }
+inline AhxPair ahx_swap(AhxPair a) { return _mm_shuffle_pd(a, a, 1); }
+inline void ahx_store(double* at, AhxPair a) { _mm_storeu_pd(at, a); }
+// Two floats widened (exactly), and two doubles rounded to floats.
+inline AhxPair ahx_widen(const float* at) {
+    double bits;
+    memcpy(&bits, at, sizeof bits);
+    return _mm_cvtps_pd(_mm_castpd_ps(_mm_set_sd(bits)));
+}
+inline void ahx_narrow(float* at, AhxPair a) {
+    double bits = _mm_cvtsd_f64(_mm_castps_pd(_mm_cvtpd_ps(a)));
+    memcpy(at, &bits, sizeof bits);
+}
+#else
+struct AhxPair {
+    double low, high;
+};
+inline AhxPair ahx_zero() { return {0.0, 0.0}; }
+inline AhxPair ahx_load(const double* at) { return {at[0], at[1]}; }
+inline AhxPair ahx_add_pair(AhxPair a, AhxPair b) { return {a.low + b.low, a.high + b.high}; }
+inline AhxPair ahx_sub_pair(AhxPair a, AhxPair b) { return {a.low - b.low, a.high - b.high}; }
+inline AhxPair ahx_mul_pair(AhxPair a, AhxPair b) { return {a.low * b.low, a.high * b.high}; }
+inline AhxPair ahx_swap(AhxPair a) { return {a.high, a.low}; }
+inline void ahx_store(double* at, AhxPair a) { at[0] = a.low, at[1] = a.high; }
+inline AhxPair ahx_widen(const float* at) { return {at[0], at[1]}; }
+inline void ahx_narrow(float* at, AhxPair a) { at[0] = static_cast<float>(a.low), at[1] = static_cast<float>(a.high); }
+#endif
+
+inline AhxPair ahx_pair(const double* at) {
+    return ahx_load(at);
+}
+// at[0] and at[-1], in that order.
+inline AhxPair ahx_pair_reversed(const double* at) {
+    return ahx_swap(ahx_load(at - 1));
+}
+
 // A sum of two single-precision values evaluated in double precision and rounded once to single
 // is the correctly rounded single-precision sum (53 bits hold twice 24 and two more), which is what
 // a float addition gives.
@@ -129,14 +178,23 @@ inline float ahx_difference_product(float a, float b, float factor) {
 }
 
 template <int Count, int Size>
-inline void ahx_butterfly(const float* src, float* dst, const float* factors) {
+inline void ahx_butterfly(const float* src, float* dst, const double* factors) {
     constexpr int h = Size / 2;
 #pragma GCC unroll 16
     for (int o = 0; o < Count * Size; o += Size) {
 #pragma GCC unroll 16
-        for (int j = 0; j < h; j++) {
+        for (int j = 0; j < h; j++)
             dst[o + j] = ahx_add(src[o + j], src[o + Size - 1 - j]);
-            dst[o + h + j] = ahx_difference_product(src[o + j], src[o + Size - 1 - j], factors[j]);
+        if constexpr (h == 1) {
+            dst[o + 1] = static_cast<float>((static_cast<double>(src[o]) - src[o + 1]) * factors[0]);
+        } else {
+            // (a - b) x factor for two j at a time, in double precision, rounded once.
+#pragma GCC unroll 8
+            for (int j = 0; j < h; j += 2) {
+                AhxPair a = ahx_widen(src + o + j);
+                AhxPair b = ahx_swap(ahx_widen(src + o + Size - 2 - j));
+                ahx_narrow(dst + o + h + j, ahx_mul_pair(ahx_sub_pair(a, b), ahx_load(factors + j)));
+            }
         }
     }
 }
@@ -172,6 +230,8 @@ void ahx_init_dct_factors() {
         for (int j = 0; j < size / 2; j++)
             ahx_dct_factors[at++] = static_cast<float>(0.5 / cos((2.0 * j + 1.0) * pi / (2.0 * size)));
     }
+    for (int i = 0; i < AHX_DCT_FACTOR_COUNT; i++)
+        ahx_dct_factors_wide[i] = ahx_dct_factors[i];
 }
 
 void ahx_butterfly_stage(int count, int size, const float* src, float* dst, const float* factors) {
@@ -200,11 +260,11 @@ void ahx_recombine_stage(int count, int size, const float* src, float* dst) {
 void ahx_dct32(const float* row, int position) {
     float a[32];
     float b[32];
-    ahx_butterfly<1, 32>(row, a, ahx_dct_factors + 0);
-    ahx_butterfly<2, 16>(a, b, ahx_dct_factors + 16);
-    ahx_butterfly<4, 8>(b, a, ahx_dct_factors + 24);
-    ahx_butterfly<8, 4>(a, b, ahx_dct_factors + 28);
-    ahx_butterfly<16, 2>(b, a, ahx_dct_factors + 30);
+    ahx_butterfly<1, 32>(row, a, ahx_dct_factors_wide + 0);
+    ahx_butterfly<2, 16>(a, b, ahx_dct_factors_wide + 16);
+    ahx_butterfly<4, 8>(b, a, ahx_dct_factors_wide + 24);
+    ahx_butterfly<8, 4>(a, b, ahx_dct_factors_wide + 28);
+    ahx_butterfly<16, 2>(b, a, ahx_dct_factors_wide + 30);
     ahx_recombine<8, 4>(a, b);
     ahx_recombine<4, 8>(b, a);
     ahx_recombine<2, 16>(a, b);
@@ -220,38 +280,6 @@ int16_t ahx_sum_to_sample(double sum) {
 }
 
 namespace {
-
-// Two sums side by side: one SSE2 register where there is SSE2 (every x86-64 build), two doubles
-// elsewhere. Each lane does exactly what the scalar expression would, so the sums are the same.
-#if defined(__SSE2__)
-using AhxPair = __m128d;
-inline AhxPair ahx_zero() { return _mm_setzero_pd(); }
-inline AhxPair ahx_load(const double* at) { return _mm_loadu_pd(at); }
-inline AhxPair ahx_add_pair(AhxPair a, AhxPair b) { return _mm_add_pd(a, b); }
-inline AhxPair ahx_sub_pair(AhxPair a, AhxPair b) { return _mm_sub_pd(a, b); }
-inline AhxPair ahx_mul_pair(AhxPair a, AhxPair b) { return _mm_mul_pd(a, b); }
-inline AhxPair ahx_swap(AhxPair a) { return _mm_shuffle_pd(a, a, 1); }
-inline void ahx_store(double* at, AhxPair a) { _mm_storeu_pd(at, a); }
-#else
-struct AhxPair {
-    double low, high;
-};
-inline AhxPair ahx_zero() { return {0.0, 0.0}; }
-inline AhxPair ahx_load(const double* at) { return {at[0], at[1]}; }
-inline AhxPair ahx_add_pair(AhxPair a, AhxPair b) { return {a.low + b.low, a.high + b.high}; }
-inline AhxPair ahx_sub_pair(AhxPair a, AhxPair b) { return {a.low - b.low, a.high - b.high}; }
-inline AhxPair ahx_mul_pair(AhxPair a, AhxPair b) { return {a.low * b.low, a.high * b.high}; }
-inline AhxPair ahx_swap(AhxPair a) { return {a.high, a.low}; }
-inline void ahx_store(double* at, AhxPair a) { at[0] = a.low, at[1] = a.high; }
-#endif
-
-inline AhxPair ahx_pair(const double* at) {
-    return ahx_load(at);
-}
-// at[0] and at[-1], in that order.
-inline AhxPair ahx_pair_reversed(const double* at) {
-    return ahx_swap(ahx_load(at - 1));
-}
 
 // Four samples from n0 on, each summing its a-term and then its b-term (added when SignB is 1,
 // subtracted when -1) of each t; the a-run goes backward in the history when ReversedA is set,

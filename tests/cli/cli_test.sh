@@ -58,6 +58,13 @@ contains "summary" "$err" "members read, 0 files written"
 expect 0 "quiet" -- "$convert" view --quiet "$scratch/tex.cvm"
 [ -z "$err" ] || { echo "FAIL: --quiet printed: $err"; failures=$((failures + 1)); }
 
+# On a terminal the progress line is redrawn in place and ended before the summary.
+if [ -z "$runner" ] && command -v script >/dev/null; then
+  tty_out=$(script -qec "'$convert' view '$scratch/tex.cvm'" /dev/null | tr '\r' '@')
+  contains "redrawn progress line" "$tty_out" "@\[[#.]{30}\] \(00000/00072\) member 1@\["
+  contains "summary on a line of its own" "$tty_out" "^[0-9]+ members read"
+fi
+
 [ -d "$scratch/out" ] || { echo "FAIL: --output folder not made"; failures=$((failures + 1)); }
 touch "$scratch/plain-file"
 expect 1 "output that is a file" -- "$convert" view --output "$scratch/plain-file" "$scratch/tex.cvm"

@@ -57,6 +57,17 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   )
 fi
 
+# Wine draws the caption buttons with its own Marlett font. Debian's fonts-wine keeps it in
+# /usr/share/wine/fonts, a folder this Wine never reads (nor does the prefix set-up copy it), so the
+# buttons came out as the letters "0 1 r". The prefix's Fonts folder is read at every start: Marlett
+# is linked there, also into a prefix made before. (Only Marlett: Wine's Tahoma would take over the
+# captions, and it has no Japanese characters for the title.)
+marlett=/usr/share/wine/fonts/marlett.ttf
+fonts="$WINEPREFIX/drive_c/windows/Fonts"
+if [ -f "$marlett" ] && [ -d "$fonts" ] && [ ! -e "$fonts/marlett.ttf" ]; then
+  ln -sf "$marlett" "$fonts/marlett.ttf" 2>/dev/null || true
+fi
+
 exec_status=0
 "$wine" "$@" || exec_status=$?
 exit $exec_status

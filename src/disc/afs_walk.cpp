@@ -65,14 +65,16 @@ int walk_afs_archive() {
         return JOB_READ_FAILED;
     const uint8_t* entries = directory + AFS_HEADER_BYTES;
 
-    // The name table, when it lies within the image and fits behind the entry table; otherwise
-    // (or where it is shorter than an entry's record) the entry's name is empty.
+    // The name table, when it lies within the image, as far as it fits behind the entry table; an
+    // entry whose record lies outside what was read has the empty name.
     uint8_t* names = directory + AFS_HEADER_BYTES + table_bytes;
     const uint32_t names_offset = read_u32_le(entries + AFS_ENTRY_BYTES * count);
     uint32_t names_bytes = read_u32_le(entries + AFS_ENTRY_BYTES * count + 4);
     const size_t names_room = DIRECTORY_BUFFER_BYTES - (AFS_HEADER_BYTES + table_bytes);
-    if (names_bytes > names_room || !afs_within_image(names_offset, names_bytes, image_size))
+    if (!afs_within_image(names_offset, names_bytes, image_size))
         names_bytes = 0;
+    else if (names_bytes > names_room)
+        names_bytes = static_cast<uint32_t>(names_room);  // the records that fit keep their names
     if (names_bytes > 0 && (platform_seek(workspace.source_file, AFS_ARCHIVE_OFFSET + uint64_t{names_offset}) < 0 ||
                             platform_read(workspace.source_file, names, names_bytes) < 0))
         return JOB_READ_FAILED;

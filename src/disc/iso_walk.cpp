@@ -17,11 +17,9 @@ uint32_t read_u32_be(const uint8_t* bytes) {
     return (uint32_t)bytes[0] << 24 | (uint32_t)bytes[1] << 16 | (uint32_t)bytes[2] << 8 | bytes[3];
 }
 
-// The identifier without its two-character version suffix, cut to the name field.
+// The identifier without its two-character version suffix ("NAME.EXT;1" gives "NAME.EXT").
 void iso_member_name(const uint8_t* identifier, uint32_t length, char* name) {
     uint32_t kept = length >= 2 ? length - 2 : 0;
-    if (kept > MEMBER_NAME_BYTES - 1)
-        kept = MEMBER_NAME_BYTES - 1;
     memcpy(name, identifier, kept);
     name[kept] = '\0';
 }
@@ -52,7 +50,7 @@ int walk_iso_directory(int kind) {
             break;
         uint32_t location = read_u32_be(record + ISO_RECORD_LOCATION);
         uint32_t size = read_u32_be(record + ISO_RECORD_DATA_LENGTH);
-        char name[MEMBER_NAME_BYTES];
+        char name[256];  // an identifier has at most 255 bytes
         iso_member_name(record + ISO_RECORD_NAME, name_length, name);
 
         // Directories carry no "." in their names, nor do the "." and ".." records.
@@ -64,7 +62,9 @@ int walk_iso_directory(int kind) {
             count++;
             if (workspace.stop_requested)
                 return JOB_STOPPED;
+            // The name without its extension; a longer one is cut to the name field.
             *dot = '\0';
+            name[MEMBER_NAME_BYTES - 1] = '\0';
             uint64_t start = (static_cast<uint64_t>(location) + DISC_HEADER_SECTORS) * DISC_SECTOR_BYTES;
             if (platform_seek(workspace.source_file, start) < 0 ||
                 platform_read(workspace.source_file, workspace.member_buffer, size) < 0)

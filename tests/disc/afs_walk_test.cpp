@@ -154,6 +154,19 @@ TEST(AfsWalk, ANameTableOutsideTheImageLeavesTheNamesEmpty) {
     EXPECT_EQ(files_in(out), std::vector<std::string>{".WAV"});
 }
 
+TEST(AfsWalk, ANameTableLargerThanTheBufferKeepsTheNamesThatFit) {
+    DiscImage image;
+    image.size_position = 3;
+    image.afs_entries = {{"first.adx", short_adx(13)}, {"second.adx", short_adx(14)}};
+    std::string path = image_path("afs-names-large.cvm");
+    ASSERT_EQ(write_disc_image(path, image), "");
+    patch_file(path, ARCHIVE + 8 + 16 + 4, le32(16 * 1024 * 1024));  // the name table's size
+    std::string out = scratch_folder("afs-names-large");
+    JobRun run = run_job_on_image(path, MODE_SOUNDS, out);
+    EXPECT_EQ(run.result, JOB_DONE);
+    EXPECT_EQ(files_in(out), (std::vector<std::string>{"FIRST.WAV", "SECOND.WAV"}));
+}
+
 TEST(AfsWalk, AnEmptyEntryIsNotTakenForTheOneBefore) {
     // The empty entry has no first byte; member_buffer still begins with 0x80 from the stream.
     DiscImage image;

@@ -152,12 +152,14 @@ TEST(IsoWalk, DamagedRecordsEndTheWalkCleanly) {
 
 TEST(IsoWalk, IdentifiersLongerThanTheNameFieldAreCut) {
     DiscImage image;
-    image.members = {{std::string("LONGNAME.TXT").append(100, 'X'), bytes_of("l")},  // a "." within the field
-                     {std::string(40, 'Y').append(".TXT"), bytes_of("y")},          // the "." is cut off
+    // Both are members; the second's name is cut to 31 characters (tested with its output file
+    // where pictures are written).
+    image.members = {{std::string("LONGNAME.TXT").append(100, 'X'), bytes_of("l")},
+                     {numbered("YYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYY", 1234, ".TXT"), bytes_of("y")},
                      {"AFTER.TXT", bytes_of("a")}};
     JobRun run = run_job(image, "long.cvm", MODE_VIEW);
     EXPECT_EQ(run.result, JOB_DONE);
-    EXPECT_EQ(run.progress, counting(2, 72));
+    EXPECT_EQ(run.progress, counting(3, 72));
 }
 
 TEST(IsoWalk, AMemberThatCannotBeReadIsAReadingFailure) {

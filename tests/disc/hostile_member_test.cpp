@@ -53,3 +53,14 @@ TEST(HostileMember, ANameThatTriesToLeaveTheOutputFolderWritesInsideIt) {
         EXPECT_FALSE(std::filesystem::exists("/tmp/X.BMP"));
     }
 }
+
+TEST(HostileMember, ANameLongerThanTheNameFieldIsCutTo31Characters) {
+    DiscImage image;
+    std::string long_name(40, 'Y');
+    long_name.replace(36, 4, ".TM2");
+    image.members = {{long_name, build_tim2({make_direct_picture(4, 2, 2, 3, false)})}};
+    std::string output = scratch_folder("long-name");
+    JobRun run = run_job(image, "long-name.cvm", MODE_PICTURES, output);
+    EXPECT_EQ(run.result, JOB_DONE);
+    EXPECT_EQ(files_in(output), std::set<std::string>{std::string(31, 'Y') + ".BMP"});
+}

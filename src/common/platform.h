@@ -28,6 +28,9 @@ FILE* platform_open_stream(const char* path);
 
 // Zero-filled memory that stays in place until freed.
 void* platform_alloc_zeroed(size_t bytes);
+// Memory that stays in place until freed, its bytes left as they are: for scratch the caller fills
+// entirely before reading it. nullptr when it cannot be had.
+void* platform_alloc(size_t bytes);
 void platform_free(void* block);
 
 // The running executable's full path (UTF-8); false when it does not fit.

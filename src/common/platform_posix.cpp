@@ -1,4 +1,4 @@
-// The platform module on POSIX systems: file descriptors, calloc, and messages to the front end.
+// The platform module on POSIX systems: file descriptors, calloc and malloc, and messages to the front end.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -85,6 +85,10 @@ FILE* platform_open_stream(const char* path) {
 
 void* platform_alloc_zeroed(size_t bytes) {
     return calloc(1, bytes);
+}
+
+void* platform_alloc(size_t bytes) {
+    return malloc(bytes);
 }
 
 void platform_free(void* block) {

@@ -101,6 +101,10 @@ void* platform_alloc_zeroed(size_t bytes) {
     return GlobalAlloc(GMEM_FIXED | GMEM_ZEROINIT, bytes);
 }
 
+void* platform_alloc(size_t bytes) {
+    return GlobalAlloc(GMEM_FIXED, bytes);
+}
+
 void platform_free(void* block) {
     if (block != nullptr)
         GlobalFree(block);

@@ -132,17 +132,18 @@ int compose_picture(uint8_t* pixels, size_t pixel_bytes, const char* base_name, 
     }
 
     // A direct picture is blended straight from the reader's pixels; an indexed one that is not
-    // opaque is expanded first. Scratch memory that cannot be had fails the picture.
+    // opaque is expanded first. Scratch memory that cannot be had fails the picture; it is not
+    // zero-filled, as every byte of it is written before it is read.
     uint8_t* expanded = nullptr;
     const uint8_t* rgba = pixels;
     if (kind != PIXELS_DIRECT) {
-        expanded = static_cast<uint8_t*>(platform_alloc_zeroed(static_cast<size_t>(4 * count)));
+        expanded = static_cast<uint8_t*>(platform_alloc(static_cast<size_t>(4 * count)));
         if (expanded == nullptr)
             return -1;
         expand_indexed(pixels, kind, count, expanded);
         rgba = expanded;
     }
-    uint8_t* bgr = static_cast<uint8_t*>(platform_alloc_zeroed(static_cast<size_t>(3 * count)));
+    uint8_t* bgr = static_cast<uint8_t*>(platform_alloc(static_cast<size_t>(3 * count)));
     int result = -1;
     if (bgr != nullptr) {
         blend(rgba, count, bgr);

@@ -87,6 +87,21 @@ TEST(Job, ProgressCountsMembersWhileTheCommandsAreGrey) {
     EXPECT_EQ(find_dialog(program.thread_id(), nullptr), nullptr);
 }
 
+TEST(Job, ProgressCountsAreUnsigned16BitAndAnsweredWith0) {
+    std::string disc = write_picture_disc("progress-wide.cvm", 1);
+    RunningProgram program(fresh_folder("job-progress-wide"));
+    WorkerGate gate({0});
+    start_job_on(program, IDM_VIEW_PICTURES, disc);
+    HWND dialog = wait_for_dialog(program.thread_id(), L"Process...", program.window());
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(gate.wait_held(0));
+    // Current in the low 16 bits, total in the high 16 bits; neither is read as negative.
+    EXPECT_EQ(SendMessageW(dialog, MSG_PROGRESS, 0xFFFF8000u, 0), 0);
+    EXPECT_EQ(control_text(dialog, IDC_PROGRESS_TEXT), L"(32768/65535)");
+    gate.release(0);
+    ASSERT_TRUE(gate.wait_worker_ended());
+}
+
 TEST(Job, WrongSizeFileIsReportedAfterTheDialogCloses) {
     std::string output = fresh_folder("job-wrong-size");
     DiscImage image;

@@ -106,3 +106,19 @@ TEST(MainWindow, CancelledPickerKeepsTheModeAndStartsNothing) {
     EXPECT_EQ(find_dialog(program.thread_id(), L"Process..."), nullptr);
     EXPECT_FALSE(menu_item_grey(program.menu(), IDM_CONVERT_PICTURES));
 }
+
+TEST(MainWindow, ShowScreenIsAnsweredWith4OnceThePictureIsOnTheWindow) {
+    RunningProgram program(fresh_folder("window"));
+    // What composition leaves in screen_buffer: blue, green, red per pixel, top row first.
+    for (size_t i = 0; i < SCREEN_ROW_BYTES * SCREEN_HEIGHT; i += 3) {
+        workspace.screen_buffer[i] = 30;
+        workspace.screen_buffer[i + 1] = 20;
+        workspace.screen_buffer[i + 2] = 10;
+    }
+    // Sent from this thread, as the worker sends it.
+    EXPECT_EQ(SendMessageW(program.window(), MSG_SHOW_SCREEN, 0, 0), 4);
+    HDC context = GetDC(program.window());
+    EXPECT_EQ(GetPixel(context, 0, 0), RGB(10, 20, 30));
+    EXPECT_EQ(GetPixel(context, 639, 447), RGB(10, 20, 30));
+    ReleaseDC(program.window(), context);
+}

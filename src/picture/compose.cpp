@@ -1,6 +1,10 @@
 // Composition: indexed or expanded, blended against the background, previewed, handed to a writer.
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "common/platform.h"
 #include "common/workspace.h"
 #include "picture/picture.h"
@@ -23,11 +27,6 @@ void index4_swap_nibbles(uint8_t* data, uint64_t bytes) {
         data[k] = static_cast<uint8_t>(data[k] << 4 | data[k] >> 4);
 }
 
-uint8_t index4_at(const uint8_t* nibbles, uint64_t k) {
-    uint8_t byte = nibbles[k / 2];
-    return k % 2 == 0 ? byte >> 4 : byte & 0x0F;
-}
-
 // The screen is black wherever the picture does not reach; the rest is drawn over.
 void clear_screen_around(int columns, int rows) {
     const size_t drawn = 3 * static_cast<size_t>(columns);
@@ -36,62 +35,123 @@ void clear_screen_around(int columns, int rows) {
     memset(workspace.screen_buffer + rows * SCREEN_ROW_BYTES, 0, (SCREEN_HEIGHT - rows) * SCREEN_ROW_BYTES);
 }
 
-void screen_put(uint8_t* screen, const uint8_t* entry) {
-    screen[0] = entry[0];
-    screen[1] = entry[1];
-    screen[2] = entry[2];
+// count indices of the continuous nibble stream from pixel first on, one byte each.
+void index4_unpack(const uint8_t* nibbles, uint64_t first, uint64_t count, uint8_t* indices) {
+    const uint8_t* from = nibbles + first / 2;
+    uint64_t k = 0;
+    if (first % 2 != 0 && count > 0)
+        indices[k++] = *from++ & 0x0F;  // the row begins in a low nibble
+    for (; k + 2 <= count; k += 2, from++) {
+        indices[k] = *from >> 4;
+        indices[k + 1] = *from & 0x0F;
+    }
+    if (k < count)
+        indices[k] = *from >> 4;
 }
 
 // The preview of an indexed picture: palette colours, unblended (they are opaque).
 void preview_indexed(const uint8_t* indices, int kind, int columns, int rows) {
     const uint64_t width = static_cast<uint64_t>(workspace.picture_width);
+    const uint8_t* palette = workspace.palette.data();
+    uint8_t row_indices[SCREEN_WIDTH];
     for (int y = 0; y < rows; y++) {
-        uint8_t* screen = workspace.screen_buffer + y * SCREEN_ROW_BYTES;
-        for (int x = 0; x < columns; x++, screen += 3) {
-            uint64_t k = width * y + x;
-            int index = kind == PIXELS_INDEX8 ? indices[k] : index4_at(indices, k);
-            screen_put(screen, workspace.palette.data() + 4 * index);
+        const uint8_t* row = indices + width * y;
+        if (kind == PIXELS_INDEX4) {
+            index4_unpack(indices, width * y, static_cast<uint64_t>(columns), row_indices);
+            row = row_indices;
         }
+        // Four bytes are copied for each pixel but the last: the fourth is the next pixel's, drawn next.
+        uint8_t* screen = workspace.screen_buffer + y * SCREEN_ROW_BYTES;
+        for (int x = 0; x + 1 < columns; x++, screen += 3)
+            memcpy(screen, palette + 4 * row[x], 4);
+        memcpy(screen, palette + 4 * row[columns - 1], 3);
     }
 }
 
 // Red, green, blue, alpha from the palette, pixel by pixel.
 void expand_indexed(const uint8_t* indices, int kind, uint64_t pixels, uint8_t* rgba) {
-    for (uint64_t k = 0; k < pixels; k++, rgba += 4) {
-        int index = kind == PIXELS_INDEX8 ? indices[k] : index4_at(indices, k);
-        const uint8_t* entry = workspace.palette.data() + 4 * index;
-        rgba[0] = entry[2];
-        rgba[1] = entry[1];
-        rgba[2] = entry[0];
-        rgba[3] = entry[3];
+    uint8_t colours[4 * 256];
+    for (int i = 0; i < kind; i++) {
+        const uint8_t* entry = workspace.palette.data() + 4 * i;
+        colours[4 * i] = entry[2];
+        colours[4 * i + 1] = entry[1];
+        colours[4 * i + 2] = entry[0];
+        colours[4 * i + 3] = entry[3];
     }
+    if (kind == PIXELS_INDEX8) {
+        for (uint64_t k = 0; k < pixels; k++)
+            memcpy(rgba + 4 * k, colours + 4 * indices[k], 4);
+        return;
+    }
+    uint64_t k = 0;
+    for (; k + 2 <= pixels; k += 2) {
+        memcpy(rgba + 4 * k, colours + 4 * (indices[k / 2] >> 4), 4);
+        memcpy(rgba + 4 * k + 4, colours + 4 * (indices[k / 2] & 0x0F), 4);
+    }
+    if (k < pixels)
+        memcpy(rgba + 4 * k, colours + 4 * (indices[k / 2] >> 4), 4);
 }
 
-// v / 255, truncated, for every v up to 255 x 255 (the largest a blend can give), without a division.
+// v / 255, truncated, for every v up to 255 x 255 (the largest a blend can give), without a division;
+// the picture tests compare blends with the division for every value, alpha and background.
 constexpr unsigned divide_by_255(unsigned v) {
     return (v + 1 + (v >> 8)) >> 8;
 }
 static_assert(divide_by_255(255 * 255) == 255 && divide_by_255(254) == 0 && divide_by_255(255) == 1 &&
               divide_by_255(100 * 100) == 39 && divide_by_255(65024) == 254);
 
+void blend_pixel(const uint8_t* rgba, unsigned red, unsigned green, unsigned blue, uint8_t* bgr) {
+    const unsigned a = rgba[3];
+    const unsigned rest = 255 - a;
+    bgr[0] = static_cast<uint8_t>(divide_by_255(rgba[2] * a + rest * blue));
+    bgr[1] = static_cast<uint8_t>(divide_by_255(rgba[1] * a + rest * green));
+    bgr[2] = static_cast<uint8_t>(divide_by_255(rgba[0] * a + rest * red));
+}
+
+#if defined(__SSE2__)
+// Two pixels widened to 16-bit lanes blue, green, red, alpha, blended in each lane exactly as
+// blend_pixel does: every product and sum stays below 65,536.
+inline __m128i blend_two(__m128i pixels, __m128i background) {
+    const __m128i bgra = _mm_shufflehi_epi16(_mm_shufflelo_epi16(pixels, _MM_SHUFFLE(3, 0, 1, 2)),
+                                             _MM_SHUFFLE(3, 0, 1, 2));
+    const __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(pixels, _MM_SHUFFLE(3, 3, 3, 3)),
+                                              _MM_SHUFFLE(3, 3, 3, 3));
+    const __m128i rest = _mm_sub_epi16(_mm_set1_epi16(255), alpha);
+    const __m128i sum = _mm_add_epi16(_mm_mullo_epi16(bgra, alpha), _mm_mullo_epi16(rest, background));
+    return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(sum, _mm_set1_epi16(1)), _mm_srli_epi16(sum, 8)), 8);
+}
+#endif
+
 // Each channel is weighed against the background by alpha; the division truncates.
 void blend(const uint8_t* rgba, uint64_t pixels, uint8_t* bgr) {
     const unsigned red = static_cast<unsigned>(workspace.background_colour.red);
     const unsigned green = static_cast<unsigned>(workspace.background_colour.green);
     const unsigned blue = static_cast<unsigned>(workspace.background_colour.blue);
-    for (uint64_t k = 0; k < pixels; k++, rgba += 4, bgr += 3) {
-        const unsigned a = rgba[3];
-        if (a == 255) {  // most pixels are opaque: they are their own blend
-            bgr[0] = rgba[2];
-            bgr[1] = rgba[1];
-            bgr[2] = rgba[0];
-            continue;
+    uint64_t k = 0;
+#if defined(__SSE2__)
+    // Four pixels at a time; each is stored as four bytes, the fourth overwritten by the next pixel,
+    // so the last pixels are left to the plain loop. A background outside 0..255 is left to it too.
+    if (red < 256 && green < 256 && blue < 256) {
+        const __m128i background = _mm_setr_epi16(static_cast<short>(blue), static_cast<short>(green),
+                                                  static_cast<short>(red), 0, static_cast<short>(blue),
+                                                  static_cast<short>(green), static_cast<short>(red), 0);
+        const __m128i zero = _mm_setzero_si128();
+        for (; k + 4 < pixels; k += 4, rgba += 16, bgr += 12) {
+            const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rgba));
+            const __m128i low = blend_two(_mm_unpacklo_epi8(four, zero), background);
+            const __m128i high = blend_two(_mm_unpackhi_epi8(four, zero), background);
+            const __m128i blended = _mm_packus_epi16(low, high);
+            uint32_t words[4];
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(words), blended);
+            memcpy(bgr, &words[0], 4);
+            memcpy(bgr + 3, &words[1], 4);
+            memcpy(bgr + 6, &words[2], 4);
+            memcpy(bgr + 9, &words[3], 4);
         }
-        const unsigned rest = 255 - a;
-        bgr[0] = static_cast<uint8_t>(divide_by_255(rgba[2] * a + rest * blue));
-        bgr[1] = static_cast<uint8_t>(divide_by_255(rgba[1] * a + rest * green));
-        bgr[2] = static_cast<uint8_t>(divide_by_255(rgba[0] * a + rest * red));
     }
+#endif
+    for (; k < pixels; k++, rgba += 4, bgr += 3)
+        blend_pixel(rgba, red, green, blue, bgr);
 }
 
 void preview_blended(const uint8_t* bgr, int columns, int rows) {

@@ -3,7 +3,7 @@
 set -euo pipefail
 
 PACKAGES=(
-  cmake g++ make pkg-config libpng-dev zlib1g-dev googletest libgtest-dev
+  cmake g++ make pkg-config python3 libpng-dev zlib1g-dev googletest libgtest-dev
   g++-mingw-w64-x86-64-posix libz-mingw-w64-dev dpkg-dev
   wine64 fonts-wine xvfb fonts-ipafont-gothic
   ffmpeg twolame genisoimage imagemagick python3-pil libpng-tools

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <map>
 
+#include "disc/disc.h"
+
 namespace {
 
 constexpr uint32_t SECTOR = 2048;
@@ -15,7 +17,6 @@ constexpr uint32_t PVD_SECTOR = 16;
 constexpr uint32_t PATH_TABLE_L_SECTOR = 18;
 constexpr uint32_t PATH_TABLE_M_SECTOR = 19;
 constexpr uint32_t ROOT_SECTOR = 20;  // (20 + 3) x 2,048 = 47,104
-constexpr int64_t KNOWN_SIZES[6] = {218404864, 12998656, 114061312, 421693440, 221943808, 13287424};
 constexpr uint32_t AFS_OFFSET = 49152;
 
 void put_u16_le(std::vector<uint8_t>& b, size_t at, uint32_t v) {
@@ -112,7 +113,7 @@ std::vector<uint8_t> build_afs_archive(const std::vector<AfsEntry>& entries) {
 }
 
 std::string write_disc_image(const std::string& file, const DiscImage& image) {
-    int64_t size = image.exact_size != 0 ? image.exact_size : KNOWN_SIZES[image.size_position];
+    int64_t size = image.exact_size != 0 ? image.exact_size : DISC_SIZES[image.size_position];
     std::map<std::string, Directory> directories;  // ordered: root first, then by name
     directories[""].name = "";
     for (const DiscMember& m : image.members) {
@@ -144,6 +145,9 @@ std::string write_disc_image(const std::string& file, const DiscImage& image) {
         d.sector = next;
         next += d.sectors;
     }
+    // The converter reads a fixed number of directory bytes for each kind; member data start behind
+    // them, so what lies past the directories in those bytes is empty, as on the game's discs.
+    next = std::max(next, ROOT_SECTOR + sectors_for(DIRECTORY_LENGTHS[image.size_position % 4 % 3]));
     std::map<const DiscMember*, uint32_t> member_sector;
     for (const DiscMember& m : image.members) {
         member_sector[&m] = next;

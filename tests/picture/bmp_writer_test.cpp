@@ -11,19 +11,6 @@
 
 namespace {
 
-void set_size(int width, int height) {
-    workspace.picture_width = width;
-    workspace.picture_height = height;
-}
-
-// Pixel bytes 0, 1, 2, ... so every byte of the file can be traced to its source.
-std::vector<uint8_t> counting_bytes(size_t n) {
-    std::vector<uint8_t> bytes(n);
-    for (size_t i = 0; i < n; i++)
-        bytes[i] = static_cast<uint8_t>(i * 7 + 1);
-    return bytes;
-}
-
 std::vector<uint8_t> write(int kind, int width, int height, const std::vector<uint8_t>& pixels) {
     std::string folder = picture_setup("bmp", MODE_PICTURES, FORMAT_BMP);
     set_size(width, height);

@@ -9,11 +9,6 @@
 
 namespace {
 
-void set_size(int width, int height) {
-    workspace.picture_width = width;
-    workspace.picture_height = height;
-}
-
 // Palette entry i: blue i, green 100 + i, red 200 - i (mod 256), opaque.
 void numbered_palette() {
     for (int i = 0; i < 256; i++) {
@@ -22,15 +17,6 @@ void numbered_palette() {
         workspace.palette[4 * i + 2] = static_cast<uint8_t>(200 - i);
         workspace.palette[4 * i + 3] = 255;
     }
-}
-
-std::vector<uint8_t> screen_pixel(int x, int y) {
-    const uint8_t* at = workspace.screen_buffer + y * SCREEN_ROW_BYTES + 3 * x;
-    return {at[0], at[1], at[2]};
-}
-
-std::vector<uint8_t> palette_bgr(int i) {
-    return {workspace.palette[4 * i], workspace.palette[4 * i + 1], workspace.palette[4 * i + 2]};
 }
 
 }  // namespace

@@ -55,15 +55,6 @@ void numbered_palette() {
     }
 }
 
-std::vector<uint8_t> screen_pixel(int x, int y) {
-    const uint8_t* at = workspace.screen_buffer + y * SCREEN_ROW_BYTES + 3 * x;
-    return {at[0], at[1], at[2]};
-}
-
-std::vector<uint8_t> palette_bgr(int i) {
-    return {workspace.palette[4 * i], workspace.palette[4 * i + 1], workspace.palette[4 * i + 2]};
-}
-
 }  // namespace
 
 // Bytes 16 to 127 are zero and the header at 128 states a total size of 0 as well: the first picture

@@ -160,3 +160,24 @@ bool imagemagick_rgb(const std::string& path, int& width, int& height, std::vect
     std::filesystem::remove(rgb_file);
     return rgb.size() == static_cast<size_t>(width) * height * 3;
 }
+
+void set_size(int width, int height) {
+    workspace.picture_width = width;
+    workspace.picture_height = height;
+}
+
+std::vector<uint8_t> counting_bytes(size_t n) {
+    std::vector<uint8_t> bytes(n);
+    for (size_t i = 0; i < n; i++)
+        bytes[i] = static_cast<uint8_t>(i * 7 + 1);
+    return bytes;
+}
+
+std::vector<uint8_t> screen_pixel(int x, int y) {
+    const uint8_t* at = workspace.screen_buffer + y * SCREEN_ROW_BYTES + 3 * x;
+    return {at[0], at[1], at[2]};
+}
+
+std::vector<uint8_t> palette_bgr(int i) {
+    return {workspace.palette[4 * i], workspace.palette[4 * i + 1], workspace.palette[4 * i + 2]};
+}

@@ -38,6 +38,14 @@ std::vector<uint8_t> png_rgba(const std::string& path, int& width, int& height);
 bool imagemagick_rgb(const std::string& path, int& width, int& height, std::vector<uint8_t>& rgb);
 bool imagemagick_available();
 
+// picture_width and picture_height.
+void set_size(int width, int height);
+// Bytes 1, 8, 15, ... (i × 7 + 1), so every byte of a file can be traced to its source.
+std::vector<uint8_t> counting_bytes(size_t n);
+// Blue, green, red of a screen pixel, and of a palette entry.
+std::vector<uint8_t> screen_pixel(int x, int y);
+std::vector<uint8_t> palette_bgr(int i);
+
 // Little-endian fields of a written file.
 uint32_t le32(const std::vector<uint8_t>& bytes, size_t at);
 uint32_t le16(const std::vector<uint8_t>& bytes, size_t at);

@@ -10,18 +10,6 @@
 
 namespace {
 
-void set_size(int width, int height) {
-    workspace.picture_width = width;
-    workspace.picture_height = height;
-}
-
-std::vector<uint8_t> counting_bytes(size_t n) {
-    std::vector<uint8_t> bytes(n);
-    for (size_t i = 0; i < n; i++)
-        bytes[i] = static_cast<uint8_t>(i * 7 + 1);
-    return bytes;
-}
-
 // Entry i: blue i, green 2i, red 255 - i, alpha 255.
 void numbered_palette() {
     for (int i = 0; i < 256; i++) {

@@ -160,7 +160,8 @@ void preview_blended(const uint8_t* bgr, int columns, int rows) {
         memcpy(workspace.screen_buffer + y * SCREEN_ROW_BYTES, bgr + y * row_bytes, 3 * static_cast<size_t>(columns));
 }
 
-// The output format is read once per picture: the user may change it while a job runs.
+// The output format is read for each picture once it has been shown: the user may change it while a
+// job runs.
 int write_picture(int format, const uint8_t* pixels, size_t pixel_bytes, const char* base_name, int picture_index,
                   int kind) {
     if (workspace.conversion_mode & MODE_VIEW)
@@ -177,7 +178,6 @@ int compose_picture(uint8_t* pixels, size_t pixel_bytes, const char* base_name, 
         kind = PIXELS_DIRECT;
     if (workspace.picture_width <= 0 || workspace.picture_height <= 0 || picture_bytes(kind, 4) > pixel_bytes)
         return -1;
-    const int format = workspace.output_format;
     const uint64_t count = static_cast<uint64_t>(workspace.picture_width) * workspace.picture_height;
     const int columns = workspace.picture_width < SCREEN_WIDTH ? workspace.picture_width : SCREEN_WIDTH;
     const int rows = workspace.picture_height < SCREEN_HEIGHT ? workspace.picture_height : SCREEN_HEIGHT;
@@ -188,7 +188,7 @@ int compose_picture(uint8_t* pixels, size_t pixel_bytes, const char* base_name, 
     if (kind != PIXELS_DIRECT && palette_opaque(kind)) {
         preview_indexed(pixels, kind, columns, rows);
         platform_send_message(workspace.main_window, MSG_SHOW_SCREEN, 0);
-        return write_picture(format, pixels, pixel_bytes, base_name, picture_index, kind);
+        return write_picture(workspace.output_format, pixels, pixel_bytes, base_name, picture_index, kind);
     }
 
     // A direct picture is blended straight from the reader's pixels; an indexed one that is not
@@ -210,6 +210,7 @@ int compose_picture(uint8_t* pixels, size_t pixel_bytes, const char* base_name, 
         preview_blended(bgr, columns, rows);
         platform_send_message(workspace.main_window, MSG_SHOW_SCREEN, 0);
         // BMP files show the blended pixels; PNG files keep the alpha.
+        const int format = workspace.output_format;
         const uint8_t* written = format == FORMAT_BMP ? bgr : rgba;
         const size_t written_bytes = static_cast<size_t>((format == FORMAT_BMP ? 3 : 4) * count);
         result = write_picture(format, written, written_bytes, base_name, picture_index, PIXELS_DIRECT);

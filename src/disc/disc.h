@@ -25,7 +25,10 @@ constexpr size_t MEMBER_NAME_BYTES = 32;
 // The job: returns a JobResult. Reads workspace.source_file, conversion_mode and progress_dialog.
 int run_conversion_job(uint8_t* member_buffer, uint8_t* work_buffer, uint8_t* directory_buffer);
 
-int walk_iso_directory(int kind);
+// 0 to 3: the position of the image's size in DISC_SIZES, modulo 4.
+using DiscKind = int;
+
+int walk_iso_directory(DiscKind kind);
 int walk_afs_archive();
 
 // Progress before member `current` of `total`: low 16 bits current, high 16 bits total.

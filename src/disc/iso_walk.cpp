@@ -26,7 +26,7 @@ void iso_member_name(const uint8_t* identifier, uint32_t length, char* name) {
 
 }  // namespace
 
-int walk_iso_directory(int kind) {
+int walk_iso_directory(DiscKind kind) {
     const uint32_t length = DIRECTORY_LENGTHS[kind];
     uint8_t* directory = workspace.directory_buffer;
     if (platform_seek(workspace.source_file, ISO_DIRECTORY_OFFSET) < 0 ||

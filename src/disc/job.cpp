@@ -27,7 +27,7 @@ int run_conversion_job(uint8_t* /*member_buffer*/, uint8_t* /*work_buffer*/, uin
     if (memcmp(directory_buffer, "CVMH", 4) != 0)
         return JOB_NOT_TARGET;
 
-    int kind = position & 3;
+    DiscKind kind = position & 3;
     if (kind == 3)
         return (workspace.conversion_mode & MODE_SOUNDS) ? walk_afs_archive() : JOB_DONE;
     return walk_iso_directory(kind);

@@ -60,20 +60,20 @@ int write_bmp_body(const uint8_t* pixels, size_t pixel_bytes, int kind) {
     const size_t colours = kind == PIXELS_DIRECT ? 0 : static_cast<size_t>(kind);
     const size_t data_offset = BMP_HEADER_BYTES + 4 * colours;
 
-    std::array<uint8_t, BMP_HEADER_BYTES> header = BMP_TEMPLATE;
-    put_u32_le(&header[BMP_FILE_SIZE], static_cast<uint32_t>(data_offset + height * (row_bytes + padding)));
-    put_u32_le(&header[BMP_DATA_OFFSET], static_cast<uint32_t>(data_offset));
-    put_u32_le(&header[BMP_WIDTH], static_cast<uint32_t>(width));
-    put_u32_le(&header[BMP_HEIGHT], static_cast<uint32_t>(height));
-    header[BMP_BITS] = static_cast<uint8_t>(bits);
-    put_u32_le(&header[BMP_COLOURS_USED], static_cast<uint32_t>(colours));
+    std::array<uint8_t, BMP_HEADER_BYTES> bmp_header = BMP_TEMPLATE;
+    put_u32_le(&bmp_header[BMP_FILE_SIZE], static_cast<uint32_t>(data_offset + height * (row_bytes + padding)));
+    put_u32_le(&bmp_header[BMP_DATA_OFFSET], static_cast<uint32_t>(data_offset));
+    put_u32_le(&bmp_header[BMP_WIDTH], static_cast<uint32_t>(width));
+    put_u32_le(&bmp_header[BMP_HEIGHT], static_cast<uint32_t>(height));
+    bmp_header[BMP_BITS] = static_cast<uint8_t>(bits);
+    put_u32_le(&bmp_header[BMP_COLOURS_USED], static_cast<uint32_t>(colours));
 
     // Rows are padded with the first bytes of the picture's own data, as files from this converter
     // always were; a picture shorter than the padding is followed by zeros.
     uint8_t pad[4] = {};
     memcpy(pad, pixels, padding < pixel_bytes ? padding : pixel_bytes);
 
-    int result = output_write(header.data(), header.size());
+    int result = output_write(bmp_header.data(), bmp_header.size());
     if (colours != 0 && result == 0)
         result = output_write(workspace.palette.data(), 4 * colours);
     const bool odd_nibble_rows = kind == PIXELS_INDEX4 && width % 2 != 0;

@@ -195,27 +195,27 @@ int compose_picture(uint8_t* pixels, size_t pixel_bytes, const char* base_name, 
     // opaque is expanded first. Scratch memory that cannot be had fails the picture; it is not
     // zero-filled, as every byte of it is written before it is read.
     uint8_t* expanded = nullptr;
-    const uint8_t* rgba = pixels;
+    const uint8_t* rgba_pixels = pixels;
     if (kind != PIXELS_DIRECT) {
         expanded = static_cast<uint8_t*>(platform_alloc(static_cast<size_t>(4 * count)));
         if (expanded == nullptr)
             return -1;
         expand_indexed(pixels, kind, count, expanded);
-        rgba = expanded;
+        rgba_pixels = expanded;
     }
-    uint8_t* bgr = static_cast<uint8_t*>(platform_alloc(static_cast<size_t>(3 * count)));
+    uint8_t* bgr_pixels = static_cast<uint8_t*>(platform_alloc(static_cast<size_t>(3 * count)));
     int result = -1;
-    if (bgr != nullptr) {
-        blend(rgba, count, bgr);
-        preview_blended(bgr, columns, rows);
+    if (bgr_pixels != nullptr) {
+        blend(rgba_pixels, count, bgr_pixels);
+        preview_blended(bgr_pixels, columns, rows);
         platform_send_message(workspace.main_window, MSG_SHOW_SCREEN, 0);
         // BMP files show the blended pixels; PNG files keep the alpha.
         const int format = workspace.output_format;
-        const uint8_t* written = format == FORMAT_BMP ? bgr : rgba;
+        const uint8_t* written = format == FORMAT_BMP ? bgr_pixels : rgba_pixels;
         const size_t written_bytes = static_cast<size_t>((format == FORMAT_BMP ? 3 : 4) * count);
         result = write_picture(format, written, written_bytes, base_name, picture_index, PIXELS_DIRECT);
     }
-    platform_free(bgr);
+    platform_free(bgr_pixels);
     platform_free(expanded);
     return result;
 }

@@ -16,7 +16,7 @@ namespace {
 // An OOCH header of 40 bytes whose stream follows it, then the stream's bytes.
 std::vector<uint8_t> hand_ooch(uint32_t size, uint8_t distance_bits, uint8_t length_bits,
                                const std::vector<uint8_t>& stream) {
-    std::vector<uint8_t> ooch(40, 0);
+    std::vector<uint8_t> ooch(40 + stream.size(), 0);
     memcpy(ooch.data(), "OOCH", 4);
     ooch[6] = 40;  // 6(2): stream offset
     ooch[12] = static_cast<uint8_t>(size);  // 12(3): decompressed size
@@ -25,7 +25,7 @@ std::vector<uint8_t> hand_ooch(uint32_t size, uint8_t distance_bits, uint8_t len
     ooch[15] = 0x77;  // not read
     ooch[32] = distance_bits;
     ooch[36] = length_bits;
-    ooch.insert(ooch.end(), stream.begin(), stream.end());
+    std::copy(stream.begin(), stream.end(), ooch.begin() + 40);
     return ooch;
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "cli/progress_bar.h"
+#include "cli/utf8_arguments.h"
 #include "common/platform.h"
 #include "common/workspace.h"
 #include "disc/disc.h"
@@ -60,10 +61,11 @@ bool parse_background(const char* text, BackgroundColour& colour) {
 }
 
 // Returns -1 when the arguments are good, otherwise the exit status.
-int parse_arguments(int argc, char** argv, Options& options) {
-    for (int i = 1; i < argc; i++) {
-        const char* arg = argv[i];
-        const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+int parse_arguments(const std::vector<std::string>& argv, Options& options) {
+    const size_t argc = argv.size();
+    for (size_t i = 1; i < argc; i++) {
+        const char* arg = argv[i].c_str();
+        const char* value = i + 1 < argc ? argv[i + 1].c_str() : nullptr;
         if (strcmp(arg, "--help") == 0 || strcmp(arg, "-h") == 0) {
             fputs(USAGE, stdout);
             return 0;
@@ -114,8 +116,10 @@ void receive_message(void* /*window*/, unsigned message, uint32_t param) {
 // program_directory: the output folder with its trailing separator, made when missing.
 bool set_output_folder(const std::string& output) {
     std::error_code error;
-    std::filesystem::create_directories(output, error);
-    if (!std::filesystem::is_directory(output, error)) {
+    // The folder's name is UTF-8, whatever the system's code page.
+    const std::filesystem::path folder_path(std::u8string(output.begin(), output.end()));
+    std::filesystem::create_directories(folder_path, error);
+    if (!std::filesystem::is_directory(folder_path, error)) {
         fprintf(stderr, "vessaryn-convert: %s is not a folder that can be made\n", output.c_str());
         return false;
     }
@@ -143,7 +147,7 @@ const char* describe(int result) {
 
 int main(int argc, char** argv) {
     Options options;
-    int status = parse_arguments(argc, argv, options);
+    int status = parse_arguments(utf8_arguments(argc, argv), options);
     if (status >= 0)
         return status;
 

@@ -65,6 +65,11 @@ if [ -z "$runner" ] && command -v script >/dev/null; then
   contains "summary on a line of its own" "$tty_out" "^[0-9]+ members read"
 fi
 
+# Folders and images with any characters in their names.
+cp "$scratch/tex.cvm" "$scratch/画像 ディスク.cvm"
+expect 0 "non-ASCII names" -- "$convert" pictures --quiet --output "$scratch/出力/ä" "$scratch/画像 ディスク.cvm"
+ls "$scratch/出力/ä/"*.BMP >/dev/null 2>&1 || { echo "FAIL: nothing written into the non-ASCII folder"; failures=$((failures + 1)); }
+
 [ -d "$scratch/out" ] || { echo "FAIL: --output folder not made"; failures=$((failures + 1)); }
 touch "$scratch/plain-file"
 expect 1 "output that is a file" -- "$convert" view --output "$scratch/plain-file" "$scratch/tex.cvm"

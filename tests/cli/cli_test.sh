@@ -65,6 +65,28 @@ if [ -z "$runner" ] && command -v script >/dev/null; then
   contains "summary on a line of its own" "$tty_out" "^[0-9]+ members read"
 fi
 
+# The sample's pictures in both formats: the files and their names; independent readers open them.
+names="FONT000 FONT001 ICONS000 ICONS001 ICONS002 MENU000 MENU001 MENU002 SKY TITLE"
+for format in bmp png; do
+  ext=$(tr a-z A-Z <<<"$format")
+  expect 0 "pictures as $format" -- "$convert" pictures --format "$format" --background 10,20,30 \
+    --output "$scratch/$format" "$scratch/tex.cvm"
+  contains "$format summary" "$err" "7 members read, 10 files written"
+  got=$(cd "$scratch/$format" && ls | tr '\n' ' ')
+  want=$(for n in $names; do printf '%s.%s ' "$n" "$ext"; done)
+  [ "$got" = "$want" ] || { echo "FAIL: $format files: $got"; failures=$((failures + 1)); }
+  if [ -z "$runner" ] && [ -x /usr/bin/identify ]; then
+    for f in "$scratch/$format"/*; do
+      /usr/bin/identify "$f" >/dev/null 2>&1 || { echo "FAIL: ImageMagick cannot read $f"; failures=$((failures + 1)); }
+    done
+  fi
+  if [ -z "$runner" ] && [ "$format" = png ] && command -v pngcheck >/dev/null; then
+    pngcheck -q "$scratch/png"/*.PNG >/dev/null || { echo "FAIL: pngcheck"; failures=$((failures + 1)); }
+  fi
+done
+expect 0 "view writes nothing" -- "$convert" view --output "$scratch/view" "$scratch/tex.cvm"
+[ -z "$(ls -A "$scratch/view")" ] || { echo "FAIL: view wrote files"; failures=$((failures + 1)); }
+
 # Folders and images with any characters in their names.
 cp "$scratch/tex.cvm" "$scratch/画像 ディスク.cvm"
 expect 0 "non-ASCII names" -- "$convert" pictures --quiet --output "$scratch/出力/ä" "$scratch/画像 ディスク.cvm"

@@ -87,6 +87,21 @@ done
 expect 0 "view writes nothing" -- "$convert" view --output "$scratch/view" "$scratch/tex.cvm"
 [ -z "$(ls -A "$scratch/view")" ] || { echo "FAIL: view wrote files"; failures=$((failures + 1)); }
 
+# The sample's sounds, from the ISO 9660 disc and from the AFS disc; ffprobe reads the WAV files.
+run "$make_disc" --sample sounds "$scratch/bgm.cvm"
+run "$make_disc" --sample voice "$scratch/voice.cvm"
+expect 0 "sounds" -- "$convert" sounds --output "$scratch/wav" "$scratch/bgm.cvm"
+expect 0 "sounds from the AFS archive" -- "$convert" sounds --output "$scratch/wav" "$scratch/voice.cvm"
+contains "AFS progress over its entries" "$err" "\(00000/00003\)"
+got=$(cd "$scratch/wav" && ls | tr '\n' ' ')
+[ "$got" = "TITLE.WAV V0001.WAV V_0001.WAV V_0002.WAV " ] || { echo "FAIL: wav files: $got"; failures=$((failures + 1)); }
+if [ -z "$runner" ] && command -v ffprobe >/dev/null; then
+  for f in TITLE:44100,2 V0001:22050,1 V_0001:22050,1; do
+    seen=$(ffprobe -v error -show_entries stream=sample_rate,channels -of csv=p=0 "$scratch/wav/${f%%:*}.WAV")
+    [ "$seen" = "${f#*:}" ] || { echo "FAIL: ffprobe ${f%%:*}.WAV: $seen"; failures=$((failures + 1)); }
+  done
+fi
+
 # Folders and images with any characters in their names.
 cp "$scratch/tex.cvm" "$scratch/画像 ディスク.cvm"
 expect 0 "non-ASCII names" -- "$convert" pictures --quiet --output "$scratch/出力/ä" "$scratch/画像 ディスク.cvm"

@@ -15,8 +15,38 @@ struct BitReader {
 // Binds the reader to the size bytes at data and loads the first word.
 void bit_reader_init(BitReader& reader, const uint8_t* data, size_t size);
 
+// The word at byte_pos that reaches past the stream's end: its missing bytes read as zero.
+uint32_t bit_reader_load_tail(BitReader& reader);
+
+// The big-endian word at byte_pos. Inline: the decoders take most of their bits through here.
+inline uint32_t bit_reader_load(BitReader& reader) {
+    const size_t at = reader.byte_pos;
+    if (at < reader.size && reader.size - at >= 4) {
+        reader.byte_pos += 4;
+        return (uint32_t)reader.data[at] << 24 | (uint32_t)reader.data[at + 1] << 16 |
+               (uint32_t)reader.data[at + 2] << 8 | reader.data[at + 3];
+    }
+    return bit_reader_load_tail(reader);
+}
+
 // The next n bits (1 to 32) as a number below 2^n, the first bit the most significant.
-uint32_t bit_reader_read(BitReader& reader, int n);
+inline uint32_t bit_reader_read(BitReader& reader, int n) {
+    const int t = reader.bits_used + n;
+    uint32_t result = reader.word >> (32 - n);
+    if (t < 32) {
+        reader.word <<= n;
+        reader.bits_used = t;
+    } else if (t == 32) {
+        reader.word = bit_reader_load(reader);
+        reader.bits_used = 0;
+    } else {
+        const uint32_t next = bit_reader_load(reader);
+        result |= next >> (64 - t);
+        reader.word = next << (t - 32);
+        reader.bits_used = t - 32;
+    }
+    return result;
+}
 
 // Has the reader delivered a bit from beyond the stream's end? Those bits were zeros.
 inline bool bit_reader_exhausted(const BitReader& reader) {

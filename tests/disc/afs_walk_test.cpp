@@ -19,25 +19,6 @@ std::vector<uint8_t> short_adx(int seed) {
     return encode_adx(make_music_like_signal(1, 22050, 2000, seed, 0.5), 1, 22050);
 }
 
-std::vector<uint8_t> text(const std::string& t) {
-    return std::vector<uint8_t>(t.begin(), t.end());
-}
-
-std::vector<std::string> files_in(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-std::vector<Progress> counting(uint32_t entries, uint32_t total) {
-    std::vector<Progress> p;
-    for (uint32_t i = 0; i < entries; i++)
-        p.push_back({i, total});
-    return p;
-}
-
 std::string image_path(const std::string& file) {
     return (std::filesystem::path(VESSARYN_TEST_ROOT) / file).string();
 }
@@ -58,7 +39,7 @@ void receive(void* /*window*/, unsigned message, uint32_t param) {
 TEST(AfsWalk, EveryEntryIsCountedAndOnlySoundStreamsConverted) {
     DiscImage image;
     image.size_position = 3;
-    image.afs_entries = {{"bgm_01.adx", short_adx(1)}, {"notes.txt", text("not a sound")}, {"se_2.adx", short_adx(2)}};
+    image.afs_entries = {{"bgm_01.adx", short_adx(1)}, {"notes.txt", bytes_of("not a sound")}, {"se_2.adx", short_adx(2)}};
     std::string out = scratch_folder("afs-three");
     JobRun run = run_job(image, "afs.cvm", MODE_SOUNDS, out);
     EXPECT_EQ(run.result, JOB_DONE);
@@ -115,7 +96,7 @@ TEST(AfsWalk, SignatureAndEmptyArchives) {
 TEST(AfsWalk, AFailedConversionEndsTheWalkAtThatEntry) {
     DiscImage image;
     image.size_position = 3;
-    image.afs_entries = {{"a.txt", text("text")}, {"b.adx", short_adx(5)}, {"c.adx", short_adx(6)}};
+    image.afs_entries = {{"a.txt", bytes_of("text")}, {"b.adx", short_adx(5)}, {"c.adx", short_adx(6)}};
     std::string missing = (std::filesystem::path(VESSARYN_TEST_ROOT) / "afs-no-such-folder" / "").string();
     JobRun run = run_job(image, "afs-fail.cvm", MODE_SOUNDS, missing);
     EXPECT_EQ(run.result, JOB_CONVERT_FAILED);

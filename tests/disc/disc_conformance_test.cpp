@@ -29,25 +29,6 @@ std::vector<uint8_t> hand_ooch(uint32_t size, uint8_t distance_bits, uint8_t len
     return ooch;
 }
 
-std::vector<uint8_t> text(const char* t) {
-    return std::vector<uint8_t>(t, t + strlen(t));
-}
-
-std::vector<Progress> counting(uint32_t members, uint32_t total) {
-    std::vector<Progress> p;
-    for (uint32_t i = 0; i < members; i++)
-        p.push_back({i, total});
-    return p;
-}
-
-std::vector<std::string> files_in(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 }  // namespace
 
 struct HandOochCase {
@@ -73,7 +54,7 @@ TEST(OochConformance, BitsAreTakenMostSignificantFirst) {
         std::vector<uint8_t> output(64, 0xEE);
         size_t written = decompress_ooch(ooch.data(), ooch.size(), output.data(), output.size());
         ASSERT_EQ(written, strlen(c.output));
-        EXPECT_EQ(std::vector<uint8_t>(output.begin(), output.begin() + static_cast<long>(written)), text(c.output));
+        EXPECT_EQ(std::vector<uint8_t>(output.begin(), output.begin() + static_cast<long>(written)), bytes_of(c.output));
     }
 }
 
@@ -95,9 +76,9 @@ TEST(JobConformance, AFailureOnTheFirstMemberEndsTheJobAfterOneProgressMessage) 
 TEST(JobConformance, MembersOfNoKnownKindAreCountedAndReadButNotConverted) {
     std::vector<uint8_t> picture = build_tim2({make_direct_picture(3, 2, 3, 1, false)});
     DiscImage image;
-    image.members = {{"LOWER.TM2", text("tim2 in lower case")},
-                     {"SHORT.TM2", text("TIM")},
-                     {"PACKED.PAK", text("PACK")},
+    image.members = {{"LOWER.TM2", bytes_of("tim2 in lower case")},
+                     {"SHORT.TM2", bytes_of("TIM")},
+                     {"PACKED.PAK", bytes_of("PACK")},
                      {"EMPTY.BIN", {}},
                      {"PICTURE.TM2", picture}};
     workspace.output_format = FORMAT_BMP;

@@ -2,22 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <set>
 
 #include "common/workspace.h"
 #include "disc/job_fixture.h"
 #include "picture_builder.h"
 
-namespace {
-
-std::set<std::string> files_in(const std::string& folder) {
-    std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.insert(entry.path().filename().string());
-    return names;
-}
-
-}  // namespace
 
 struct HostileMember {
     const char* built;     // the name the builder lays out
@@ -48,8 +37,8 @@ TEST(HostileMember, ANameThatTriesToLeaveTheOutputFolderWritesInsideIt) {
         JobRun run = run_job_on_image(file, MODE_PICTURES, output);
         EXPECT_EQ(run.result, JOB_DONE);
         EXPECT_EQ(run.files_written, 1);
-        EXPECT_EQ(files_in(output), std::set<std::string>{c.written});
-        EXPECT_EQ(files_in(outside), std::set<std::string>{"a"});
+        EXPECT_EQ(files_in(output), std::vector<std::string>{c.written});
+        EXPECT_EQ(files_in(outside), std::vector<std::string>{"a"});
         EXPECT_FALSE(std::filesystem::exists("/tmp/X.BMP"));
     }
 }
@@ -62,5 +51,5 @@ TEST(HostileMember, ANameLongerThanTheNameFieldIsCutTo31Characters) {
     std::string output = scratch_folder("long-name");
     JobRun run = run_job(image, "long-name.cvm", MODE_PICTURES, output);
     EXPECT_EQ(run.result, JOB_DONE);
-    EXPECT_EQ(files_in(output), std::set<std::string>{std::string(31, 'Y') + ".BMP"});
+    EXPECT_EQ(files_in(output), std::vector<std::string>{std::string(31, 'Y') + ".BMP"});
 }

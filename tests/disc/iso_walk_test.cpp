@@ -9,17 +9,6 @@
 
 namespace {
 
-std::vector<uint8_t> bytes_of(const std::string& text) {
-    return std::vector<uint8_t>(text.begin(), text.end());
-}
-
-std::vector<Progress> counting(uint32_t members, uint32_t total) {
-    std::vector<Progress> p;
-    for (uint32_t i = 0; i < members; i++)
-        p.push_back({i, total});
-    return p;
-}
-
 // NAME<number>.EXT, formatted plainly (string concatenation trips a false warning of GCC 12).
 std::string numbered(const char* prefix, int number, const char* extension) {
     char name[64];

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -74,4 +75,35 @@ void patch_file(const std::string& file, uint64_t offset, const std::vector<uint
     f.seekp(static_cast<std::streamoff>(offset));
     f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     ASSERT_TRUE(f);
+}
+
+std::vector<uint8_t> bytes_of(const std::string& text) {
+    return std::vector<uint8_t>(text.begin(), text.end());
+}
+
+std::vector<Progress> counting(uint32_t members, uint32_t total) {
+    std::vector<Progress> p;
+    for (uint32_t i = 0; i < members; i++)
+        p.push_back({i, total});
+    return p;
+}
+
+std::vector<std::string> files_in(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string picture_output(const std::string& name) {
+    if (workspace.member_buffer == nullptr) {
+        EXPECT_TRUE(workspace_setup(nullptr));
+    }
+    std::string folder = scratch_folder(name);
+    snprintf(workspace.program_directory, sizeof workspace.program_directory, "%s", folder.c_str());
+    workspace.conversion_mode = MODE_PICTURES;
+    workspace.output_format = FORMAT_BMP;
+    platform_set_message_receiver(nullptr);
+    return folder;
 }

@@ -31,5 +31,15 @@ JobRun run_job_on_image(const std::string& file, int mode, const std::string& ou
 JobRun run_job(const DiscImage& image, const std::string& file, int mode, const std::string& output_folder = "",
                int stop_after = 0);
 
+// The bytes of a text, as a member's content.
+std::vector<uint8_t> bytes_of(const std::string& text);
+// Progress 0/total, 1/total, ... for that many members.
+std::vector<Progress> counting(uint32_t members, uint32_t total);
+// The names in a folder, sorted.
+std::vector<std::string> files_in(const std::string& folder);
+// A fresh output folder of that name for converting a member by hand: the workspace set up, picture
+// mode, BMP, no message receiver. Returns the folder, separator included.
+std::string picture_output(const std::string& name);
+
 // Overwrites bytes of a file in place (to damage an image after it was built).
 void patch_file(const std::string& file, uint64_t offset, const std::vector<uint8_t>& bytes);

@@ -31,10 +31,6 @@ std::vector<uint8_t> expand(const std::vector<uint8_t>& ooch, size_t& written, s
     return output;
 }
 
-std::vector<uint8_t> bytes_of(const char* text) {
-    return std::vector<uint8_t>(text, text + strlen(text));
-}
-
 }  // namespace
 
 struct OochCase {
@@ -120,14 +116,7 @@ TEST(Ooch, CompressedDataComeBackWhole) {
 namespace {
 
 std::vector<std::string> convert_member(const std::vector<uint8_t>& member, int& result) {
-    if (workspace.member_buffer == nullptr) {
-        EXPECT_TRUE(workspace_setup(nullptr));
-    }
-    std::string folder = scratch_folder("ooch-member");
-    snprintf(workspace.program_directory, sizeof workspace.program_directory, "%s", folder.c_str());
-    workspace.conversion_mode = MODE_PICTURES;
-    workspace.output_format = FORMAT_BMP;
-    platform_set_message_receiver(nullptr);
+    std::string folder = picture_output("ooch-member");
     memcpy(workspace.member_buffer, member.data(), member.size());
     result = convert_picture_member(static_cast<uint32_t>(member.size()), "O");
     std::vector<std::string> names;

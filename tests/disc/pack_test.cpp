@@ -22,20 +22,9 @@ std::vector<uint8_t> tim2_of(int pictures) {
     return file;
 }
 
-std::vector<uint8_t> text(const char* t) {
-    return std::vector<uint8_t>(t, t + strlen(t));
-}
-
 // Walks the pack with BMP output into a fresh folder; the names written, sorted.
 std::vector<std::string> walk(std::vector<uint8_t> pack, int expected_result = 0, size_t capacity = WORK_BUFFER_BYTES) {
-    if (workspace.member_buffer == nullptr) {
-        EXPECT_TRUE(workspace_setup(nullptr));
-    }
-    std::string folder = scratch_folder("pack");
-    snprintf(workspace.program_directory, sizeof workspace.program_directory, "%s", folder.c_str());
-    workspace.conversion_mode = MODE_PICTURES;
-    workspace.output_format = FORMAT_BMP;
-    platform_set_message_receiver(nullptr);
+    std::string folder = picture_output("pack");
     EXPECT_EQ(walk_pack(pack.data(), pack.size(), workspace.work_buffer, capacity, "P"), expected_result);
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(folder))
@@ -87,7 +76,7 @@ TEST(Pack, PicturesAreNumberedAcrossEntries) {
         SCOPED_TRACE(c.what);
         std::vector<std::vector<uint8_t>> entries;
         for (int n : c.pictures)
-            entries.push_back(n < 0 ? text("not a picture") : tim2_of(n));
+            entries.push_back(n < 0 ? bytes_of("not a picture") : tim2_of(n));
         EXPECT_EQ(walk(build_pack(entries)), c.names);
     }
 }
@@ -95,7 +84,7 @@ TEST(Pack, PicturesAreNumberedAcrossEntries) {
 TEST(Pack, EntriesThatAreNotTim2FilesArePassedOver) {
     std::vector<uint8_t> inner = build_pack({tim2_of(1)});
     std::vector<uint8_t> ooch = build_ooch(inner);
-    EXPECT_EQ(walk(build_pack({inner, tim2_of(2), ooch, text("TIM"), text("tim2")})),
+    EXPECT_EQ(walk(build_pack({inner, tim2_of(2), ooch, bytes_of("TIM"), bytes_of("tim2")})),
               (Names{"P000.BMP", "P001.BMP"}));
 }
 

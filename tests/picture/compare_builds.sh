@@ -2,21 +2,8 @@
 # Converts the pictures of the sample picture disc with the native and the Windows build, as BMP and
 # as PNG against two backgrounds, and checks that both write the same files, byte for byte.
 #   tests/picture/compare_builds.sh NATIVE_BUILD_DIR WINDOWS_BUILD_DIR
-# The Windows program runs under Wine (scripts/wine-run.sh; VESSARYN_WINEPREFIX, default
-# WINDOWS_BUILD_DIR/wine). The disc image is made by the native build's make-disc.
-set -euo pipefail
-
-if [ $# -ne 2 ]; then
-  echo "usage: $0 NATIVE_BUILD_DIR WINDOWS_BUILD_DIR" >&2
-  exit 2
-fi
-root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
-native=$(cd "$1" && pwd)
-windows=$(cd "$2" && pwd)
-export VESSARYN_WINEPREFIX=${VESSARYN_WINEPREFIX:-$windows/wine}
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/vessaryn-compare.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+# The disc image is made by the native build's make-disc.
+source "$(dirname "${BASH_SOURCE[0]}")/../compare_setup.sh"
 
 "$native/bin/make-disc" --sample pictures "$work/TEX.CVM"
 failures=0

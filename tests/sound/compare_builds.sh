@@ -2,21 +2,8 @@
 # Converts the sounds of generated disc images with the native and the Windows build and checks that
 # both write the same WAV files, byte for byte.
 #   tests/sound/compare_builds.sh NATIVE_BUILD_DIR WINDOWS_BUILD_DIR
-# The Windows program runs under Wine (scripts/wine-run.sh; VESSARYN_WINEPREFIX, default
-# WINDOWS_BUILD_DIR/wine). The streams are made by the native build's tools.
-set -euo pipefail
-
-if [ $# -ne 2 ]; then
-  echo "usage: $0 NATIVE_BUILD_DIR WINDOWS_BUILD_DIR" >&2
-  exit 2
-fi
-root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
-native=$(cd "$1" && pwd)
-windows=$(cd "$2" && pwd)
-export VESSARYN_WINEPREFIX=${VESSARYN_WINEPREFIX:-$windows/wine}
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/vessaryn-compare.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+# The streams are made by the native build's tools.
+source "$(dirname "${BASH_SOURCE[0]}")/../compare_setup.sh"
 
 stream="$native/bin/make-sound-stream"
 "$stream" adx 1 22050 2 "$work/mono.adx"

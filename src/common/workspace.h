@@ -91,9 +91,13 @@ struct Workspace {
     // Set by the interface to stop a job; the worker honours it before each member, write and message.
     std::atomic<bool> stop_requested = false;
 
+    // The member in hand, as its path on the disc: what a skip report names (UTF-8).
+    char member_path[PATH_CAPACITY] = {};
+
     // Counters a front end reports at the end of a job.
     int members_read = 0;
     int files_written = 0;
+    int members_skipped = 0;  // members, or pictures of a member, that did not come out
 };
 
 extern Workspace workspace;

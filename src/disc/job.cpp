@@ -8,6 +8,8 @@
 int run_conversion_job(uint8_t* /*member_buffer*/, uint8_t* /*work_buffer*/, uint8_t* directory_buffer) {
     workspace.members_read = 0;
     workspace.files_written = 0;
+    workspace.members_skipped = 0;
+    workspace.member_path[0] = '\0';
 
     int64_t size = platform_file_size(workspace.source_file);
     if (size < 0)

@@ -1,0 +1,17 @@
+// Members that do not come out, each named with its reason. The walk says which member is in hand,
+// a converter that has to pass over it (or one of its pictures) says why, the front end keeps the list.
+#pragma once
+
+// member_path: the member's path on the disc (directories and name, or the AFS entry number and
+// name), UTF-8; picture_number: 1 for the first picture of the member, 0 for the whole member.
+using SkipReceiver = void (*)(const char* member_path, int picture_number, const char* reason);
+void set_skip_receiver(SkipReceiver receiver);
+
+// Passes over the member in hand (workspace.member_path), or one picture of it when picture_index is
+// 0 or more (the running index of the member's pictures), and says why. Counts the skip in
+// workspace.members_skipped. Returns 0, so a converter can end with it: the job goes on.
+int report_skip(int picture_index, const char* reason_format, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 2, 3)))
+#endif
+    ;

@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     workspace.background_colour = {flags & 0xF0, (flags & 0x0C) << 4, 255 - (flags & 0xF0)};
     workspace.files_written = 0;
     memcpy(workspace.member_buffer, data + 1, size - 1);
-    convert_picture_member(static_cast<uint32_t>(size - 1), "FUZZ");
+    convert_picture_member(workspace.member_buffer, MEMBER_BUFFER_BYTES, static_cast<uint32_t>(size - 1), "FUZZ");
     // Files written are cleared away so that a long run does not fill the disc.
     if (workspace.files_written > 0) {
         std::error_code error;

@@ -8,6 +8,7 @@
 #include "cli/progress_bar.h"
 #include "cli/utf8_arguments.h"
 #include "common/platform.h"
+#include "common/skip_report.h"
 #include "common/workspace.h"
 #include "disc/disc.h"
 #include "sound/sound.h"
@@ -27,9 +28,11 @@ constexpr const char* USAGE =
     "  --quiet             no progress, no summary\n"
     "\n"
     "exit status: 0 done; 1 bad usage or IMAGE cannot be opened; 2 not a conversion target;\n"
-    "3 a file could not be written or a picture is malformed; 4 the image could not be read\n";
+    "3 a file could not be written; 4 the image could not be read; 5 the job ran to its end\n"
+    "but skipped something (each skip is named on standard error)\n";
 
 constexpr int EXIT_USAGE = 1;
+constexpr int EXIT_SKIPPED = 5;
 
 struct Options {
     int mode = -1;
@@ -108,6 +111,15 @@ int parse_arguments(const std::vector<std::string>& argv, Options& options) {
     return -1;
 }
 
+// Each skip is said as it happens, progress bar or not.
+void receive_skip(const char* member_path, int picture_number, const char* reason) {
+    progress_bar_finish();  // the bar goes on below the line
+    if (picture_number > 0)
+        fprintf(stderr, "vessaryn-convert: %s: picture %d skipped: %s\n", member_path, picture_number, reason);
+    else
+        fprintf(stderr, "vessaryn-convert: %s: skipped: %s\n", member_path, reason);
+}
+
 void receive_message(void* /*window*/, unsigned message, uint32_t param) {
     if (message == MSG_PROGRESS)
         progress_bar_update(param & 0xFFFF, param >> 16);
@@ -137,7 +149,7 @@ bool set_output_folder(const std::string& output) {
 const char* describe(int result) {
     switch (result) {
     case JOB_NOT_TARGET: return "not a conversion target: not one of the game's disc images";
-    case JOB_CONVERT_FAILED: return "a file could not be written, or a picture is malformed";
+    case JOB_CONVERT_FAILED: return "a file could not be written";
     case JOB_READ_FAILED: return "the disc image could not be read";
     default: return nullptr;
     }
@@ -171,6 +183,7 @@ int main(int argc, char** argv) {
     }
 
     platform_set_message_receiver(receive_message);
+    set_skip_receiver(receive_skip);
     progress_bar_start(options.quiet);
     int result = run_conversion_job(workspace.member_buffer, workspace.work_buffer, workspace.directory_buffer);
     progress_bar_finish();
@@ -178,7 +191,12 @@ int main(int argc, char** argv) {
     if (const char* problem = describe(result))
         fprintf(stderr, "vessaryn-convert: %s: %s\n", options.image.c_str(), problem);
     if (!options.quiet)
-        fprintf(stderr, "%d members read, %d files written\n", workspace.members_read, workspace.files_written);
+        fprintf(stderr, "%d member%s read, %d file%s written, %d skipped\n", workspace.members_read,
+                workspace.members_read == 1 ? "" : "s", workspace.files_written,
+                workspace.files_written == 1 ? "" : "s", workspace.members_skipped);
+    // A job that ran to its end but left something out says so in its status.
+    if (result == JOB_DONE && workspace.members_skipped > 0)
+        result = EXIT_SKIPPED;
 
     platform_close_file(workspace.source_file);
     workspace.source_file = INVALID_FILE;

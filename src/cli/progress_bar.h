@@ -5,5 +5,5 @@
 
 void progress_bar_start(bool quiet);
 void progress_bar_update(uint32_t current, uint32_t total);
-// Ends the redrawn line so that the summary starts on a line of its own.
+// Ends the redrawn line so that the summary, or a skip, starts on a line of its own.
 void progress_bar_finish();

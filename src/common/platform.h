@@ -33,6 +33,10 @@ void* platform_alloc_zeroed(size_t bytes);
 void* platform_alloc(size_t bytes);
 void platform_free(void* block);
 
+// One character of code page 932 (length 1 or 2 bytes, the whole character) as a Unicode code point;
+// 0, or -1 when those bytes are not a character of the code page.
+int platform_decode_cp932(const uint8_t* bytes, size_t length, uint32_t* code_point);
+
 // The running executable's full path (UTF-8); false when it does not fit.
 bool platform_executable_path(char* path, size_t capacity);
 // Is c a separator that ends the directory part of a path here?

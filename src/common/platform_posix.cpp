@@ -1,10 +1,12 @@
 // The platform module on POSIX systems: file descriptors, calloc and malloc, and messages to the front end.
 #include <fcntl.h>
+#include <iconv.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 #include "common/platform.h"
 
@@ -114,4 +116,34 @@ void platform_set_message_receiver(MessageReceiver receiver) {
 void platform_send_message(void* window, unsigned message, uint32_t param) {
     if (message_receiver != nullptr && !workspace.stop_requested)
         message_receiver(window, message, param);
+}
+
+int platform_decode_cp932(const uint8_t* bytes, size_t length, uint32_t* code_point) {
+    // One converter for each thread, closed with it; a character is converted whole, so no state is
+    // left pending between calls.
+    struct Converter {
+        iconv_t handle = iconv_open("UTF-32LE", "CP932");
+        ~Converter() {
+            if (handle != reinterpret_cast<iconv_t>(-1))
+                iconv_close(handle);
+        }
+    };
+    thread_local Converter cp932;
+    iconv_t converter = cp932.handle;
+    if (converter == reinterpret_cast<iconv_t>(-1) || length == 0 || length > 2)
+        return -1;
+    char in[2];
+    memcpy(in, bytes, length);
+    unsigned char out[8];
+    char* in_at = in;
+    size_t in_left = length;
+    char* out_at = reinterpret_cast<char*>(out);
+    size_t out_left = sizeof out;
+    iconv(converter, nullptr, nullptr, nullptr, nullptr);
+    if (iconv(converter, &in_at, &in_left, &out_at, &out_left) == static_cast<size_t>(-1) || in_left != 0 ||
+        sizeof out - out_left != 4)
+        return -1;
+    *code_point = static_cast<uint32_t>(out[0]) | static_cast<uint32_t>(out[1]) << 8 |
+                  static_cast<uint32_t>(out[2]) << 16 | static_cast<uint32_t>(out[3]) << 24;
+    return 0;
 }

@@ -135,3 +135,15 @@ void platform_send_message(void* window, unsigned message, uint32_t param) {
     else if (window != nullptr)
         SendMessageW(static_cast<HWND>(window), message, param, 0);
 }
+
+int platform_decode_cp932(const uint8_t* bytes, size_t length, uint32_t* code_point) {
+    if (length == 0 || length > 2)
+        return -1;
+    wchar_t wide[2];
+    const int units = MultiByteToWideChar(932, MB_ERR_INVALID_CHARS, reinterpret_cast<const char*>(bytes),
+                                          static_cast<int>(length), wide, 2);
+    if (units != 1)
+        return -1;  // code page 932 has no character outside the basic plane
+    *code_point = wide[0];
+    return 0;
+}

@@ -1,6 +1,9 @@
 // The AFS archive walk of disc kind 3 in sound mode: every entry, in order, read whole.
+#include <cinttypes>
+#include <cstdio>
 #include <cstring>
 
+#include "common/member_name.h"
 #include "common/platform.h"
 #include "common/workspace.h"
 #include "disc/disc.h"
@@ -29,7 +32,8 @@ bool afs_within_image(uint32_t offset, uint32_t bytes, int64_t image_size) {
     return start <= image_size && static_cast<int64_t>(bytes) <= image_size - start;
 }
 
-// The part of the name before its first ".", at most 30 characters, "a" to "z" in upper case.
+// The part of the name before its first ".", at most 30 characters, "a" to "z" in upper case. The
+// second byte of a two-byte character is part of that character, never a letter of its own.
 void afs_base_name(const uint8_t* record, char* name) {
     memcpy(name, record, MEMBER_NAME_BYTES);
     size_t end = AFS_BASE_NAME_LIMIT;
@@ -38,10 +42,25 @@ void afs_base_name(const uint8_t* record, char* name) {
             end = i;
             break;
         }
-        if (name[i] >= 'a' && name[i] <= 'z')
+        if (cp932_lead_byte(static_cast<unsigned char>(name[i])) && i + 1 < AFS_BASE_NAME_LIMIT && name[i + 1] != 0)
+            i++;
+        else if (name[i] >= 'a' && name[i] <= 'z')
             name[i] = static_cast<char>(name[i] - 'a' + 'A');
     }
     name[end] = '\0';
+}
+
+// The entry's path on the disc, for reports: "AFS/", its number, and "/" and its name when it has one.
+void afs_member_path(uint32_t entry, const uint8_t* record, char* path) {
+    size_t length = 0;
+    while (length < MEMBER_NAME_BYTES && record[length] != 0)
+        length++;
+    char name[4 * MEMBER_NAME_BYTES];  // a byte gives at most three bytes of UTF-8
+    member_name_to_utf8(reinterpret_cast<const char*>(record), length, name, sizeof name);
+    if (length == 0)
+        snprintf(path, PATH_CAPACITY, "AFS/%" PRIu32, entry);
+    else
+        snprintf(path, PATH_CAPACITY, "AFS/%" PRIu32 "/%s", entry, name);
 }
 
 }  // namespace
@@ -89,20 +108,11 @@ int walk_afs_archive() {
         char name[MEMBER_NAME_BYTES];
         afs_base_name(record, name);
 
-        // An entry outside the image, or larger than member_buffer, is passed over unread.
+        afs_member_path(i, record, workspace.member_path);
         const uint32_t offset = read_u32_le(entries + AFS_ENTRY_BYTES * i);
         const uint32_t size = read_u32_le(entries + AFS_ENTRY_BYTES * i + 4);
-        if (size > MEMBER_BUFFER_BYTES || !afs_within_image(offset, size, image_size))
-            continue;
-        if (platform_seek(workspace.source_file, AFS_ARCHIVE_OFFSET + uint64_t{offset}) < 0 ||
-            platform_read(workspace.source_file, workspace.member_buffer, size) < 0)
-            return workspace.stop_requested ? JOB_STOPPED : JOB_READ_FAILED;
-        workspace.members_read++;
-        int converted = convert_sound_member(size, name);
-        if (workspace.stop_requested)
-            return JOB_STOPPED;
-        if (converted < 0)
-            return JOB_CONVERT_FAILED;
+        if (int ended = convert_member(AFS_ARCHIVE_OFFSET + uint64_t{offset}, size, name))
+            return ended;
     }
     return workspace.stop_requested ? JOB_STOPPED : JOB_DONE;
 }

@@ -34,17 +34,26 @@ int walk_afs_archive();
 // Progress before member `current` of `total`: low 16 bits current, high 16 bits total.
 void report_progress(uint32_t current, uint32_t total);
 
-// Hands the member in member_buffer (size bytes) to the converter its first bytes call for.
-// Negative: the converter failed.
-int convert_picture_member(uint32_t size, const char* base_name);
-int convert_sound_member(uint32_t size, const char* base_name);
+// Reads the member of size bytes at byte start of the image whole (into member_buffer when it fits,
+// otherwise into memory of its own) and converts it in the job's mode. workspace.member_path names
+// it. A member that lies past the image's end, or whose memory cannot be had, is skipped and named.
+// Returns 0 to go on with the next member, or the JobResult that ends the job.
+int convert_member(uint64_t start, uint32_t size, const char* base_name);
+
+// Hands the member (size bytes at member, in a buffer of member_capacity bytes that the converter
+// may reuse once it is done with the member's bytes) to the converter its first bytes call for.
+// Negative: an output file could not be written. A member that cannot be converted is skipped and named.
+int convert_picture_member(uint8_t* member, size_t member_capacity, uint32_t size, const char* base_name);
+int convert_sound_member(const uint8_t* member, uint32_t size, const char* base_name);
 
 // The TIM2 entries of the pack of size bytes, each read with pixel_buffer (capacity bytes) for its
 // direct pixels; pictures are numbered across entries, -1 when there is one in all. Entries that lie
-// outside the pack are passed over. 0, or -1 as soon as a picture fails.
+// outside the pack are skipped and named. 0, or -1 as soon as an output file could not be written.
 int walk_pack(uint8_t* pack, size_t size, uint8_t* pixel_buffer, size_t capacity, const char* base_name);
 
 // Expands the OOCH data of size bytes into output (capacity bytes). Returns the bytes written, which
 // can pass the stated size by part of the last back-reference; a stream that runs out or refers
 // outside the output ends there.
 size_t decompress_ooch(const uint8_t* ooch, size_t size, uint8_t* output, size_t capacity);
+// The decompressed size the OOCH header states; 0 when the header is not all there.
+size_t ooch_stated_size(const uint8_t* ooch, size_t size);

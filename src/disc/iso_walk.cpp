@@ -1,6 +1,10 @@
 // The ISO 9660 directory walk of disc kinds 0 to 2: every member in the directory bytes, in order.
+#include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
+#include "common/member_name.h"
 #include "common/platform.h"
 #include "common/workspace.h"
 #include "disc/disc.h"
@@ -24,6 +28,38 @@ void iso_member_name(const uint8_t* identifier, uint32_t length, char* name) {
     name[kept] = '\0';
 }
 
+// The directories seen so far, by the sector their records begin at; each path ends in "/".
+struct IsoDirectory {
+    uint32_t sector;
+    std::string path;
+};
+using IsoDirectories = std::vector<IsoDirectory>;
+
+// A record without a "." in its name: a directory's own "." record (identifier 0) says which
+// directory the records after it belong to; a subdirectory's record names a directory for later.
+// The walk itself takes every member in the order the records lie; paths only name them.
+void iso_note_directory(const uint8_t* identifier, uint32_t length, uint32_t location, IsoDirectories& directories,
+                        std::string& current_directory) {
+    if (length == 1 && identifier[0] == 0) {
+        for (const IsoDirectory& known : directories)
+            if (known.sector == location)
+                current_directory = known.path;
+        return;
+    }
+    if (length == 0 || (length == 1 && identifier[0] == 1))
+        return;  // the ".." record
+    char text[PATH_CAPACITY];
+    member_name_to_utf8(reinterpret_cast<const char*>(identifier), length, text, sizeof text);
+    directories.push_back({location, current_directory + text + "/"});
+}
+
+// The member's path on the disc, for reports: its directories and its name, as UTF-8.
+void iso_member_path(const std::string& directory, const char* name, char* path) {
+    char text[PATH_CAPACITY];
+    member_name_to_utf8(name, strlen(name), text, sizeof text);
+    snprintf(path, PATH_CAPACITY, "%s%s", directory.c_str(), text);
+}
+
 }  // namespace
 
 int walk_iso_directory(DiscKind kind) {
@@ -33,6 +69,8 @@ int walk_iso_directory(DiscKind kind) {
         platform_read(workspace.source_file, directory, length) < 0)
         return JOB_READ_FAILED;
 
+    IsoDirectories directories;
+    std::string current_directory;  // where the records being walked stand: "" for the first
     uint32_t count = 0;
     uint32_t offset = ISO_FIRST_MEMBER_OFFSET;
     while (offset < length) {
@@ -55,27 +93,22 @@ int walk_iso_directory(DiscKind kind) {
 
         // Directories carry no "." in their names, nor do the "." and ".." records.
         char* dot = strchr(name, '.');
-        if (dot != nullptr && size < MEMBER_BUFFER_BYTES) {
+        if (dot == nullptr) {
+            iso_note_directory(record + ISO_RECORD_NAME, name_length, location, directories, current_directory);
+        } else {
             if (workspace.stop_requested)
                 return JOB_STOPPED;
             report_progress(count, MEMBER_TOTALS[kind]);
             count++;
             if (workspace.stop_requested)
                 return JOB_STOPPED;
+            iso_member_path(current_directory, name, workspace.member_path);
             // The name without its extension; a longer one is cut to the name field.
             *dot = '\0';
             name[MEMBER_NAME_BYTES - 1] = '\0';
             uint64_t start = (static_cast<uint64_t>(location) + DISC_HEADER_SECTORS) * DISC_SECTOR_BYTES;
-            if (platform_seek(workspace.source_file, start) < 0 ||
-                platform_read(workspace.source_file, workspace.member_buffer, size) < 0)
-                return workspace.stop_requested ? JOB_STOPPED : JOB_READ_FAILED;
-            workspace.members_read++;
-            int converted = (workspace.conversion_mode & MODE_SOUNDS) ? convert_sound_member(size, name)
-                                                                       : convert_picture_member(size, name);
-            if (workspace.stop_requested)
-                return JOB_STOPPED;
-            if (converted < 0)
-                return JOB_CONVERT_FAILED;
+            if (int ended = convert_member(start, size, name))
+                return ended;
         }
         offset += record_length;
     }

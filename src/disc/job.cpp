@@ -4,12 +4,14 @@
 #include "common/platform.h"
 #include "common/workspace.h"
 #include "disc/disc.h"
+#include "picture/output_path.h"
 
 int run_conversion_job(uint8_t* /*member_buffer*/, uint8_t* /*work_buffer*/, uint8_t* directory_buffer) {
     workspace.members_read = 0;
     workspace.files_written = 0;
     workspace.members_skipped = 0;
     workspace.member_path[0] = '\0';
+    output_names_clear();
 
     int64_t size = platform_file_size(workspace.source_file);
     if (size < 0)

@@ -54,3 +54,9 @@ size_t decompress_ooch(const uint8_t* ooch, size_t size, uint8_t* output, size_t
     }
     return i;
 }
+
+size_t ooch_stated_size(const uint8_t* ooch, size_t size) {
+    if (size < OOCH_HEADER_BYTES)
+        return 0;
+    return ooch[OOCH_SIZE] | ooch[OOCH_SIZE + 1] << 8 | static_cast<size_t>(ooch[OOCH_SIZE + 2]) << 16;
+}

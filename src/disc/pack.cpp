@@ -1,6 +1,8 @@
 // The "pack" container: its TIM2 entries handed to the TIM2 reader with a running picture index.
+#include <cstdint>
 #include <cstring>
 
+#include "common/skip_report.h"
 #include "disc/disc.h"
 #include "picture/picture.h"
 
@@ -28,14 +30,24 @@ PackTable pack_table(const uint8_t* pack, size_t size) {
     return {counts_end + 4 * groups, entries};
 }
 
-// The TIM2 file that entry e points to, or nullptr: the entry is outside the table or the pack, or
-// does not begin "TIM2". The offset is the low three bytes of a little-endian word.
-const uint8_t* pack_tim2_entry(const uint8_t* pack, size_t size, const PackTable& table, size_t e) {
+// Where entry e's data begin, or PACK_OUTSIDE: the entry lies outside the table or points past the
+// pack, or too near its end for a picture count. The offset is the low three bytes of a
+// little-endian word.
+constexpr size_t PACK_OUTSIDE = SIZE_MAX;
+size_t pack_entry_offset(const uint8_t* pack, size_t size, const PackTable& table, size_t e) {
     size_t at = table.position + 4 * e;
     if (at > size || size - at < 3)
-        return nullptr;
+        return PACK_OUTSIDE;
     size_t offset = pack[at] | pack[at + 1] << 8 | static_cast<size_t>(pack[at + 2]) << 16;
-    if (offset > size || size - offset <= PACK_TIM2_COUNT || memcmp(pack + offset, "TIM2", 4) != 0)
+    if (offset > size || size - offset <= PACK_TIM2_COUNT)
+        return PACK_OUTSIDE;
+    return offset;
+}
+
+// The TIM2 file that entry e points to, or nullptr: the entry is outside, or does not begin "TIM2".
+const uint8_t* pack_tim2_entry(const uint8_t* pack, size_t size, const PackTable& table, size_t e) {
+    size_t offset = pack_entry_offset(pack, size, table, e);
+    if (offset == PACK_OUTSIDE || memcmp(pack + offset, "TIM2", 4) != 0)
         return nullptr;
     return pack + offset;
 }
@@ -53,8 +65,12 @@ int walk_pack(uint8_t* pack, size_t size, uint8_t* pixel_buffer, size_t capacity
     int picture_index = total == 1 ? -1 : 0;
     for (size_t e = 0; e < table.entries; e++) {
         const uint8_t* tim2 = pack_tim2_entry(pack, size, table, e);
-        if (tim2 == nullptr)
+        if (tim2 == nullptr) {
+            // An entry inside the pack that is no TIM2 file holds other data, and nothing is lost.
+            if (pack_entry_offset(pack, size, table, e) == PACK_OUTSIDE)
+                report_skip(-1, "pack entry %zu lies outside the pack", e);
             continue;
+        }
         size_t offset = static_cast<size_t>(tim2 - pack);
         if (read_tim2(pack + offset, size - offset, pixel_buffer, capacity, base_name, picture_index) < 0)
             return -1;

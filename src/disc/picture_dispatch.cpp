@@ -1,6 +1,7 @@
 // Picture modes: the member's first four bytes choose its converter.
 #include <cstring>
 
+#include "common/skip_report.h"
 #include "common/workspace.h"
 #include "disc/disc.h"
 #include "picture/picture.h"
@@ -16,11 +17,8 @@ bool begins_with(const uint8_t* bytes, size_t size, const char* signature) {
 
 }  // namespace
 
-int convert_picture_member(uint32_t size, const char* base_name) {
-    uint8_t* member = workspace.member_buffer;
+int convert_picture_member(uint8_t* member, size_t member_capacity, uint32_t size, const char* base_name) {
     uint8_t* work = workspace.work_buffer;
-    if (size > MEMBER_BUFFER_BYTES)
-        return -1;
     if (begins_with(member, size, "TIM2")) {
         int picture_index = size > TIM2_COUNT_BYTE && member[TIM2_COUNT_BYTE] == 1 ? -1 : 0;
         return read_tim2(member, size, work, WORK_BUFFER_BYTES, base_name, picture_index);
@@ -28,12 +26,18 @@ int convert_picture_member(uint32_t size, const char* base_name) {
     if (begins_with(member, size, "pack"))
         return walk_pack(member, size, work, WORK_BUFFER_BYTES, base_name);
     if (begins_with(member, size, "OOCH")) {
-        // The pack that comes out is walked where it lies, with the member buffer, whose compressed
+        // The pack that comes out is walked where it lies, with the member's buffer, whose compressed
         // bytes are done with, taking the direct pixels. Only the bytes written this time count:
         // what an earlier member left in the work buffer is not a pack.
-        size_t written = decompress_ooch(member, size, work, WORK_BUFFER_BYTES);
+        const size_t written = decompress_ooch(member, size, work, WORK_BUFFER_BYTES);
+        const size_t stated = ooch_stated_size(member, size);
+        if (stated == 0)
+            return report_skip(-1, "no compressed data: the OOCH header is cut short or states none");
+        // Data that break off early are still walked: the pictures that came out whole are kept.
+        if (written < stated)
+            report_skip(-1, "compressed data break off after %zu of %zu bytes", written, stated);
         if (begins_with(work, written, "pack"))
-            return walk_pack(work, written, member, MEMBER_BUFFER_BYTES, base_name);
+            return walk_pack(work, written, member, member_capacity, base_name);
     }
     return 0;
 }

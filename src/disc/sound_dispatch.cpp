@@ -3,9 +3,9 @@
 #include "disc/disc.h"
 #include "sound/sound.h"
 
-int convert_sound_member(uint32_t size, const char* base_name) {
+int convert_sound_member(const uint8_t* member, uint32_t size, const char* base_name) {
     // An empty member has no first byte; what the buffer holds belongs to the member before.
-    if (size == 0 || workspace.member_buffer[0] != 0x80)
+    if (size == 0 || member[0] != 0x80)
         return 0;
-    return convert_sound_stream(workspace.member_buffer, workspace.work_buffer, size, base_name);
+    return convert_sound_stream(member, workspace.work_buffer, size, base_name);
 }

@@ -98,7 +98,7 @@ int write_bmp(const uint8_t* pixels, size_t pixel_bytes, const char* base_name, 
     if (workspace.picture_width <= 0 || workspace.picture_height <= 0 || picture_bytes(kind, 3) > pixel_bytes)
         return -1;
     char path[PATH_CAPACITY];
-    if (make_output_path(base_name, picture_index, ".BMP", path, sizeof path) < 0 || output_create(path) < 0)
+    if (claim_output_path(base_name, picture_index, ".BMP", path, sizeof path) < 0 || output_create(path) < 0)
         return -1;
     int result = write_bmp_body(pixels, pixel_bytes, kind);
     return output_close(result < 0) < 0 ? -1 : 0;

@@ -6,6 +6,7 @@
 #endif
 
 #include "common/platform.h"
+#include "common/skip_report.h"
 #include "common/workspace.h"
 #include "picture/picture.h"
 
@@ -171,13 +172,19 @@ int write_picture(int format, const uint8_t* pixels, size_t pixel_bytes, const c
     return write_png(pixels, pixel_bytes, base_name, picture_index, kind);
 }
 
+int compose_out_of_memory(int picture_index) {
+    return report_skip(picture_index, "not enough memory for a picture of %d × %d pixels", workspace.picture_width,
+                       workspace.picture_height);
+}
+
 }  // namespace
 
 int compose_picture(uint8_t* pixels, size_t pixel_bytes, const char* base_name, int picture_index, int kind) {
     if (kind != PIXELS_INDEX4 && kind != PIXELS_INDEX8)
         kind = PIXELS_DIRECT;
     if (workspace.picture_width <= 0 || workspace.picture_height <= 0 || picture_bytes(kind, 4) > pixel_bytes)
-        return -1;
+        return report_skip(picture_index, "picture of %d × %d pixels does not fit its data", workspace.picture_width,
+                           workspace.picture_height);
     const uint64_t count = static_cast<uint64_t>(workspace.picture_width) * workspace.picture_height;
     const int columns = workspace.picture_width < SCREEN_WIDTH ? workspace.picture_width : SCREEN_WIDTH;
     const int rows = workspace.picture_height < SCREEN_HEIGHT ? workspace.picture_height : SCREEN_HEIGHT;
@@ -192,19 +199,19 @@ int compose_picture(uint8_t* pixels, size_t pixel_bytes, const char* base_name, 
     }
 
     // A direct picture is blended straight from the reader's pixels; an indexed one that is not
-    // opaque is expanded first. Scratch memory that cannot be had fails the picture; it is not
+    // opaque is expanded first. Scratch memory that cannot be had skips the picture; it is not
     // zero-filled, as every byte of it is written before it is read.
     uint8_t* expanded = nullptr;
     const uint8_t* rgba_pixels = pixels;
     if (kind != PIXELS_DIRECT) {
         expanded = static_cast<uint8_t*>(platform_alloc(static_cast<size_t>(4 * count)));
         if (expanded == nullptr)
-            return -1;
+            return compose_out_of_memory(picture_index);
         expand_indexed(pixels, kind, count, expanded);
         rgba_pixels = expanded;
     }
     uint8_t* bgr_pixels = static_cast<uint8_t*>(platform_alloc(static_cast<size_t>(3 * count)));
-    int result = -1;
+    int result = bgr_pixels == nullptr ? compose_out_of_memory(picture_index) : -1;
     if (bgr_pixels != nullptr) {
         blend(rgba_pixels, count, bgr_pixels);
         preview_blended(bgr_pixels, columns, rows);

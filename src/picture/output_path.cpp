@@ -3,15 +3,13 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <unordered_set>
 
+#include "common/member_name.h"
 #include "common/workspace.h"
 
 namespace {
-
-// Characters no file name may hold here or on Windows; each becomes "_".
-bool is_unsafe_name_char(unsigned char c) {
-    return c < 0x20 || c >= 0x7F || strchr("/\\:*?\"<>|", c) != nullptr;
-}
 
 // Names that Windows opens as devices whatever the extension: CON.BMP is the console.
 constexpr const char* DEVICE_NAMES[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$", "COM0", "COM1",
@@ -57,27 +55,71 @@ int make_index_text(int picture_index, char* text) {
     return 3;
 }
 
-int make_output_path(const char* base_name, int picture_index, const char* extension, char* path,
-                     size_t capacity) {
+namespace {
+
+// The names this job has written, in lower case: Windows file systems do not tell "A.BMP" from
+// "a.bmp", so neither does the rule that keeps a job from writing over its own files.
+struct OutputNames {
+    std::unordered_set<std::string> taken;
+};
+OutputNames output_names;
+
+// The folder, the member's name made safe, the index, a "~N" when suffix is 2 or more, the extension.
+int compose_output_path(const char* base_name, int picture_index, int suffix, const char* extension, char* path,
+                        size_t capacity) {
     char index_text[12];
     make_index_text(picture_index, index_text);
-    size_t directory_length = strlen(workspace.program_directory);
-    size_t base_length = strlen(base_name);
-    size_t index_length = strlen(index_text);
+    char suffix_text[16] = {};
+    if (suffix >= 2)
+        snprintf(suffix_text, sizeof suffix_text, "~%d", suffix);
+    const size_t directory_length = strlen(workspace.program_directory);
+    const size_t index_length = strlen(index_text);
+    const size_t fixed = directory_length + index_length + strlen(suffix_text) + strlen(extension);
     // One more for the "_" that defuses a device name, one for the terminator.
-    if (directory_length + base_length + index_length + 1 + strlen(extension) + 1 > capacity)
+    if (fixed + 2 > capacity)
         return -1;
-
     char* out = path;
     memcpy(out, workspace.program_directory, directory_length);
     out += directory_length;
     char* stem = out;
-    for (size_t i = 0; i < base_length; i++)
-        *out++ = is_unsafe_name_char(static_cast<unsigned char>(base_name[i])) ? '_' : base_name[i];
+    const int name_bytes = member_name_to_utf8(base_name, strlen(base_name), stem, capacity - fixed - 1);
+    if (name_bytes < 0)
+        return -1;
+    out += name_bytes;
     memcpy(out, index_text, index_length);
     out += index_length;
     if (is_device_name(stem, static_cast<size_t>(out - stem)))
         *out++ = '_';
-    strcpy(out, extension);
+    strcpy(out, suffix_text);
+    strcat(out, extension);
     return 0;
+}
+
+std::string folded_case(const char* path) {
+    std::string key(path);
+    for (char& c : key)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return key;
+}
+
+}  // namespace
+
+int make_output_path(const char* base_name, int picture_index, const char* extension, char* path,
+                     size_t capacity) {
+    return compose_output_path(base_name, picture_index, 0, extension, path, capacity);
+}
+
+int claim_output_path(const char* base_name, int picture_index, const char* extension, char* path,
+                      size_t capacity) {
+    for (int suffix = 1;; suffix++) {
+        if (compose_output_path(base_name, picture_index, suffix, extension, path, capacity) < 0)
+            return -1;
+        if (output_names.taken.insert(folded_case(path)).second)
+            return 0;
+    }
+}
+
+void output_names_clear() {
+    output_names.taken.clear();
 }

@@ -4,9 +4,19 @@
 #include <cstddef>
 
 // Writes program_directory + base_name + index text + extension into path. The name part is made
-// safe: it cannot leave the output folder or name a device. Returns 0, or -1 when it does not fit.
+// safe: base_name's code page 932 bytes become UTF-8, and it cannot leave the output folder or name
+// a device. Returns 0, or -1 when it does not fit.
 int make_output_path(const char* base_name, int picture_index, const char* extension, char* path,
                      size_t capacity);
+
+// The path of a file this job is about to write: make_output_path's, unless an earlier file of this
+// job took that name (in any ASCII case); then "~2", "~3", ... goes before the extension, the first
+// that no file of this job has. The name counts as taken from here on. 0, or -1 when it does not fit.
+int claim_output_path(const char* base_name, int picture_index, const char* extension, char* path,
+                      size_t capacity);
+
+// Forgets the names taken: at the start of every job (files of earlier jobs are replaced).
+void output_names_clear();
 
 // Three characters for 0 to 3,599 ("000" ... "999", "A00" ... "Z99"), decimal digits from 3,600 on,
 // nothing for a negative index. Returns the characters written (at most 11 plus the terminator).

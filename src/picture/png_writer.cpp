@@ -5,6 +5,7 @@
 
 #include "common/output_file.h"
 #include "common/platform.h"
+#include "common/skip_report.h"
 #include "common/workspace.h"
 #include "picture/output_path.h"
 #include "picture/picture.h"
@@ -80,9 +81,6 @@ int write_png(const uint8_t* pixels, size_t pixel_bytes, const char* base_name, 
     const int height = workspace.picture_height;
     if (width <= 0 || height <= 0 || picture_bytes(kind, 4) > pixel_bytes)
         return -1;
-    char path[PATH_CAPACITY];
-    if (make_output_path(base_name, picture_index, ".PNG", path, sizeof path) < 0)
-        return -1;
 
     // Rows of a 4-bit picture of odd width begin mid-byte in the nibble stream; libpng wants whole
     // bytes, so such pictures are laid out again with a spare zero nibble at the end of each row.
@@ -92,8 +90,11 @@ int write_png(const uint8_t* pixels, size_t pixel_bytes, const char* base_name, 
                                                      : (static_cast<size_t>(width) + 1) / 2;
     png_bytep* row_table = static_cast<png_bytep*>(platform_alloc_zeroed(height * sizeof(png_bytep)));
     uint8_t* rows = odd_nibble_rows ? static_cast<uint8_t*>(platform_alloc_zeroed(height * row_bytes)) : nullptr;
-    int result = -1;
-    if (row_table != nullptr && (rows != nullptr || !odd_nibble_rows)) {
+    // Scratch memory that cannot be had skips the picture, as composition's does.
+    int result = 0;
+    if (row_table == nullptr || (rows == nullptr && odd_nibble_rows)) {
+        result = report_skip(picture_index, "not enough memory for a picture of %d × %d pixels", width, height);
+    } else {
         for (int r = 0; r < height; r++) {
             if (odd_nibble_rows) {
                 index4_copy_row(pixels, width, r, rows + r * row_bytes);
@@ -102,7 +103,10 @@ int write_png(const uint8_t* pixels, size_t pixel_bytes, const char* base_name, 
                 row_table[r] = const_cast<png_bytep>(pixels + r * row_bytes);
             }
         }
-        result = write_png_body(path, row_table, kind);
+        char path[PATH_CAPACITY];
+        result = claim_output_path(base_name, picture_index, ".PNG", path, sizeof path);
+        if (result == 0)
+            result = write_png_body(path, row_table, kind);
         if (workspace.png_file != nullptr && output_close_stream(result < 0) < 0)
             result = -1;
     }

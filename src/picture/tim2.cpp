@@ -1,4 +1,6 @@
 // The TIM2 reader: each picture of a file located, checked against the file and decoded.
+#include "common/platform.h"
+#include "common/skip_report.h"
 #include "common/workspace.h"
 #include "picture/picture.h"
 
@@ -70,66 +72,98 @@ int tim2_direct_pixel_bytes(int image_type) {
     return image_type == TIM2_TYPE_24BIT ? 3 : image_type == TIM2_TYPE_16BIT ? 2 : 4;
 }
 
+bool tim2_header_inside(const uint8_t* /*data*/, size_t size, size_t header) {
+    return header <= size && TIM2_HEADER_READ <= size - header;
+}
+
+// Picture j and every one after it are lost when its header lies past the file's end: there is no
+// telling where they are. Named once.
+int tim2_skip_rest(int picture_index, int j, int count) {
+    const int index = picture_index < 0 ? -1 : picture_index + j;
+    if (count - j > 1)
+        return report_skip(index, "picture header lies past the end of the file, and so do the %d after it",
+                           count - j - 1);
+    return report_skip(index, "picture header lies past the end of the file");
+}
+
+// One picture whose header lies at header: checked against the file, decoded and handed to
+// composition. 0 when written or skipped (and named); -1 when its file could not be written.
+int tim2_read_picture(uint8_t* data, size_t size, size_t header, uint8_t* pixel_buffer, size_t capacity,
+                      const char* base_name, int picture_index) {
+    const uint8_t* fields = data + header;
+    uint32_t total = read_u24_le(fields + TIM2_TOTAL_SIZE);
+    uint32_t clut_size = read_u24_le(fields + TIM2_CLUT_SIZE);
+    uint32_t image_size = read_u24_le(fields + TIM2_IMAGE_SIZE);
+    int clut_type = fields[TIM2_CLUT_TYPE];
+    int image_type = fields[TIM2_IMAGE_TYPE];
+    workspace.picture_width = read_u16_le(fields + TIM2_WIDTH);
+    workspace.picture_height = read_u16_le(fields + TIM2_HEIGHT);
+    const int width = workspace.picture_width;
+    const int height = workspace.picture_height;
+    if (width == 0 || height == 0)
+        return report_skip(picture_index, "picture of %d × %d pixels has none", width, height);
+    uint64_t pixels = static_cast<uint64_t>(width) * height;
+
+    if (clut_size == 0) {
+        // Direct colour: the pixels must lie in the file; their 4-byte form goes to pixel_buffer, or
+        // to memory of its own for a picture larger than that.
+        uint64_t stored = pixels * tim2_direct_pixel_bytes(image_type);
+        if (TIM2_DIRECT_PIXELS > size - header || stored > size - header - TIM2_DIRECT_PIXELS)
+            return report_skip(picture_index, "picture of %d × %d pixels does not fit its data", width, height);
+        uint8_t* own = nullptr;
+        if (4 * pixels > capacity) {
+            own = static_cast<uint8_t*>(platform_alloc(static_cast<size_t>(4 * pixels)));
+            if (own == nullptr)
+                return report_skip(picture_index, "not enough memory for a picture of %d × %d pixels", width, height);
+        }
+        uint8_t* rgba = own != nullptr ? own : pixel_buffer;
+        tim2_convert_direct(fields + TIM2_DIRECT_PIXELS, pixels, image_type, rgba);
+        int result = compose_picture(rgba, static_cast<size_t>(4 * pixels), base_name, picture_index, PIXELS_DIRECT);
+        platform_free(own);
+        return result;
+    }
+
+    // Indexed: located from the picture's end, colour table last, index data before it.
+    int kind = image_type == TIM2_TYPE_INDEX4 ? PIXELS_INDEX4 : PIXELS_INDEX8;
+    uint64_t end = static_cast<uint64_t>(header) + total;
+    if (static_cast<uint64_t>(clut_size) + image_size > end)
+        return report_skip(picture_index, "colour table and index data are larger than the picture");
+    uint64_t table = end - clut_size;
+    uint64_t index = table - image_size;
+    uint64_t index_bytes = picture_bytes(kind, 4);
+    if (table > size)
+        return report_skip(picture_index, "colour table lies past the end of the file");
+    if (index_bytes > size - index)
+        return report_skip(picture_index, "picture of %d × %d pixels does not fit its data", width, height);
+    int clut_format = clut_type << 8 | (kind == PIXELS_INDEX4 ? 4 : image_type);
+    if (decode_clut(data + table, static_cast<size_t>(size - table), workspace.palette, clut_format) < 0)
+        return report_skip(picture_index, "colour table cut short");
+    return compose_picture(data + index, static_cast<size_t>(size - index), base_name, picture_index, kind);
+}
+
 }  // namespace
 
 int read_tim2(uint8_t* data, size_t size, uint8_t* pixel_buffer, size_t capacity, const char* base_name,
               int picture_index) {
     if (size <= TIM2_COUNT)
-        return -1;  // not even the picture count is there
+        return report_skip(-1, "too short for a TIM2 header (%zu bytes)", size);
     int count = data[TIM2_COUNT];
     size_t header = TIM2_FIRST_PICTURE;
     for (int j = 0; j < count; j++) {
         // A stop is honoured between pictures too: a pack can hold thousands of them.
         if (workspace.stop_requested)
             return -1;
-        if (header > size || TIM2_HEADER_READ > size - header)
-            return -1;
+        if (!tim2_header_inside(data, size, header))
+            return tim2_skip_rest(picture_index, j, count);
         uint32_t total = read_u24_le(data + header + TIM2_TOTAL_SIZE);
         if (total == 0) {
             header += TIM2_ZERO_SIZE_STEP;
-            if (header > size || TIM2_HEADER_READ > size - header)
-                return -1;
+            if (!tim2_header_inside(data, size, header))
+                return tim2_skip_rest(picture_index, j, count);
             total = read_u24_le(data + header + TIM2_TOTAL_SIZE);
         }
-        const uint8_t* fields = data + header;
-        uint32_t clut_size = read_u24_le(fields + TIM2_CLUT_SIZE);
-        uint32_t image_size = read_u24_le(fields + TIM2_IMAGE_SIZE);
-        int clut_type = fields[TIM2_CLUT_TYPE];
-        int image_type = fields[TIM2_IMAGE_TYPE];
-        workspace.picture_width = read_u16_le(fields + TIM2_WIDTH);
-        workspace.picture_height = read_u16_le(fields + TIM2_HEIGHT);
-        if (workspace.picture_width == 0 || workspace.picture_height == 0)
-            return -1;
-        uint64_t pixels = static_cast<uint64_t>(workspace.picture_width) * workspace.picture_height;
-
-        int result;
-        if (clut_size == 0) {
-            // Direct colour: the pixels must lie in the file and their 4-byte form in pixel_buffer.
-            uint64_t stored = pixels * tim2_direct_pixel_bytes(image_type);
-            if (TIM2_DIRECT_PIXELS > size - header || stored > size - header - TIM2_DIRECT_PIXELS ||
-                4 * pixels > capacity)
-                return -1;
-            tim2_convert_direct(fields + TIM2_DIRECT_PIXELS, pixels, image_type, pixel_buffer);
-            result = compose_picture(pixel_buffer, static_cast<size_t>(4 * pixels), base_name, picture_index + j,
-                                     PIXELS_DIRECT);
-        } else {
-            // Indexed: located from the picture's end, colour table last, index data before it.
-            int kind = image_type == TIM2_TYPE_INDEX4 ? PIXELS_INDEX4 : PIXELS_INDEX8;
-            uint64_t end = static_cast<uint64_t>(header) + total;
-            if (static_cast<uint64_t>(clut_size) + image_size > end)
-                return -1;
-            uint64_t table = end - clut_size;
-            uint64_t index = table - image_size;
-            uint64_t index_bytes = picture_bytes(kind, 4);
-            if (table > size || index_bytes > size - index)
-                return -1;
-            int clut_format = clut_type << 8 | (kind == PIXELS_INDEX4 ? 4 : image_type);
-            if (decode_clut(data + table, static_cast<size_t>(size - table), workspace.palette, clut_format) < 0)
-                return -1;
-            result = compose_picture(data + index, static_cast<size_t>(size - index), base_name, picture_index + j,
-                                     kind);
-        }
-        if (result < 0)
+        // A picture that cannot be taken is skipped; the next one is found by its total size.
+        if (tim2_read_picture(data, size, header, pixel_buffer, capacity, base_name, picture_index + j) < 0)
             return -1;
         header += total;
     }

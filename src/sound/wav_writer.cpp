@@ -48,7 +48,7 @@ int write_wav_body(const uint8_t* pcm, uint32_t bytes, int rate, int channels) {
 
 int write_wav(const uint8_t* pcm, uint32_t bytes, const char* base_name, int index, int rate, int channels) {
     char path[PATH_CAPACITY];
-    if (make_output_path(base_name, index, ".WAV", path, sizeof path) < 0 || output_create(path) < 0)
+    if (claim_output_path(base_name, index, ".WAV", path, sizeof path) < 0 || output_create(path) < 0)
         return -1;
     int result = write_wav_body(pcm, bytes, rate, channels);
     return output_close(result < 0) < 0 ? -1 : 0;

@@ -104,7 +104,7 @@ TEST(AfsWalk, AFailedConversionEndsTheWalkAtThatEntry) {
     EXPECT_EQ(run.members_read, 2);
 }
 
-TEST(AfsWalk, EntriesOutsideTheImageOrTooLargeArePassedOverUnread) {
+TEST(AfsWalk, EntriesOutsideTheImageAreNamedAndLargeOnesConverted) {
     DiscImage image;
     image.size_position = 3;
     image.afs_entries = {{"far.adx", short_adx(7)}, {"huge.adx", short_adx(8)}, {"kept.adx", short_adx(9)},
@@ -113,13 +113,17 @@ TEST(AfsWalk, EntriesOutsideTheImageOrTooLargeArePassedOverUnread) {
     ASSERT_EQ(write_disc_image(path, image), "");
     patch_file(path, ARCHIVE + 8, le32(0xFFFFF000));          // entry 0 begins past the image
     patch_file(path, ARCHIVE + 8 + 8 + 4, le32(5568001));     // entry 1 is larger than member_buffer
+    patch_file(path, ARCHIVE + 8 + 8 + 8 + 4, le32(5568001)); // and so is entry 2, which it overlaps
     patch_file(path, ARCHIVE + 8 + 24 + 4, le32(0xFFFFFFFF)); // entry 3 runs past the image
     std::string out = scratch_folder("afs-bounds");
     JobRun run = run_job_on_image(path, MODE_SOUNDS, out);
     EXPECT_EQ(run.result, JOB_DONE);
     EXPECT_EQ(run.progress, counting(4, 4));
-    EXPECT_EQ(run.members_read, 1);
-    EXPECT_EQ(files_in(out), std::vector<std::string>{"KEPT.WAV"});
+    EXPECT_EQ(run.members_read, 2);
+    EXPECT_EQ(files_in(out), (std::vector<std::string>{"HUGE.WAV", "KEPT.WAV"}));
+    ASSERT_EQ(run.skips.size(), 2u);
+    EXPECT_EQ(run.skips[0].rfind("AFS/0/far.adx: lies past the end of the disc image", 0), 0u) << run.skips[0];
+    EXPECT_EQ(run.skips[1].rfind("AFS/3/wide.adx: lies past the end of the disc image", 0), 0u) << run.skips[1];
 }
 
 TEST(AfsWalk, ANameTableOutsideTheImageLeavesTheNamesEmpty) {

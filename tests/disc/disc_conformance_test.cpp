@@ -58,7 +58,7 @@ TEST(OochConformance, BitsAreTakenMostSignificantFirst) {
     }
 }
 
-TEST(JobConformance, AFailureOnTheFirstMemberEndsTheJobAfterOneProgressMessage) {
+TEST(JobConformance, AMalformedFirstMemberIsSkippedAndTheJobGoesOn) {
     std::vector<uint8_t> broken = build_tim2({make_direct_picture(3, 2, 3, 1, false)});
     broken[16 + 20] = broken[16 + 21] = 0;  // width 0: malformed
     DiscImage image;
@@ -66,10 +66,11 @@ TEST(JobConformance, AFailureOnTheFirstMemberEndsTheJobAfterOneProgressMessage) 
     workspace.output_format = FORMAT_BMP;
     std::string folder = scratch_folder("job-first-fails");
     JobRun run = run_job(image, "first-fails.cvm", MODE_PICTURES, folder);
-    EXPECT_EQ(run.result, JOB_CONVERT_FAILED);
-    EXPECT_EQ(run.progress, counting(1, 72));
-    EXPECT_EQ(run.members_read, 1);
-    EXPECT_TRUE(files_in(folder).empty());
+    EXPECT_EQ(run.result, JOB_DONE);
+    EXPECT_EQ(run.progress, counting(2, 72));
+    EXPECT_EQ(run.members_read, 2);
+    EXPECT_EQ(files_in(folder), std::vector<std::string>{"SECOND.BMP"});
+    EXPECT_EQ(run.skips, std::vector<std::string>{"FIRST.TM2: picture of 0 × 2 pixels has none"});
 }
 
 // Members that no converter of the mode recognises are counted and read, and write nothing.

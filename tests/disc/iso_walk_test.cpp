@@ -69,14 +69,15 @@ TEST(IsoWalk, FilesThatAreNotDiscImagesAreNotTargets) {
     EXPECT_TRUE(run.progress.empty());
 }
 
-TEST(IsoWalk, MembersAsLargeAsTheMemberBufferArePassedOver) {
+TEST(IsoWalk, MembersOfAnySizeAreRead) {
     DiscImage image;
     image.members = {{"FITS.BIN", bytes_of("x"), 5567999}, {"BIG.BIN", bytes_of("y"), 5568000},
                      {"LAST.TXT", bytes_of("z")}};
     JobRun run = run_job(image, "large.cvm", MODE_VIEW);
     EXPECT_EQ(run.result, JOB_DONE);
-    EXPECT_EQ(run.progress, counting(2, 72));
-    EXPECT_EQ(run.members_read, 2);
+    EXPECT_EQ(run.progress, counting(3, 72));
+    EXPECT_EQ(run.members_read, 3);
+    EXPECT_TRUE(run.skips.empty());
 }
 
 TEST(IsoWalk, RecordsOverSeveralSectorsAndDirectoriesAreAllFound) {
@@ -151,7 +152,7 @@ TEST(IsoWalk, IdentifiersLongerThanTheNameFieldAreCut) {
     EXPECT_EQ(run.progress, counting(3, 72));
 }
 
-TEST(IsoWalk, AMemberThatCannotBeReadIsAReadingFailure) {
+TEST(IsoWalk, AMemberPastTheEndOfTheImageIsNamedAndTheWalkGoesOn) {
     DiscImage image;
     image.members = {{"A.TXT", bytes_of("a")}, {"B.TXT", bytes_of("b")}};
     std::string file = image_path("unreadable.cvm");
@@ -159,9 +160,11 @@ TEST(IsoWalk, AMemberThatCannotBeReadIsAReadingFailure) {
     // The second member's location (big-endian at 6) points far past the end of the image.
     patch_file(file, FIRST_RECORD + 40 + 6, {0x00, 0xFF, 0xFF, 0xFF});
     JobRun run = run_job_on_image(file, MODE_VIEW);
-    EXPECT_EQ(run.result, JOB_READ_FAILED);
+    EXPECT_EQ(run.result, JOB_DONE);
     EXPECT_EQ(run.progress, counting(2, 72));
     EXPECT_EQ(run.members_read, 1);
+    ASSERT_EQ(run.skips.size(), 1u);
+    EXPECT_EQ(run.skips[0].rfind("B.TXT: lies past the end of the disc image", 0), 0u) << run.skips[0];
 }
 
 TEST(IsoWalk, AStopTakesEffectBeforeTheNextMember) {

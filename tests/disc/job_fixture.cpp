@@ -8,13 +8,23 @@
 #include <fstream>
 
 #include "common/platform.h"
+#include "common/skip_report.h"
 #include "common/workspace.h"
 #include "disc/disc.h"
+#include "picture/output_path.h"
 
 namespace {
 
 std::vector<Progress> recorded;
+std::vector<std::string> recorded_skips;
 int stop_at = 0;
+
+void record_skip(const char* member_path, int picture_number, const char* reason) {
+    std::string line = member_path;
+    if (picture_number > 0)
+        line += ": picture " + std::to_string(picture_number);
+    recorded_skips.push_back(line + ": " + reason);
+}
 
 void record_message(void* /*window*/, unsigned message, uint32_t param) {
     if (message != MSG_PROGRESS)
@@ -45,6 +55,8 @@ JobRun run_job_on_image(const std::string& file, int mode, const std::string& ou
     workspace.source_file = platform_open_source(file.c_str());
     EXPECT_NE(workspace.source_file, INVALID_FILE) << file;
     recorded.clear();
+    recorded_skips.clear();
+    set_skip_receiver(record_skip);
     stop_at = stop_after;
     platform_set_message_receiver(record_message);
 
@@ -53,6 +65,8 @@ JobRun run_job_on_image(const std::string& file, int mode, const std::string& ou
     run.progress = recorded;
     run.members_read = workspace.members_read;
     run.files_written = workspace.files_written;
+    run.members_skipped = workspace.members_skipped;
+    run.skips = recorded_skips;
 
     platform_close_file(workspace.source_file);
     workspace.source_file = INVALID_FILE;
@@ -105,5 +119,13 @@ std::string picture_output(const std::string& name) {
     workspace.conversion_mode = MODE_PICTURES;
     workspace.output_format = FORMAT_BMP;
     platform_set_message_receiver(nullptr);
+    output_names_clear();
+    recorded_skips.clear();
+    set_skip_receiver(record_skip);
+    snprintf(workspace.member_path, sizeof workspace.member_path, "%s", "MEMBER");
     return folder;
+}
+
+std::vector<std::string> skips_reported() {
+    return recorded_skips;
 }

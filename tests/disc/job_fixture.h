@@ -18,6 +18,8 @@ struct JobRun {
     std::vector<Progress> progress;
     int members_read;
     int files_written;
+    int members_skipped;
+    std::vector<std::string> skips;  // as reported: "PATH: reason" or "PATH: picture N: reason"
 };
 
 // A fresh folder under the tests' scratch root, ending in its separator.
@@ -40,6 +42,9 @@ std::vector<std::string> files_in(const std::string& folder);
 // A fresh output folder of that name for converting a member by hand: the workspace set up, picture
 // mode, BMP, no message receiver. Returns the folder, separator included.
 std::string picture_output(const std::string& name);
+
+// The skips reported since the last run_job or picture_output, as JobRun::skips has them.
+std::vector<std::string> skips_reported();
 
 // Overwrites bytes of a file in place (to damage an image after it was built).
 void patch_file(const std::string& file, uint64_t offset, const std::vector<uint8_t>& bytes);

@@ -125,11 +125,13 @@ TEST(Pack, OffsetsOutsideThePackArePassedOver) {
     EXPECT_EQ(walk(short_pack), Names{});
 }
 
-TEST(Pack, AFailingPictureStopsTheWalk) {
+TEST(Pack, AMalformedPictureIsSkippedAndTheWalkGoesOn) {
     std::vector<uint8_t> broken = tim2_of(1);
     broken[16 + 20] = 0;  // width 0
     broken[16 + 21] = 0;
-    EXPECT_EQ(walk(build_pack({tim2_of(1), broken, tim2_of(1)}), -1), (Names{"P000.BMP"}));
-    // The pixel buffer given is the one the pictures must fit.
-    EXPECT_EQ(walk(build_pack({tim2_of(1)}), -1, 15), Names{});
+    EXPECT_EQ(walk(build_pack({tim2_of(1), broken, tim2_of(1)})), (Names{"P000.BMP", "P002.BMP"}));
+    EXPECT_EQ(skips_reported(), std::vector<std::string>{"MEMBER: picture 2: picture of 0 × 2 pixels has none"});
+    // A picture larger than the pixel buffer given gets memory of its own.
+    EXPECT_EQ(walk(build_pack({tim2_of(1)}), 0, 15), Names{"P.BMP"});
+    EXPECT_TRUE(skips_reported().empty());
 }

@@ -7,6 +7,7 @@
 
 #include "common/workspace.h"
 #include "picture/picture.h"
+#include "picture/output_path.h"
 #include "picture/picture_fixture.h"
 
 namespace {
@@ -104,16 +105,21 @@ TEST(BmpWriter, FourBitRowsOfOddWidthKeepEveryPixel) {
     EXPECT_EQ(std::vector<uint8_t>(bmp.begin() + 118, bmp.end()), rows);
 }
 
-TEST(BmpWriter, ConvertingAgainReplacesTheFile) {
+TEST(BmpWriter, ANameTakenInTheJobGetsASuffixAndTheNextJobReplacesTheFile) {
     std::string folder = picture_setup("bmp-again", MODE_PICTURES, FORMAT_BMP);
     set_size(3, 1);
-    std::vector<uint8_t> first = counting_bytes(9), second(9, 0xEE);
+    std::vector<uint8_t> first = counting_bytes(9), second(9, 0xEE), third(9, 0x11);
     ASSERT_EQ(write_bmp(first.data(), first.size(), "A", 3, PIXELS_DIRECT), 0);
     ASSERT_EQ(write_bmp(second.data(), second.size(), "A", 3, PIXELS_DIRECT), 0);
+    EXPECT_EQ(files_in(folder), (std::vector<std::string>{"A003.BMP", "A003~2.BMP"}));
+    EXPECT_EQ(file_bytes(folder + "A003.BMP")[54], first[0]);
+    EXPECT_EQ(file_bytes(folder + "A003~2.BMP")[54], 0xEE);
+    EXPECT_EQ(workspace.files_written, 2);
+    output_names_clear();  // the next job
+    ASSERT_EQ(write_bmp(third.data(), third.size(), "A", 3, PIXELS_DIRECT), 0);
     std::vector<uint8_t> bmp = file_bytes(folder + "A003.BMP");
     EXPECT_EQ(bmp.size(), 54u + 12);
-    EXPECT_EQ(bmp[54], 0xEE);
-    EXPECT_EQ(workspace.files_written, 2);
+    EXPECT_EQ(bmp[54], 0x11);
 }
 
 TEST(BmpWriter, PixelsShortOfThePictureWriteNothing) {

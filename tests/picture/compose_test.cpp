@@ -196,15 +196,16 @@ TEST(Compose, PngKeepsTheAlphaWhileTheScreenShowsItBlended) {
     EXPECT_EQ(screens_shown(), 1);
 }
 
-TEST(Compose, PixelsShortOfThePictureAreRefused) {
+TEST(Compose, PixelsShortOfThePictureAreSkipped) {
     std::string folder = picture_setup("compose-short", MODE_PICTURES, FORMAT_BMP);
     set_size(3, 3);
     uint8_t bytes[36] = {};
-    EXPECT_EQ(compose_picture(bytes, 35, "S", -1, PIXELS_DIRECT), -1);
-    EXPECT_EQ(compose_picture(bytes, 8, "S", -1, PIXELS_INDEX8), -1);
-    EXPECT_EQ(compose_picture(bytes, 4, "S", -1, PIXELS_INDEX4), -1);
+    EXPECT_EQ(compose_picture(bytes, 35, "S", -1, PIXELS_DIRECT), 0);
+    EXPECT_EQ(compose_picture(bytes, 8, "S", -1, PIXELS_INDEX8), 0);
+    EXPECT_EQ(compose_picture(bytes, 4, "S", -1, PIXELS_INDEX4), 0);
     EXPECT_EQ(screens_shown(), 0);
     EXPECT_TRUE(files_in(folder).empty());
+    EXPECT_EQ(picture_skips().size(), 3u);
     EXPECT_EQ(compose_picture(bytes, 5, "S", -1, PIXELS_INDEX4), 0);
 }
 

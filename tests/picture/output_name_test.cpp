@@ -55,7 +55,7 @@ constexpr HostileName HOSTILE_NAMES[] = {
     {"C:X", "C_X.BMP"},
     {"A*B?C\"D<E>F|G", "A_B_C_D_E_F_G.BMP"},
     {"TAB\tNL\n", "TAB_NL_.BMP"},
-    {"\x81\x40KANA", "_@KANA.BMP"},
+    {"\x81\x40KANA", "\u3000KANA.BMP"},
     {"CON", "CON_.BMP"},
     {"con", "con_.BMP"},
     {"NUL ", "NUL _.BMP"},

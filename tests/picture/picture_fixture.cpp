@@ -13,10 +13,17 @@
 #include <iterator>
 
 #include "common/platform.h"
+#include "common/skip_report.h"
+#include "picture/output_path.h"
 
 namespace {
 
 int shown = 0;
+std::vector<std::string> skips;
+
+void record_skip(const char* /*member_path*/, int picture_number, const char* reason) {
+    skips.push_back(picture_number > 0 ? "picture " + std::to_string(picture_number) + ": " + reason : reason);
+}
 
 void count_screens(void* /*window*/, unsigned message, uint32_t /*param*/) {
     if (message == MSG_SHOW_SCREEN)
@@ -38,10 +45,17 @@ std::string picture_setup(const std::string& folder, int mode, int format) {
     workspace.output_format = format;
     workspace.background_colour = {255, 255, 255};
     workspace.stop_requested = false;
+    output_names_clear();  // a fresh folder, as for a new job
     workspace.files_written = 0;
     shown = 0;
     platform_set_message_receiver(count_screens);
+    skips.clear();
+    set_skip_receiver(record_skip);
     return text;
+}
+
+std::vector<std::string> picture_skips() {
+    return skips;
 }
 
 int screens_shown() {

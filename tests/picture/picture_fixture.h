@@ -13,6 +13,8 @@
 std::string picture_setup(const std::string& folder, int mode = MODE_PICTURES, int format = FORMAT_BMP);
 // MSG_SHOW_SCREEN messages since picture_setup.
 int screens_shown();
+// The skips reported since picture_setup: "reason", or "picture N: reason".
+std::vector<std::string> picture_skips();
 
 std::vector<std::string> files_in(const std::string& folder);  // names, sorted
 std::vector<uint8_t> file_bytes(const std::string& path);

@@ -208,7 +208,7 @@ TEST(PictureJob, ViewingWritesNothing) {
     EXPECT_EQ(workspace.files_written, 0);
 }
 
-TEST(PictureJob, AMalformedPictureEndsTheJob) {
+TEST(PictureJob, AMalformedPictureIsSkippedAndTheJobGoesOn) {
     DiscImage image;
     image.size_position = 1;
     std::vector<uint8_t> cut = build_tim2({make_direct_picture(8, 8, 3, 1, false)});
@@ -217,8 +217,9 @@ TEST(PictureJob, AMalformedPictureEndsTheJob) {
     image.members.push_back({"B.TM2", cut});
     image.members.push_back({"C.TM2", build_tim2({make_direct_picture(2, 2, 3, 1, false)})});
     JobOutput out = run_picture_job(image, MODE_PICTURES, FORMAT_BMP, BACKGROUND);
-    EXPECT_EQ(out.result, JOB_CONVERT_FAILED);
-    EXPECT_EQ(files_in(out.folder), (std::vector<std::string>{"A.BMP"}));
+    EXPECT_EQ(out.result, JOB_DONE);
+    EXPECT_EQ(files_in(out.folder), (std::vector<std::string>{"A.BMP", "C.BMP"}));
+    EXPECT_EQ(picture_skips(), std::vector<std::string>{"picture of 8 × 8 pixels does not fit its data"});
 }
 
 TEST(PictureJob, AStopDuringAPictureEndsTheJobAsStopped) {

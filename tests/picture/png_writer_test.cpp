@@ -99,8 +99,8 @@ TEST(PngWriter, NamesFollowTheOutputRule) {
     std::vector<uint8_t> pixel = {1, 2, 3, 4};
     ASSERT_EQ(write_png(pixel.data(), 4, "TITLE", -1, PIXELS_DIRECT), 0);
     ASSERT_EQ(write_png(pixel.data(), 4, "TITLE", 5, PIXELS_DIRECT), 0);
-    ASSERT_EQ(write_png(pixel.data(), 4, "TITLE", 5, PIXELS_DIRECT), 0);  // replaces the file
-    EXPECT_EQ(files_in(folder), (std::vector<std::string>{"TITLE.PNG", "TITLE005.PNG"}));
+    ASSERT_EQ(write_png(pixel.data(), 4, "title", 5, PIXELS_DIRECT), 0);  // taken in this job
+    EXPECT_EQ(files_in(folder), (std::vector<std::string>{"TITLE.PNG", "TITLE005.PNG", "title005~2.PNG"}));
     EXPECT_EQ(workspace.files_written, 3);
 }
 

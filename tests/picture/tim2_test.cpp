@@ -161,7 +161,7 @@ TEST(Tim2, EveryIndexedTypeButFourIsEightBit) {
     }
 }
 
-TEST(Tim2, AZeroWidthOrHeightStopsBeforeItsColourTable) {
+TEST(Tim2, AZeroWidthOrHeightSkipsThePictureBeforeItsColourTable) {
     for (size_t field : {H + 20, H + 22}) {
         std::string folder = picture_setup("tim2-zero", MODE_PICTURES, FORMAT_PNG);
         Tim2Picture first = make_direct_picture(3, 3, 3, 1, false);
@@ -169,12 +169,14 @@ TEST(Tim2, AZeroWidthOrHeightStopsBeforeItsColourTable) {
         std::vector<uint8_t> file = build_tim2({second, first, first});
         file[field] = file[field + 1] = 0;
         workspace.palette.fill(9);
-        EXPECT_EQ(read(file), -1);
+        EXPECT_EQ(read(file), 0);
         Palette untouched;
         untouched.fill(9);
         EXPECT_EQ(workspace.palette, untouched);
-        EXPECT_TRUE(files_in(folder).empty());
-        EXPECT_EQ(field == H + 20 ? workspace.picture_width : workspace.picture_height, 0);
+        // The pictures after it are found by its total size and written under their own numbers.
+        EXPECT_EQ(files_in(folder), (std::vector<std::string>{"T001.PNG", "T002.PNG"}));
+        EXPECT_EQ(picture_skips(), std::vector<std::string>{field == H + 20 ? "picture 1: picture of 0 × 4 pixels has none"
+                                                                             : "picture 1: picture of 4 × 0 pixels has none"});
     }
     // The pictures before it are written.
     std::string folder = picture_setup("tim2-zero", MODE_PICTURES, FORMAT_PNG);
@@ -182,8 +184,9 @@ TEST(Tim2, AZeroWidthOrHeightStopsBeforeItsColourTable) {
     std::vector<uint8_t> file = build_tim2({small, small});
     size_t second = H + le32(file, H);
     file[second + 20] = file[second + 21] = 0;
-    EXPECT_EQ(read(file), -1);
+    EXPECT_EQ(read(file), 0);
     EXPECT_EQ(files_in(folder), (std::vector<std::string>{"T000.PNG"}));
+    EXPECT_EQ(picture_skips(), std::vector<std::string>{"picture 2: picture of 0 × 3 pixels has none"});
 }
 
 // Pictures whose fields point outside their file, or whose pixels do not fit the pixel buffer.
@@ -193,20 +196,23 @@ struct MalformedCase {
     int cut;           // bytes cut off the end of the file
     size_t at;         // a 3-byte field of the header to set (0: none)
     uint32_t value;
+    const char* skip;  // the reason given
 };
 const MalformedCase MALFORMED_CASES[] = {
-    {"direct pixels one byte short", 0, 1, 0, 0},
-    {"header cut in its fields", 0, 6 * 4 * 4 + 48 - 20, 0, 0},
-    {"file of 6 bytes", 0, 6 * 4 * 4 + 48 + 10, 0, 0},
-    {"8-bit colour table one byte short", 5, 1, 0, 0},
-    {"4-bit colour table one byte short", 4, 1, 0, 0},
-    {"total size past the end", 5, 0, H + 0, 0xFFFFFF},
-    {"colour table before the picture's start", 5, 0, H + 4, 0xFFFFF0},
-    {"index data before the file's start", 5, 0, H + 8, 0xFFFFF0},
-    {"CLUT size past the end of the file", 5, 0, H + 4, 2},
+    {"direct pixels one byte short", 0, 1, 0, 0, "picture of 6 × 4 pixels does not fit its data"},
+    {"header cut in its fields", 0, 6 * 4 * 4 + 48 - 20, 0, 0, "picture header lies past the end of the file"},
+    {"file of 6 bytes", 0, 6 * 4 * 4 + 48 + 10, 0, 0, "too short for a TIM2 header (6 bytes)"},
+    {"8-bit colour table one byte short", 5, 1, 0, 0, "colour table cut short"},
+    {"4-bit colour table one byte short", 4, 1, 0, 0, "colour table cut short"},
+    {"total size past the end", 5, 0, H + 0, 0xFFFFFF, "colour table lies past the end of the file"},
+    {"colour table before the picture's start", 5, 0, H + 4, 0xFFFFF0,
+     "colour table and index data are larger than the picture"},
+    {"index data before the file's start", 5, 0, H + 8, 0xFFFFF0,
+     "colour table and index data are larger than the picture"},
+    {"CLUT size past the end of the file", 5, 0, H + 4, 2, "colour table cut short"},
 };
 
-TEST(Tim2, PicturesThatDoNotFitTheirFileAreMalformed) {
+TEST(Tim2, PicturesThatDoNotFitTheirFileAreSkippedAndNamed) {
     for (const MalformedCase& c : MALFORMED_CASES) {
         SCOPED_TRACE(c.what);
         std::string folder = picture_setup("tim2-malformed", MODE_PICTURES, FORMAT_PNG);
@@ -221,18 +227,22 @@ TEST(Tim2, PicturesThatDoNotFitTheirFileAreMalformed) {
         file.resize(file.size() - static_cast<size_t>(c.cut));
         // The file alone in a block of its own, so a read past it is seen by the sanitizers.
         std::vector<uint8_t> exact(file);
-        EXPECT_EQ(read_tim2(exact.data(), exact.size(), workspace.work_buffer, WORK_BUFFER_BYTES, "T", -1), -1);
+        EXPECT_EQ(read_tim2(exact.data(), exact.size(), workspace.work_buffer, WORK_BUFFER_BYTES, "T", -1), 0);
         EXPECT_TRUE(files_in(folder).empty());
+        EXPECT_EQ(picture_skips(), std::vector<std::string>{c.skip});
     }
 }
 
-TEST(Tim2, DirectPixelsMustFitThePixelBuffer) {
+TEST(Tim2, DirectPixelsLargerThanThePixelBufferGetMemoryOfTheirOwn) {
     std::string folder = picture_setup("tim2-capacity", MODE_PICTURES, FORMAT_PNG);
     std::vector<uint8_t> file = build_tim2({make_direct_picture(6, 4, 2, 1, false)});
-    EXPECT_EQ(read(file, -1, 6 * 4 * 4 - 1), -1);
-    EXPECT_TRUE(files_in(folder).empty());
     EXPECT_EQ(read(file, -1, 6 * 4 * 4), 0);
+    std::vector<uint8_t> fitting = file_bytes(folder + "T.PNG");
+    folder = picture_setup("tim2-capacity", MODE_PICTURES, FORMAT_PNG);
+    EXPECT_EQ(read(file, -1, 6 * 4 * 4 - 1), 0);
     EXPECT_EQ(files_in(folder), (std::vector<std::string>{"T.PNG"}));
+    EXPECT_EQ(file_bytes(folder + "T.PNG"), fitting);
+    EXPECT_TRUE(picture_skips().empty());
 }
 
 TEST(Tim2, AStopEndsTheWalkBetweenPictures) {

@@ -14,6 +14,7 @@
 #endif
 
 #include "common/workspace.h"
+#include "picture/output_path.h"
 #include "sound/sound.h"
 
 namespace {
@@ -38,11 +39,13 @@ std::string sound_setup(const std::string& folder) {
     std::string text = path.string() + static_cast<char>(std::filesystem::path::preferred_separator);
     snprintf(workspace.program_directory, sizeof workspace.program_directory, "%s", text.c_str());
     workspace.stop_requested = false;
+    output_names_clear();  // a fresh folder, as for a new job
     return text;
 }
 
 int convert_bytes(const std::vector<uint8_t>& stream, const char* base_name) {
     EXPECT_LE(stream.size(), MEMBER_BUFFER_BYTES);
+    output_names_clear();  // each conversion as a job of its own: the file of the name is replaced
     memcpy(workspace.member_buffer, stream.data(), stream.size());
     return convert_sound_stream(workspace.member_buffer, workspace.work_buffer, static_cast<uint32_t>(stream.size()),
                                 base_name);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/workspace.h"
+#include "picture/output_path.h"
 #include "sound/sound.h"
 #include "sound_fixture.h"
 
@@ -29,6 +30,7 @@ TEST(WavWriter, HeaderFieldsDescribeTheSamples) {
         pcm[i] = static_cast<uint8_t>(i * 7 + 3);
     for (const Header& h : headers) {
         SCOPED_TRACE(testing::Message() << h.channels << " x " << h.rate << ", " << h.bytes);
+        output_names_clear();
         ASSERT_EQ(write_wav(pcm.data(), h.bytes, "TITLE", -1, h.rate, h.channels), 0);
         std::vector<uint8_t> file = file_bytes(folder + "TITLE.WAV");
         ASSERT_EQ(file.size(), 44 + h.bytes);
@@ -47,10 +49,14 @@ TEST(WavWriter, HeaderFieldsDescribeTheSamples) {
     }
 }
 
-TEST(WavWriter, ASecondFileOfTheNameReplacesTheFirst) {
+TEST(WavWriter, ASecondFileOfTheNameIsKeptBesideTheFirstAndTheNextJobReplacesIt) {
     std::string folder = sound_setup("replace");
     std::vector<uint8_t> pcm(1000, 1);
     ASSERT_EQ(write_wav(pcm.data(), 1000, "TITLE", -1, 44100, 1), 0);
+    ASSERT_EQ(write_wav(pcm.data(), 10, "title", -1, 44100, 1), 0);
+    EXPECT_EQ(file_bytes(folder + "TITLE.WAV").size(), 1044u);
+    EXPECT_EQ(file_bytes(folder + "title~2.WAV").size(), 54u);
+    output_names_clear();  // a new job
     ASSERT_EQ(write_wav(pcm.data(), 10, "TITLE", -1, 44100, 1), 0);
     EXPECT_EQ(file_bytes(folder + "TITLE.WAV").size(), 54u);
     EXPECT_EQ(std::filesystem::directory_entry(folder + "TITLE.WAV").is_regular_file(), true);

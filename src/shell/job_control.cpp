@@ -23,6 +23,13 @@ const wchar_t* job_result_text(int result) {
     }
 }
 
+// The job ran to its end without a failure but some members, or pictures of them, did not come out.
+void show_skip_count(int skipped) {
+    wchar_t text[64];
+    wsprintfW(text, L"変換できないデータが %d 件ありました.", skipped);
+    MessageBoxW(static_cast<HWND>(workspace.main_window), text, PROGRAM_TITLE, MB_OK | MB_ICONINFORMATION);
+}
+
 BOOL CALLBACK close_result_box(HWND window, LPARAM /*unused*/) {
     wchar_t class_name[8];
     if (GetClassNameW(window, class_name, 8) > 0 && lstrcmpW(class_name, L"#32770") == 0)
@@ -74,6 +81,8 @@ DWORD WINAPI job_thread(void* /*main_window*/) {
     const wchar_t* text = job_result_text(result);
     if (text != nullptr && !workspace.stop_requested)
         MessageBoxW(static_cast<HWND>(workspace.main_window), text, nullptr, MB_OK | MB_ICONWARNING);
+    else if (result == JOB_DONE && workspace.members_skipped > 0 && !workspace.stop_requested)
+        show_skip_count(workspace.members_skipped);
     if (!workspace.stop_requested)
         enable_job_commands(true);
     return 0;

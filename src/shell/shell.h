@@ -5,6 +5,9 @@
 
 #include <cstdint>
 
+// The main window's caption, and the caption of the program's own message boxes.
+inline constexpr wchar_t PROGRAM_TITLE[] = L"PS2版VessarynConverter";
+
 // Everything WinMain does: registration, the workspace, the main window, the message loop, the
 // release. Returns the quit message's exit code, or 0 when the class or the window cannot be made.
 int run_program(HINSTANCE instance, int show_state);

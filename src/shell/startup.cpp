@@ -7,7 +7,6 @@
 namespace {
 
 constexpr wchar_t CLASS_NAME[] = L"MyApp";
-constexpr wchar_t WINDOW_TITLE[] = L"PS2版VessarynConverter";
 constexpr DWORD WINDOW_STYLE = WS_MAXIMIZE | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
 
 // Windows 95, 98 and Me (bit 31 set, major version 4 or more) know the small icon of the extended
@@ -65,7 +64,7 @@ int run_program(HINSTANCE instance, int show_state) {
 
     RECT frame = {0, 0, SCREEN_WIDTH, SCREEN_HEIGHT};
     AdjustWindowRect(&frame, WS_CAPTION | WS_SYSMENU, TRUE);
-    HWND window = CreateWindowExW(0, CLASS_NAME, WINDOW_TITLE, WINDOW_STYLE, CW_USEDEFAULT, CW_USEDEFAULT,
+    HWND window = CreateWindowExW(0, CLASS_NAME, PROGRAM_TITLE, WINDOW_STYLE, CW_USEDEFAULT, CW_USEDEFAULT,
                                   frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr, instance,
                                   nullptr);
     if (window == nullptr) {

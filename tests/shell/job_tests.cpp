@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "common/workspace.h"
+#include "picture_builder.h"
 #include "resource.h"
 #include "shell_harness.h"
 
@@ -122,6 +123,32 @@ TEST(Job, WrongSizeFileIsReportedAfterTheDialogCloses) {
     ASSERT_TRUE(wait_until([&] { return IsWindowEnabled(program.window()); }));
     EXPECT_TRUE(job_commands_enabled(program.menu()));
     EXPECT_TRUE(files_in(output).empty());
+}
+
+TEST(Job, SkippedMembersAreCountedInABoxAfterTheDialogCloses) {
+    std::string output = fresh_folder("job-skips");
+    DiscImage image;
+    image.size_position = 1;
+    std::vector<uint8_t> good = build_tim2({make_direct_picture(2, 2, 3, 1, false)});
+    std::vector<uint8_t> cut = build_tim2({make_direct_picture(8, 8, 3, 1, false)});
+    cut.resize(cut.size() - 1);
+    image.members = {{"A.TM2", good}, {"B.TM2", cut}, {"C.TM2", std::vector<uint8_t>(good.begin(), good.begin() + 5)},
+                     {"D.TM2", good}};
+    std::string disc = scratch_path("skips.cvm");
+    ASSERT_EQ(write_disc_image(disc, image), "");
+    RunningProgram program(output);
+    start_job_on(program, IDM_CONVERT_PICTURES, disc);
+
+    HWND box = find_message_box(0, L"変換できないデータが 2 件ありました.");
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(window_text(box), L"PS2版VessarynConverter");
+    EXPECT_EQ(GetWindow(box, GW_OWNER), program.window());
+    EXPECT_EQ(find_dialog(program.thread_id(), L"Process..."), nullptr);
+    EXPECT_EQ(files_in(output), (std::set<std::string>{"A.BMP", "D.BMP"}));
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(wait_until([&] { return !IsWindow(box); }));
+    ASSERT_TRUE(wait_until([&] { return IsWindowEnabled(program.window()); }));
+    EXPECT_TRUE(job_commands_enabled(program.menu()));
 }
 
 TEST(Job, StopEndsTheJobAtOnceAndQuietly) {

@@ -26,11 +26,6 @@ constexpr size_t STREAM_TEXT_BYTES = 6;
 // "AHXE" is looked for among the last bytes of a stream.
 constexpr uint32_t AHX_MARK_SPAN = 2048;
 
-struct AdxHistory {
-    int s1 = 0;  // the previous output sample
-    int s2 = 0;  // the one before it
-};
-
 // Samples are written as they lie in memory, which is little-endian on every build.
 static_assert(std::endian::native == std::endian::little, "PCM is written in the machine's byte order");
 
@@ -96,7 +91,13 @@ bool has_ahx_mark(const uint8_t* stream, uint32_t size) {
 
 int adx_decode_weighted(const uint8_t* data, size_t data_bytes, uint8_t* pcm, size_t pcm_bytes,
                         int32_t total_samples, int channel_count, int weight1, int weight2) {
-    AdxHistory left;
+    AdxHistory history[2];
+    return adx_decode_on(data, data_bytes, pcm, pcm_bytes, total_samples, channel_count, weight1, weight2, history);
+}
+
+int adx_decode_on(const uint8_t* data, size_t data_bytes, uint8_t* pcm, size_t pcm_bytes, int32_t total_samples,
+                  int channel_count, int weight1, int weight2, AdxHistory* history) {
+    AdxHistory& left = history[0];
     if (channel_count == 1) {
         if (total_samples <= 0)
             return 0;
@@ -107,7 +108,7 @@ int adx_decode_weighted(const uint8_t* data, size_t data_bytes, uint8_t* pcm, si
             adx_decode_frame<2>(data + ADX_FRAME_BYTES * f, left, pcm + 2 * ADX_FRAME_SAMPLES * f, weight1, weight2);
         return static_cast<int>(ADX_FRAME_SAMPLES * frames);
     }
-    AdxHistory right;
+    AdxHistory& right = history[1];
     if (total_samples <= 0)
         return 0;
     const size_t asked = (2 * static_cast<size_t>(total_samples) + 63) / 64;
@@ -142,21 +143,9 @@ int convert_sound_stream(const uint8_t* stream, uint8_t* pcm_buffer, uint32_t si
     const uint8_t* data = stream + text_offset + 4;
     const size_t data_bytes = size - (text_offset + 4);
 
-    int values = 0;
-    int wav_channels = 1;
-    if (has_ahx_mark(stream, size)) {
-        // The AHX decoder makes one channel whatever the header says, and the file says so too.
-        BitReader reader;
-        bit_reader_init(reader, data, data_bytes);
-        AhxFrameHeader header;
-        values = decode_ahx(reader, header, pcm_buffer, WORK_BUFFER_BYTES);
-    } else {
-        // Any channel count but 1 is decoded as a left and a right channel, and written as two, so
-        // the file plays as the samples are laid out.
-        values = decode_adx(data, data_bytes, pcm_buffer, WORK_BUFFER_BYTES, total_samples, channel_count);
-        wav_channels = channel_count == 1 ? 1 : 2;
-    }
-    if (write_wav(pcm_buffer, 2 * static_cast<uint32_t>(values), base_name, -1, rate, wav_channels) < 0)
-        return -1;
-    return 0;
+    // The AHX decoder makes one channel whatever the header says, and the file says so too.
+    if (has_ahx_mark(stream, size))
+        return ahx_write_wav(data, data_bytes, pcm_buffer, rate, base_name);
+    return adx_write_wav(data, data_bytes, pcm_buffer, total_samples, channel_count, ADX_WEIGHT1, ADX_WEIGHT2, rate,
+                         base_name);
 }

@@ -201,17 +201,29 @@ void init_ahx_tables() {
 }
 
 int decode_ahx(BitReader& reader, AhxFrameHeader& header, uint8_t* pcm, size_t pcm_bytes) {
+    AhxProgress progress;
+    return decode_ahx_piece(reader, progress, header, pcm, pcm_bytes);
+}
+
+int decode_ahx_piece(BitReader& reader, AhxProgress& progress, AhxFrameHeader& header, uint8_t* pcm,
+                     size_t pcm_bytes) {
     if (!ahx_tables_ready)
         init_ahx_tables();
-    memset(ahx_history, 0, sizeof ahx_history);
-    int position = 0;
+    if (!progress.started) {
+        progress.started = true;
+        memset(ahx_history, 0, sizeof ahx_history);
+        progress.position = 0;
+        progress.word = bit_reader_read(reader, 32);
+        progress.ended = !ahx_sync(progress.word) || bit_reader_exhausted(reader);
+    }
+    if (progress.ended)
+        return 0;
+    int position = progress.position;
+    uint32_t word = progress.word;
     int samples = 0;
     uint8_t* out = pcm;
     size_t room = pcm_bytes;
 
-    uint32_t word = bit_reader_read(reader, 32);
-    if (!ahx_sync(word) || bit_reader_exhausted(reader))
-        return 0;
     AhxClassEntry entries[AHX_SUBBANDS];
     int plain_class[AHX_SUBBANDS] = {};
     constexpr size_t frame_bytes = 2 * AHX_FRAME_SAMPLES;
@@ -225,8 +237,10 @@ int decode_ahx(BitReader& reader, AhxFrameHeader& header, uint8_t* pcm, size_t p
         ahx_read_samples(reader, entries, count);
         ahx_align_to_byte(reader);
         // A frame cut short by the end of the stream's bytes is not heard; the frames before it are.
-        if (bit_reader_exhausted(reader))
+        if (bit_reader_exhausted(reader)) {
+            progress.ended = true;
             break;
+        }
 
         for (int r = 0; r < AHX_ROWS; r++) {
             ahx_dct32(ahx_samples[r], position);
@@ -238,8 +252,12 @@ int decode_ahx(BitReader& reader, AhxFrameHeader& header, uint8_t* pcm, size_t p
         room -= frame_bytes;
 
         word = bit_reader_read(reader, 32);
-        if (!ahx_sync(word))
+        if (!ahx_sync(word)) {
+            progress.ended = true;
             break;
+        }
     }
+    progress.position = position;
+    progress.word = word;
     return samples;
 }

@@ -24,6 +24,23 @@ int decode_adx(const uint8_t* data, size_t data_bytes, uint8_t* pcm, size_t pcm_
 int adx_decode_weighted(const uint8_t* data, size_t data_bytes, uint8_t* pcm, size_t pcm_bytes,
                         int32_t total_samples, int channel_count, int weight1, int weight2);
 
+// The two samples each channel's prediction goes on from.
+struct AdxHistory {
+    int s1 = 0;  // the previous output sample
+    int s2 = 0;  // the one before it
+};
+// adx_decode_weighted going on from history[0] (left, or the one channel) and history[1] (right),
+// which it leaves where the decoding ended: a long stream decodes in pieces as it would whole.
+int adx_decode_on(const uint8_t* data, size_t data_bytes, uint8_t* pcm, size_t pcm_bytes, int32_t total_samples,
+                  int channel_count, int weight1, int weight2, AdxHistory* history);
+
+// A stream's samples as a WAV file base_name.WAV, decoded into pcm_buffer (WORK_BUFFER_BYTES) and
+// written in pieces of it when they do not fit. 0 when the file was written whole or the stream was
+// skipped (named); -1 when the file cannot be created or written.
+int adx_write_wav(const uint8_t* data, size_t data_bytes, uint8_t* pcm_buffer, int32_t total_samples,
+                  int channel_count, int weight1, int weight2, int rate, const char* base_name);
+int ahx_write_wav(const uint8_t* data, size_t data_bytes, uint8_t* pcm_buffer, int rate, const char* base_name);
+
 // The header of one AHX frame, as read from its first 32 bits.
 struct AhxFrameHeader {
     int id;                  // bit 19: 1 for the full sampling rates, 0 for half rates
@@ -48,7 +65,27 @@ void init_ahx_tables();
 // Returns the samples written; header holds the last frame's fields.
 int decode_ahx(BitReader& reader, AhxFrameHeader& header, uint8_t* pcm, size_t pcm_bytes);
 
+// Where the decoding of a stream stands between pieces.
+struct AhxProgress {
+    bool started = false;  // the synthesis history is cleared and the first header read
+    bool ended = false;    // no further frame follows
+    int position = 0;      // in the synthesis history
+    uint32_t word = 0;     // the next frame's header, read ahead
+};
+// decode_ahx in pieces: goes on from progress, fills at most pcm_bytes with whole frames and stops
+// where the room ends (progress.ended stays false) or the stream does (it becomes true). The pieces
+// of a stream together are the samples decode_ahx gives with room for all of them.
+int decode_ahx_piece(BitReader& reader, AhxProgress& progress, AhxFrameHeader& header, uint8_t* pcm,
+                     size_t pcm_bytes);
+
 // Writes the bytes of pcm behind a 44-byte RIFF WAVE header as base_name (index, see
 // make_output_path) + ".WAV". Returns 0 when the file was written whole; -1 when it cannot be
 // created or a write fails, and then no partial file is left.
 int write_wav(const uint8_t* pcm, uint32_t bytes, const char* base_name, int index, int rate, int channels);
+
+// The same in pieces: wav_begin makes the file with the header for bytes of PCM, wav_append writes
+// the PCM as it comes, wav_end closes it (failed: the caller's failure; the file is removed). Each
+// returns 0, or -1 when the file cannot be created or written.
+int wav_begin(uint32_t bytes, const char* base_name, int index, int rate, int channels);
+int wav_append(const uint8_t* pcm, size_t bytes);
+int wav_end(bool failed);

@@ -53,3 +53,23 @@ int write_wav(const uint8_t* pcm, uint32_t bytes, const char* base_name, int ind
     int result = write_wav_body(pcm, bytes, rate, channels);
     return output_close(result < 0) < 0 ? -1 : 0;
 }
+
+int wav_begin(uint32_t bytes, const char* base_name, int index, int rate, int channels) {
+    char path[PATH_CAPACITY];
+    if (claim_output_path(base_name, index, ".WAV", path, sizeof path) < 0 || output_create(path) < 0)
+        return -1;
+    wav_fill_header(bytes, rate, channels);
+    if (output_write(wav_header.data(), wav_header.size()) < 0) {
+        output_close(true);
+        return -1;
+    }
+    return 0;
+}
+
+int wav_append(const uint8_t* pcm, size_t bytes) {
+    return output_write(pcm, bytes);
+}
+
+int wav_end(bool failed) {
+    return output_close(failed) < 0 ? -1 : 0;
+}

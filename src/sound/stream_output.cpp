@@ -1,0 +1,97 @@
+// Decoded streams into WAV files: whole in the PCM buffer when they fit it, in pieces of it when they
+// are longer, so a stream of any length comes out with the memory of one buffer.
+#include <algorithm>
+#include <cinttypes>
+
+#include "common/skip_report.h"
+#include "common/workspace.h"
+#include "sound/sound.h"
+
+namespace {
+
+constexpr uint64_t ADX_FRAME_BYTES = 18;
+constexpr uint64_t ADX_FRAME_SAMPLES = 32;
+// The most PCM bytes that a WAV file's 32-bit sizes can describe.
+constexpr uint64_t WAV_PCM_LIMIT = UINT32_MAX - 36;
+
+int skip_too_long(uint64_t pcm_bytes) {
+    return report_skip(-1, "%" PRIu64 " bytes of samples are more than a WAV file can hold", pcm_bytes);
+}
+
+}  // namespace
+
+int adx_write_wav(const uint8_t* data, size_t data_bytes, uint8_t* pcm_buffer, int32_t total_samples,
+                  int channel_count, int weight1, int weight2, int rate, const char* base_name) {
+    // Any channel count but 1 is decoded as a left and a right channel, and written as two, so the
+    // file plays as the samples are laid out.
+    const uint64_t channels = channel_count == 1 ? 1 : 2;
+    const int wav_channels = static_cast<int>(channels);
+    // Whole frames (frame pairs for two channels), as many as the header asks for and the data hold.
+    const uint64_t asked = total_samples <= 0 ? 0 : (static_cast<uint64_t>(total_samples) + 31) / ADX_FRAME_SAMPLES;
+    const uint64_t frames = std::min<uint64_t>(asked, data_bytes / (ADX_FRAME_BYTES * channels));
+    const uint64_t pcm_bytes = frames * ADX_FRAME_SAMPLES * 2 * channels;
+    if (pcm_bytes <= WORK_BUFFER_BYTES) {
+        const int values = adx_decode_weighted(data, data_bytes, pcm_buffer, WORK_BUFFER_BYTES, total_samples,
+                                               channel_count, weight1, weight2);
+        return write_wav(pcm_buffer, 2 * static_cast<uint32_t>(values), base_name, -1, rate, wav_channels) < 0 ? -1
+                                                                                                               : 0;
+    }
+    if (pcm_bytes > WAV_PCM_LIMIT)
+        return skip_too_long(pcm_bytes);
+    if (wav_begin(static_cast<uint32_t>(pcm_bytes), base_name, -1, rate, wav_channels) < 0)
+        return -1;
+    AdxHistory history[2];
+    const uint64_t piece_bytes = WORK_BUFFER_BYTES / (2 * ADX_FRAME_SAMPLES * channels) * (2 * ADX_FRAME_SAMPLES * channels);
+    int result = 0;
+    uint64_t done = 0;
+    while (done < frames && result == 0) {
+        const uint64_t at = done * ADX_FRAME_BYTES * channels;
+        const int32_t samples_left = static_cast<int32_t>(static_cast<uint64_t>(total_samples) - done * ADX_FRAME_SAMPLES);
+        const int values = adx_decode_on(data + at, data_bytes - at, pcm_buffer, piece_bytes, samples_left, channel_count,
+                                         weight1, weight2, history);
+        if (values <= 0)
+            break;
+        result = wav_append(pcm_buffer, 2 * static_cast<size_t>(values));
+        done += static_cast<uint64_t>(values) / (ADX_FRAME_SAMPLES * channels);
+    }
+    // A file shorter than its header says is no file.
+    return wav_end(result < 0 || done != frames) < 0 ? -1 : 0;
+}
+
+int ahx_write_wav(const uint8_t* data, size_t data_bytes, uint8_t* pcm_buffer, int rate, const char* base_name) {
+    BitReader reader;
+    bit_reader_init(reader, data, data_bytes);
+    AhxProgress progress;
+    AhxFrameHeader header;
+    const int first = decode_ahx_piece(reader, progress, header, pcm_buffer, WORK_BUFFER_BYTES);
+    if (progress.ended)
+        return write_wav(pcm_buffer, 2 * static_cast<uint32_t>(first), base_name, -1, rate, 1) < 0 ? -1 : 0;
+
+    // Longer than the buffer: a first pass counts the samples for the header, a second writes them.
+    uint64_t samples = static_cast<uint64_t>(first);
+    while (!progress.ended && !workspace.stop_requested) {
+        const int more = decode_ahx_piece(reader, progress, header, pcm_buffer, WORK_BUFFER_BYTES);
+        if (more <= 0)
+            break;
+        samples += static_cast<uint64_t>(more);
+    }
+    if (workspace.stop_requested)
+        return -1;
+    if (2 * samples > WAV_PCM_LIMIT)
+        return skip_too_long(2 * samples);
+    if (wav_begin(static_cast<uint32_t>(2 * samples), base_name, -1, rate, 1) < 0)
+        return -1;
+    bit_reader_init(reader, data, data_bytes);
+    progress = AhxProgress{};
+    int result = 0;
+    uint64_t written = 0;
+    while (result == 0 && !progress.ended) {
+        const int piece = decode_ahx_piece(reader, progress, header, pcm_buffer, WORK_BUFFER_BYTES);
+        if (piece <= 0)
+            break;
+        result = wav_append(pcm_buffer, 2 * static_cast<size_t>(piece));
+        written += static_cast<uint64_t>(piece);
+    }
+    // A file shorter than its header says is no file.
+    return wav_end(result < 0 || written != samples) < 0 ? -1 : 0;
+}

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "picture_builder.h"
 #include "sample_pictures.h"
 #include "sample_sounds.h"
 
@@ -28,6 +29,28 @@ DiscImage make_sample_sound_disc() {
     image.size_position = 5;
     image.members.push_back({"README.TXT", text_bytes("A sample sound disc image made by make-disc.\n")});
     add_sample_sounds(image);
+    return image;
+}
+
+DiscImage make_sample_names_disc() {
+    DiscImage image;
+    image.size_position = 0;  // kind 0 reads directory bytes enough for several folders
+    auto one = [](int width, unsigned seed) { return build_tim2({make_direct_picture(width, 3, 3, seed, true)}); };
+    std::vector<uint8_t> broken = one(9, 7);
+    broken.resize(broken.size() - 1);  // direct pixels one byte short
+    image.members = {
+        {"TITLE.TM2", one(3, 1)},
+        {"TITLE.PAK", build_pack({one(4, 2)})},
+        {"A.TM2", build_tim2({make_direct_picture(5, 2, 3, 3, false), make_indexed_picture(5, 3, 4, 0x03, 4, true)})},
+        {"A001.TM2", one(6, 5)},
+        {"D1/BROKEN.TM2", broken},
+        {"\x83\x41\x83\x43.TM2", one(7, 6)},   // アイ
+        {"\x83\x45\x83\x47.TM2", one(8, 8)},   // ウエ, as long
+        {"\xB1\xB2.TM2", one(2, 9)},             // ｱｲ in half-width katakana
+        {"\x85\x40Z.TM2", one(3, 10)},           // a pair that is no character
+        {"D1/TITLE.TM2", one(10, 11)},
+        {"D2/TITLE.TM2", one(11, 12)},
+    };
     return image;
 }
 

@@ -8,3 +8,7 @@ DiscImage make_sample_picture_disc();
 DiscImage make_sample_sound_disc();
 // A disc of kind 3 (size position 3), whose sounds lie in an AFS archive.
 DiscImage make_sample_voice_disc();
+// A picture disc whose members' names collide once made into file names (the same name in two
+// folders, TITLE.TM2 beside TITLE.PAK, A.TM2 of two pictures beside A001.TM2), are Japanese in code
+// page 932, or do not decode; with one malformed picture among them.
+DiscImage make_sample_names_disc();

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The command line's usage, exit statuses, progress and summary, on images made by make-disc.
-#   cli_test.sh CONVERT MAKE_DISC SCRATCH [RUNNER]   (RUNNER: scripts/wine-run.sh for the Windows build)
+#   cli_test.sh CONVERT MAKE_DISC MAKE_SOUND_STREAM SCRATCH [RUNNER]
+#   (RUNNER: scripts/wine-run.sh for the Windows build)
 set -uo pipefail
 
-convert=$1 make_disc=$2 scratch=$3 runner=${4:-}
+convert=$1 make_disc=$2 make_sound_stream=$3 scratch=$4 runner=${5:-}
 rm -rf "$scratch" && mkdir -p "$scratch"
 failures=0
 
@@ -54,7 +55,7 @@ if grep -q '(0' <<<"$err"; then echo "FAIL: progress shown for an unsigned image
 
 expect 0 "view the sample" -- "$convert" view --output "$scratch/out" "$scratch/tex.cvm"
 contains "progress counts from 0 over the kind's total" "$err" "\(00000/00072\)"
-contains "summary" "$err" "members read, 0 files written"
+contains "summary" "$err" "members read, 0 files written, 0 skipped"
 expect 0 "quiet" -- "$convert" view --quiet "$scratch/tex.cvm"
 [ -z "$err" ] || { echo "FAIL: --quiet printed: $err"; failures=$((failures + 1)); }
 
@@ -100,6 +101,30 @@ if [ -z "$runner" ] && command -v ffprobe >/dev/null; then
     seen=$(ffprobe -v error -show_entries stream=sample_rate,channels -of csv=p=0 "$scratch/wav/${f%%:*}.WAV")
     [ "$seen" = "${f#*:}" ] || { echo "FAIL: ffprobe ${f%%:*}.WAV: $seen"; failures=$((failures + 1)); }
   done
+fi
+
+# Names that collide once they are file names, Japanese names, and a malformed picture: every picture
+# comes out under a name of its own, the bad one is named on standard error, and the status says so.
+run "$make_disc" --sample names "$scratch/names.cvm"
+expect 5 "colliding names and a skipped member" -- "$convert" pictures --output "$scratch/names" "$scratch/names.cvm"
+contains "the skipped member is named with its folder and reason" "$err" \
+  "^vessaryn-convert: D1/BROKEN.TM2: skipped: picture of 9 × 3 pixels does not fit its data$"
+contains "the summary counts the skip" "$err" "^11 members read, 11 files written, 1 skipped$"
+got=$(cd "$scratch/names" && ls | LC_ALL=C sort | tr '\n' ' ')
+want="A000.BMP A001.BMP A001~2.BMP TITLE.BMP TITLE~2.BMP TITLE~3.BMP TITLE~4.BMP _@Z.BMP アイ.BMP ウエ.BMP ｱｲ.BMP "
+[ "$got" = "$want" ] || { echo "FAIL: names: $got"; failures=$((failures + 1)); }
+expect 5 "quiet still names the skip" -- "$convert" pictures --quiet --output "$scratch/names-quiet" "$scratch/names.cvm"
+contains "quiet skip line" "$err" "^vessaryn-convert: D1/BROKEN.TM2: skipped"
+
+# A stereo stream of 200 seconds, far more PCM than one buffer holds, comes out whole.
+run "$make_sound_stream" adx 2 44100 200 "$scratch/long.adx"
+run "$make_disc" --position 2 --member LONG.ADX="$scratch/long.adx" "$scratch/long.cvm"
+expect 0 "a long stream" -- "$convert" sounds --output "$scratch/long" "$scratch/long.cvm"
+size=$(stat -c %s "$scratch/long/LONG.WAV" 2>/dev/null || echo 0)
+[ "$size" = $((44 + 275625 * 32 * 4)) ] || { echo "FAIL: LONG.WAV has $size bytes"; failures=$((failures + 1)); }
+if [ -z "$runner" ] && command -v ffprobe >/dev/null; then
+  seen=$(ffprobe -v error -show_entries format=duration -of csv=p=0 "$scratch/long/LONG.WAV")
+  [ "${seen%%.*}" = 200 ] || { echo "FAIL: ffprobe LONG.WAV lasts $seen s"; failures=$((failures + 1)); }
 fi
 
 # Folders and images with any characters in their names.

@@ -1,0 +1,89 @@
+// Every member out: names that collide once they are file names, members larger than the fixed
+// buffers, and each loss named with the member's path on the disc.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "common/workspace.h"
+#include "disc/job_fixture.h"
+#include "picture_builder.h"
+#include "sample_disc.h"
+#include "sound_builder.h"
+
+namespace {
+
+using Names = std::vector<std::string>;
+
+std::vector<uint8_t> read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The width a BMP file's header states (18(4), little-endian).
+int bmp_width(const std::string& path) {
+    std::vector<uint8_t> bmp = read_file(path);
+    return bmp.size() < 22 ? -1 : bmp[18] | bmp[19] << 8 | bmp[20] << 16 | bmp[21] << 24;
+}
+
+std::vector<uint8_t> short_adx(int seed) {
+    return encode_adx(make_music_like_signal(1, 22050, 1000, seed, 0.5), 1, 22050);
+}
+
+}  // namespace
+
+TEST(EveryMember, CollidingNamesGetSuffixesInWalkOrder) {
+    workspace.output_format = FORMAT_BMP;
+    std::string folder = scratch_folder("every-names");
+    JobRun run = run_job(make_sample_names_disc(), "every-names.cvm", MODE_PICTURES, folder);
+    EXPECT_EQ(run.result, JOB_DONE);
+    const Names expected = {"A000.BMP", "A001.BMP", "A001~2.BMP", "TITLE.BMP", "TITLE~2.BMP", "TITLE~3.BMP",
+                            "TITLE~4.BMP", "_@Z.BMP", "アイ.BMP", "ウエ.BMP", "ｱｲ.BMP"};
+    EXPECT_EQ(files_in(folder), expected);
+    EXPECT_EQ(run.files_written, static_cast<int>(expected.size()));
+    // Each file is the picture of the member the walk came to when the name was given.
+    struct Owner {
+        const char* file;
+        int width;
+    };
+    for (const Owner& o : {Owner{"TITLE.BMP", 3}, Owner{"TITLE~2.BMP", 4}, Owner{"TITLE~3.BMP", 10},
+                           Owner{"TITLE~4.BMP", 11}, Owner{"A001.BMP", 5}, Owner{"A001~2.BMP", 6}}) {
+        SCOPED_TRACE(o.file);
+        EXPECT_EQ(bmp_width(folder + o.file), o.width);
+    }
+    EXPECT_EQ(run.skips, Names{"D1/BROKEN.TM2: picture of 9 × 3 pixels does not fit its data"});
+    EXPECT_EQ(run.members_skipped, 1);
+}
+
+TEST(EveryMember, AfsEntriesOfOneNameOrNoneEachGetAFile) {
+    DiscImage image;
+    image.size_position = 3;
+    image.afs_entries = {{"same.adx", short_adx(1)}, {"same.adx", short_adx(2)}, {"SAME.ADX", short_adx(3)},
+                         {"", short_adx(4)},         {"", short_adx(5)},         {"\x83\x41.adx", short_adx(6)},
+                         {"\x83\x61.adx", short_adx(7)}};
+    std::string folder = scratch_folder("every-afs");
+    JobRun run = run_job(image, "every-afs.cvm", MODE_SOUNDS, folder);
+    EXPECT_EQ(run.result, JOB_DONE);
+    // The second byte of ア is 0x41 and that of ヂ 0x61: neither is a letter to put in upper case.
+    EXPECT_EQ(files_in(folder), (Names{".WAV", "SAME.WAV", "SAME~2.WAV", "SAME~3.WAV", "~2.WAV", "ア.WAV", "ヂ.WAV"}));
+    EXPECT_TRUE(run.skips.empty());
+}
+
+TEST(EveryMember, MembersLargerThanTheMemberBufferComeOutWhole) {
+    // A pack of 6 MB: two direct pictures of 1,000 x 768 pixels, 3 MB each as stored.
+    std::vector<uint8_t> pack = build_pack({build_tim2({make_direct_picture(1000, 768, 3, 1, false)}),
+                                            build_tim2({make_direct_picture(1000, 768, 3, 2, true)})});
+    ASSERT_GT(pack.size(), MEMBER_BUFFER_BYTES);
+    DiscImage image;
+    image.size_position = 1;
+    image.members = {{"BIG.PAK", pack}, {"SMALL.TM2", build_tim2({make_direct_picture(3, 2, 3, 3, false)})}};
+    workspace.output_format = FORMAT_BMP;
+    std::string folder = scratch_folder("every-large");
+    JobRun run = run_job(image, "every-large.cvm", MODE_PICTURES, folder);
+    EXPECT_EQ(run.result, JOB_DONE);
+    EXPECT_EQ(files_in(folder), (Names{"BIG000.BMP", "BIG001.BMP", "SMALL.BMP"}));
+    EXPECT_EQ(read_file(folder + "BIG001.BMP").size(), 54u + 1000u * 768 * 3);
+    EXPECT_TRUE(run.skips.empty());
+}

@@ -1,19 +1,25 @@
 #!/usr/bin/env bash
-# Converts the pictures of the sample picture disc with the native and the Windows build, as BMP and
-# as PNG against two backgrounds, and checks that both write the same files, byte for byte.
+# Converts the pictures of the sample picture disc (and of the disc of colliding and Japanese names)
+# with the native and the Windows build, as BMP and as PNG against two backgrounds, and checks that
+# both write the same files under the same names, byte for byte.
 #   tests/picture/compare_builds.sh NATIVE_BUILD_DIR WINDOWS_BUILD_DIR
 # The disc image is made by the native build's make-disc.
 source "$(dirname "${BASH_SOURCE[0]}")/../compare_setup.sh"
 
 "$native/bin/make-disc" --sample pictures "$work/TEX.CVM"
+# Member names that collide once they are file names, Japanese names, and one malformed picture.
+"$native/bin/make-disc" --sample names "$work/NAMES.CVM"
 failures=0
-for run in "bmp 255,255,255" "bmp 10,200,30" "png 255,255,255" "png 0,0,0"; do
-  read -r format background <<<"$run"
-  name="$format-${background//,/-}"
-  "$native/bin/vessaryn-convert" pictures --quiet --format "$format" --background "$background" \
-    --output "$work/native-$name" "$work/TEX.CVM"
-  "$root/scripts/wine-run.sh" "$windows/bin/vessaryn-convert.exe" pictures --quiet --format "$format" \
-    --background "$background" --output "Z:$work/windows-$name" "Z:$work/TEX.CVM"
+# A job that skipped something ends with status 5; that is no failure of the comparison.
+convert() { "$@" || [ $? -eq 5 ]; }
+for run in "TEX bmp 255,255,255" "TEX bmp 10,200,30" "TEX png 255,255,255" "TEX png 0,0,0" \
+           "NAMES bmp 255,255,255" "NAMES png 0,0,0"; do
+  read -r disc format background <<<"$run"
+  name="$disc-$format-${background//,/-}"
+  convert "$native/bin/vessaryn-convert" pictures --quiet --format "$format" --background "$background" \
+    --output "$work/native-$name" "$work/$disc.CVM"
+  convert "$root/scripts/wine-run.sh" "$windows/bin/vessaryn-convert.exe" pictures --quiet --format "$format" \
+    --background "$background" --output "Z:$work/windows-$name" "Z:$work/$disc.CVM"
   count=$(find "$work/native-$name" -type f | wc -l)
   if [ "$count" -eq 0 ]; then
     echo "FAIL: $name: no files written"; failures=$((failures + 1))

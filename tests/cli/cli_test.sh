@@ -16,6 +16,7 @@ expect() {
   shift 3
   err=$(run "$@" 2>&1 >"$scratch/stdout")
   local got=$?
+  err=${err//$'\r'/}  # the Windows build ends its lines with CR LF
   if [ "$got" != "$want" ]; then
     echo "FAIL: $what: exit $got, expected $want"; echo "$err" | sed 's/^/    /'
     failures=$((failures + 1))

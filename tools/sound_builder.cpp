@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "sound/ahx_tables.h"
+#include "sound/sound.h"
 
 namespace {
 
@@ -27,19 +28,22 @@ int16_t clamp16(long v) {
 
 // ---- ADX ----
 
-constexpr int ADX_W1 = 29336;
-constexpr int ADX_W2 = 13136;
 
 struct AdxState {
     int s1 = 0;
     int s2 = 0;
 };
 
+int adx_predict(const AdxState& state, const AdxWeights& weights) {
+    return (state.s1 * weights.weight1 - state.s2 * weights.weight2) >> 14;
+}
+
 // Encodes 32 samples at a given scale from the state; returns the squared error and the codes.
-long long adx_try_scale(const int* x, int scale, AdxState state, std::array<int, 32>& codes, AdxState& out) {
+long long adx_try_scale(const int* x, int scale, const AdxWeights& weights, AdxState state, std::array<int, 32>& codes,
+                        AdxState& out) {
     long long error = 0;
     for (int i = 0; i < 32; i++) {
-        int p = (state.s1 * ADX_W1 - state.s2 * ADX_W2) >> 14;
+        int p = adx_predict(state, weights);
         double want = static_cast<double>(x[i] - p) / scale;
         int d = static_cast<int>(std::lround(want));
         d = std::clamp(d, -8, 7);
@@ -53,11 +57,11 @@ long long adx_try_scale(const int* x, int scale, AdxState state, std::array<int,
     return error;
 }
 
-void adx_encode_frame(const int* x, AdxState& state, std::vector<uint8_t>& out) {
+void adx_encode_frame(const int* x, const AdxWeights& weights, AdxState& state, std::vector<uint8_t>& out) {
     int largest = 0;
     AdxState open = state;
     for (int i = 0; i < 32; i++) {
-        int p = (open.s1 * ADX_W1 - open.s2 * ADX_W2) >> 14;
+        int p = adx_predict(open, weights);
         largest = std::max(largest, std::abs(x[i] - p));
         open.s2 = open.s1;
         open.s1 = x[i];
@@ -71,7 +75,7 @@ void adx_encode_frame(const int* x, AdxState& state, std::vector<uint8_t>& out) 
         scale = std::min(scale, 0x7FFF);
         std::array<int, 32> codes;
         AdxState after;
-        long long error = adx_try_scale(x, scale, state, codes, after);
+        long long error = adx_try_scale(x, scale, weights, state, codes, after);
         if (best_error < 0 || error < best_error) {
             best_error = error;
             best_codes = codes;
@@ -313,6 +317,8 @@ std::vector<uint8_t> encode_adx(const std::vector<int16_t>& pcm, int channels, u
     std::vector<uint8_t> out = build_stream_header(channels, rate, static_cast<uint32_t>(samples), false);
     const size_t frames = (samples + 31) / 32;
     std::vector<AdxState> states(channels);
+    // The weights the decoder takes for this rate and the header's 500 Hz high-pass.
+    const AdxWeights weights = adx_prediction_weights(rate, 500);
     for (size_t f = 0; f < frames; f++) {
         for (int c = 0; c < channels; c++) {
             int x[32];
@@ -320,7 +326,7 @@ std::vector<uint8_t> encode_adx(const std::vector<int16_t>& pcm, int channels, u
                 size_t at = f * 32 + i;
                 x[i] = at < samples ? pcm[at * channels + c] : 0;
             }
-            adx_encode_frame(x, states[c], out);
+            adx_encode_frame(x, weights, states[c], out);
         }
     }
     return out;

@@ -25,7 +25,7 @@ std::vector<uint8_t> build_stream_header(int channels, uint32_t rate, uint32_t t
 // that no frame is like the one before (seed chooses the tones).
 std::vector<int16_t> make_music_like_signal(int channels, uint32_t rate, uint32_t frames, int seed, double level);
 
-// An ADX stream of the interleaved samples, encoded for the fixed prediction weights.
+// An ADX stream of the interleaved samples, encoded for the prediction weights its rate has.
 std::vector<uint8_t> encode_adx(const std::vector<int16_t>& pcm, int channels, uint32_t rate);
 
 // AHX frames of one channel of samples (a whole number of 1,152-sample frames; the rest is

@@ -1,6 +1,8 @@
 // Sound stream recognition and the ADX decoder.
 #include <bit>
+#include <cmath>
 #include <cstring>
+#include <numbers>
 
 #include "common/workspace.h"
 #include "sound/sound.h"
@@ -10,17 +12,26 @@ namespace {
 // Bytes in one ADX frame: a 2-byte scale, then 32 four-bit samples.
 constexpr size_t ADX_FRAME_BYTES = 18;
 constexpr int ADX_FRAME_SAMPLES = 32;
-// The fixed prediction weights on the previous sample and the one before it, over 2^14.
+// The fixed prediction weights on the previous sample and the one before it, over 2^14: those of
+// 44,100 Hz streams.
 constexpr int ADX_WEIGHT1 = 29336;
 constexpr int ADX_WEIGHT2 = 13136;
 constexpr int ADX_WEIGHT_SHIFT = 14;
+constexpr uint32_t ADX_FIXED_WEIGHTS_RATE = 44100;
+// The encoder's high-pass frequency when the header gives none.
+constexpr uint32_t ADX_DEFAULT_HIGHPASS = 500;
 
-// The stream header fields that are read; multi-byte values big-endian.
-constexpr size_t STREAM_HEADER_BYTES = 16;
+// The stream header fields that are read; multi-byte values big-endian. A field is read only when
+// it lies inside the member.
 constexpr size_t STREAM_TEXT_OFFSET = 2;    // 2: T; "(c)CRI" stands at T - 2, data begin at T + 4
-constexpr size_t STREAM_CHANNELS = 7;       // 1: channel count
-constexpr size_t STREAM_RATE = 10;          // 2: sample rate, the low half of a 32-bit field
-constexpr size_t STREAM_TOTAL_SAMPLES = 12; // 4: samples per channel
+constexpr size_t STREAM_CHANNELS = 7;       // 1: channel count (ADX)
+constexpr size_t STREAM_RATE = 8;           // 4: sample rate in Hz
+constexpr size_t STREAM_TOTAL_SAMPLES = 12; // 4: samples per channel (ADX)
+constexpr size_t STREAM_HIGHPASS = 16;      // 2: the encoder's high-pass frequency in Hz (ADX), 0: none given
+// Bytes a stream needs before anything else is read: up to the end of the rate; ADX up to the end
+// of the total sample count.
+constexpr size_t STREAM_AHX_HEADER_BYTES = STREAM_RATE + 4;
+constexpr size_t STREAM_ADX_HEADER_BYTES = STREAM_TOTAL_SAMPLES + 4;
 constexpr char STREAM_TEXT[] = "(c)CRI";
 constexpr size_t STREAM_TEXT_BYTES = 6;
 // "AHXE" is looked for among the last bytes of a stream.
@@ -43,7 +54,7 @@ inline void adx_put_sample(uint8_t* out, int sample) {
 }
 
 // One frame of one channel: 32 samples Stride bytes apart from out on. The prediction fits 32 bits
-// (|s| <= 32,768, weights <= 32,767), and d x scale is added after the shift, which equals shifting
+// (|s| <= 32,768, weights <= 32,768 and 16,384), and d x scale is added after the shift, which equals shifting
 // the whole sum: d x scale x 2^14 is a multiple of 2^14. So the sum never wraps and always clamps.
 template <size_t Stride>
 void adx_decode_frame(const uint8_t* frame, AdxHistory& history, uint8_t* out, int weight1, int weight2) {
@@ -87,7 +98,32 @@ bool has_ahx_mark(const uint8_t* stream, uint32_t size) {
     return false;
 }
 
+// The high-pass frequency, when the field lies in the header (before the data at data_offset).
+uint32_t adx_highpass(const uint8_t* stream, size_t data_offset) {
+    const uint32_t highpass = data_offset >= STREAM_HIGHPASS + 2 ? read_u16_be(stream + STREAM_HIGHPASS) : 0;
+    return highpass == 0 ? ADX_DEFAULT_HIGHPASS : highpass;
+}
+
 }  // namespace
+
+AdxWeights adx_derived_weights(uint32_t rate, uint32_t highpass) {
+    // The encoder's second-order predictor for a high-pass at highpass Hz; c lies in (0, 1].
+    const double z = std::cos(2.0 * std::numbers::pi * static_cast<double>(highpass) / static_cast<double>(rate));
+    const double a = std::numbers::sqrt2 - z;
+    const double b = std::numbers::sqrt2 - 1.0;
+    const double c = (a - std::sqrt((a + b) * (a - b))) / b;
+    // Rounded down and up in 2^12 units, as the format's own decoder has them at 44,100 Hz.
+    const int weight1 = static_cast<int>(std::floor(8192.0 * c));
+    const int weight2 = static_cast<int>(std::ceil(4096.0 * (c * c)));
+    return {4 * weight1, 4 * weight2};
+}
+
+AdxWeights adx_prediction_weights(uint32_t rate, uint32_t highpass) {
+    // A rate of 0 gives no frequency to derive from; the fixed weights stand.
+    if (rate == ADX_FIXED_WEIGHTS_RATE || rate == 0)
+        return {ADX_WEIGHT1, ADX_WEIGHT2};
+    return adx_derived_weights(rate, highpass);
+}
 
 int adx_decode_weighted(const uint8_t* data, size_t data_bytes, uint8_t* pcm, size_t pcm_bytes,
                         int32_t total_samples, int channel_count, int weight1, int weight2) {
@@ -129,7 +165,7 @@ int decode_adx(const uint8_t* data, size_t data_bytes, uint8_t* pcm, size_t pcm_
 }
 
 int convert_sound_stream(const uint8_t* stream, uint8_t* pcm_buffer, uint32_t size, const char* base_name) {
-    if (size < STREAM_HEADER_BYTES || stream[0] != 0x80)
+    if (size < STREAM_AHX_HEADER_BYTES || stream[0] != 0x80)
         return 0;
     const uint32_t text_offset = read_u16_be(stream + STREAM_TEXT_OFFSET);
     // The text and the start of the data must lie within the member; otherwise it is no stream.
@@ -137,15 +173,20 @@ int convert_sound_stream(const uint8_t* stream, uint8_t* pcm_buffer, uint32_t si
         return 0;
     if (memcmp(stream + text_offset - 2, STREAM_TEXT, STREAM_TEXT_BYTES) != 0)
         return 0;
-    const int channel_count = stream[STREAM_CHANNELS];
-    const int rate = static_cast<int>(read_u16_be(stream + STREAM_RATE));
-    const int32_t total_samples = static_cast<int32_t>(read_u32_be(stream + STREAM_TOTAL_SAMPLES));
+    // The whole 32-bit rate; the WAV header holds the same 32 bits.
+    const int rate = static_cast<int>(read_u32_be(stream + STREAM_RATE));
     const uint8_t* data = stream + text_offset + 4;
     const size_t data_bytes = size - (text_offset + 4);
 
     // The AHX decoder makes one channel whatever the header says, and the file says so too.
     if (has_ahx_mark(stream, size))
         return ahx_write_wav(data, data_bytes, pcm_buffer, rate, base_name);
-    return adx_write_wav(data, data_bytes, pcm_buffer, total_samples, channel_count, ADX_WEIGHT1, ADX_WEIGHT2, rate,
-                         base_name);
+    if (size < STREAM_ADX_HEADER_BYTES)
+        return 0;  // an ADX stream's total sample count lies past the member
+    const int channel_count = stream[STREAM_CHANNELS];
+    const int32_t total_samples = static_cast<int32_t>(read_u32_be(stream + STREAM_TOTAL_SAMPLES));
+    const AdxWeights weights =
+        adx_prediction_weights(static_cast<uint32_t>(rate), adx_highpass(stream, text_offset + 4));
+    return adx_write_wav(data, data_bytes, pcm_buffer, total_samples, channel_count, weights.weight1, weights.weight2,
+                         rate, base_name);
 }

@@ -20,9 +20,23 @@ int convert_sound_stream(const uint8_t* stream, uint8_t* pcm_buffer, uint32_t si
 int decode_adx(const uint8_t* data, size_t data_bytes, uint8_t* pcm, size_t pcm_bytes, int32_t total_samples,
                int channel_count);
 // The same with other prediction weights (in units of 2^-14) on the previous sample and the one
-// before it; decode_adx uses the fixed 29,336 and 13,136. Each weight lies in 0 to 32,767.
+// before it; decode_adx uses the fixed 29,336 and 13,136. weight1 lies in 0 to 32,768, weight2 in 0
+// to 16,384.
 int adx_decode_weighted(const uint8_t* data, size_t data_bytes, uint8_t* pcm, size_t pcm_bytes,
                         int32_t total_samples, int channel_count, int weight1, int weight2);
+
+// The prediction weights (over 2^14) of an ADX stream at rate Hz whose encoder's high-pass lies at
+// highpass Hz: the fixed 29,336 and 13,136 at 44,100 Hz (and at a rate of 0), otherwise derived
+// from the rate and the high-pass as the encoder derives them. convert_sound_stream decodes with these.
+struct AdxWeights {
+    int weight1;  // on the previous sample
+    int weight2;  // on the one before it, subtracted
+};
+AdxWeights adx_prediction_weights(uint32_t rate, uint32_t highpass);
+// The derivation itself, for any rate but 0: z = cos(2 pi highpass / rate), a = sqrt 2 - z,
+// b = sqrt 2 - 1, c = (a - sqrt((a + b)(a - b))) / b; weight1 = 4 floor(8,192 c), weight2 =
+// 4 ceil(4,096 c^2). At 44,100 Hz and 500 Hz it gives the fixed weights.
+AdxWeights adx_derived_weights(uint32_t rate, uint32_t highpass);
 
 // The two samples each channel's prediction goes on from.
 struct AdxHistory {

@@ -121,3 +121,44 @@ TEST(Adx, OtherWeightsChangeOnlyThePrediction) {
     std::vector<int16_t> s = samples_of(pcm.data(), 4);
     EXPECT_EQ(s, (std::vector<int16_t>{21, -3, 3, -24}));
 }
+
+// The weights of the rule, worked out with Python's math module (double precision, outside this
+// program): floor(8,192 c) and ceil(4,096 c^2), times 4. Both builds must give these integers.
+struct WeightCase {
+    uint32_t rate;      // Hz
+    uint32_t highpass;  // Hz
+    int weight1;
+    int weight2;
+};
+constexpr WeightCase DERIVED_WEIGHTS[] = {
+    {8000, 500, 18028, 4964},    {11025, 500, 21148, 6828},  {16000, 500, 24192, 8932},
+    {22050, 500, 26276, 10540},  {24000, 500, 26748, 10920}, {32000, 500, 28136, 12084},
+    {37800, 500, 28800, 12660},  {44100, 500, 29336, 13136}, {48000, 500, 29600, 13372},
+    {88200, 500, 31004, 14668},  {96000, 500, 31140, 14800}, {192000, 500, 31944, 15572},
+    {44100, 250, 31004, 14668},  {44100, 1000, 26276, 10540}, {22050, 4000, 7132, 780},
+    {500, 500, 32768, 16384},    {1000, 500, 2832, 124},     {4294967295u, 500, 32764, 16384},
+};
+
+TEST(Adx, DerivedWeightsFollowTheRateAndTheHighPass) {
+    for (const WeightCase& c : DERIVED_WEIGHTS) {
+        SCOPED_TRACE(testing::Message() << c.rate << " Hz, high-pass " << c.highpass << " Hz");
+        const AdxWeights w = adx_derived_weights(c.rate, c.highpass);
+        EXPECT_EQ(w.weight1, c.weight1);
+        EXPECT_EQ(w.weight2, c.weight2);
+    }
+}
+
+TEST(Adx, The44100HzStreamsKeepTheFixedWeights) {
+    // The rule gives the fixed weights where both apply ...
+    const AdxWeights rule = adx_derived_weights(44100, 500);
+    EXPECT_EQ(rule.weight1, 29336);
+    EXPECT_EQ(rule.weight2, 13136);
+    // ... and every 44,100 Hz stream keeps them, whatever its high-pass; a rate of 0 too.
+    for (uint32_t highpass : {500u, 250u, 4000u}) {
+        const AdxWeights chosen = adx_prediction_weights(44100, highpass);
+        EXPECT_EQ(chosen.weight1, 29336);
+        EXPECT_EQ(chosen.weight2, 13136);
+    }
+    EXPECT_EQ(adx_prediction_weights(0, 500).weight1, 29336);
+    EXPECT_EQ(adx_prediction_weights(22050, 500).weight1, 26276);
+}

@@ -24,12 +24,15 @@ void put_ahx_mark(std::vector<uint8_t>& stream, size_t before_end) {
 
 }  // namespace
 
-TEST(SoundStream, RateIsTheLowHalfOfItsField) {
+TEST(SoundStream, RateIsTheWholeField) {
     struct Rate {
         uint8_t bytes[4];
         uint32_t rate;
     };
-    const Rate rates[] = {{{0x00, 0x00, 0xAC, 0x44}, 44100}, {{0x00, 0x01, 0x77, 0x00}, 30464}};
+    const Rate rates[] = {{{0x00, 0x00, 0xAC, 0x44}, 44100},
+                          {{0x00, 0x01, 0x77, 0x00}, 96000},
+                          {{0x00, 0x02, 0xEE, 0x00}, 192000},
+                          {{0x81, 0x02, 0x03, 0x04}, 0x81020304}};
     std::string folder = sound_setup("rates");
     for (const Rate& r : rates) {
         SCOPED_TRACE(r.rate);
@@ -40,6 +43,101 @@ TEST(SoundStream, RateIsTheLowHalfOfItsField) {
         ASSERT_TRUE(wav.read);
         EXPECT_EQ(wav.rate, r.rate);
         EXPECT_EQ(wav.data_size, 64u);
+    }
+}
+
+TEST(SoundStream, AhxRateIsTheWholeFieldToo) {
+    std::string folder = sound_setup("ahx-rate");
+    std::vector<uint8_t> s = build_ahx_stream(std::vector<int16_t>(1152, 1000), 96000);
+    ASSERT_EQ(convert_bytes(s, "AHX"), 0);
+    EXPECT_EQ(read_wav(folder + "AHX.WAV").rate, 96000u);
+}
+
+// Streams at other rates than 44,100 Hz are decoded with the weights of their rate and high-pass;
+// the high-pass field counts only when it lies in the header, before the data.
+TEST(SoundStream, WeightsComeFromTheRateAndTheHighPass) {
+    struct HighPass {
+        const char* what;
+        uint32_t rate;
+        uint16_t text_offset;
+        uint16_t field;     // the 16-bit value written at byte 16 when the text lies behind it
+        uint32_t highpass;  // the frequency the weights must be derived from
+    };
+    const HighPass cases[] = {
+        {"the usual 500 Hz", 22050, 32, 500, 500},
+        {"another high-pass", 22050, 32, 1000, 1000},
+        {"0 stands for 500 Hz", 32000, 32, 0, 500},
+        {"the last header bytes", 48000, 14, 0, 0x5249},  // the text covers bytes 12 to 17: "RI"
+        // The text covers bytes 11 to 16 and the data begin at 17: bytes 16 and 17 ('I' and the
+        // first scale byte) are no high-pass.
+        {"a field reaching into the data stands for 500 Hz", 48000, 13, 0, 500},
+        {"44,100 Hz keeps the fixed weights", 44100, 32, 2000, 500},
+    };
+    std::string folder = sound_setup("highpass");
+    for (const HighPass& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> s = build_stream_header(1, c.rate, 64, false, c.text_offset);
+        if (c.text_offset >= 20) {
+            s[16] = static_cast<uint8_t>(c.field >> 8);
+            s[17] = static_cast<uint8_t>(c.field & 0xFF);
+        }
+        // Two frames whose samples lean on the prediction: a rising step, then prediction alone.
+        const size_t data = s.size();
+        s.resize(data + 36, 0);
+        s[data + 1] = 200;  // scale 200
+        for (size_t k = 2; k < 18; k++)
+            s[data + k] = 0x7F;
+        // The rate as the header holds it once the text is in place.
+        const uint32_t rate = static_cast<uint32_t>(s[8]) << 24 | s[9] << 16 | s[10] << 8 | s[11];
+        const std::string name = "HP" + std::to_string(&c - cases);
+        ASSERT_EQ(convert_bytes(s, name.c_str()), 0);
+        WavFile wav = read_wav(folder + name + ".WAV");
+        ASSERT_TRUE(wav.read);
+        EXPECT_EQ(wav.rate, rate);
+        const AdxWeights w = rate == 44100 ? AdxWeights{29336, 13136} : adx_derived_weights(rate, c.highpass);
+        std::vector<uint8_t> pcm(128);
+        ASSERT_EQ(adx_decode_weighted(s.data() + data, 36, pcm.data(), pcm.size(), 64, 1, w.weight1, w.weight2), 64);
+        EXPECT_EQ(wav.samples, samples_of(pcm.data(), 64));
+        // The weights do make a difference here.
+        const AdxWeights other = adx_derived_weights(rate == 44100 ? 22050 : rate, c.highpass + 100);
+        std::vector<uint8_t> different(128);
+        adx_decode_weighted(s.data() + data, 36, different.data(), 128, 64, 1, other.weight1, other.weight2);
+        EXPECT_NE(wav.samples, samples_of(different.data(), 64));
+    }
+}
+
+// A stream needs only the bytes that are read: up to the end of the rate and the data's start for
+// AHX, up to the end of the total sample count for ADX.
+TEST(SoundStream, SmallStreamsNeedOnlyWhatIsRead) {
+    struct Small {
+        const char* what;  // also the file's name
+        std::vector<uint8_t> bytes;
+        bool written;
+    };
+    const Small cases[] = {
+        {"AHX OF 15 BYTES",
+         {0x80, 0x00,                   // stream mark, not read
+          0x00, 0x06,                   // T = 6: "(c)CRI" at 4, data at 10
+          '(', 'c', ')', 'C', 'R', 'I',  // the text; the rate field is "RIAH"
+          'A', 'H', 'X', 'E',           // the end mark, 5 bytes before the end
+          0x00},
+         true},
+        {"ADX OF 12 BYTES",
+         {0x80, 0x00, 0x00, 0x06, '(', 'c', ')', 'C', 'R', 'I', 0x00, 0x00}, false},  // ADX: no total count
+        {"AHX OF 11 BYTES",  // the mark cannot be 5 bytes before the end, and the rate runs past it
+         {0x80, 0x00, 0x00, 0x06, '(', 'c', ')', 'C', 'R', 'I', 0x00}, false},
+    };
+    std::string folder = sound_setup("small-streams");
+    for (const Small& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(convert_bytes(c.bytes, c.what), 0);
+        EXPECT_EQ(file_exists(folder + c.what + ".WAV"), c.written);
+        if (c.written) {
+            WavFile wav = read_wav(folder + c.what + ".WAV");
+            EXPECT_EQ(wav.rate, 0x52494148u);  // "RIAH"
+            EXPECT_EQ(wav.channels, 1u);
+            EXPECT_EQ(wav.data_size, 0u);
+        }
     }
 }
 

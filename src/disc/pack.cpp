@@ -12,7 +12,7 @@ namespace {
 // after the count bytes rounded up to a multiple of 4.
 constexpr size_t PACK_GROUPS = 4;
 constexpr size_t PACK_GROUP_COUNTS = 8;
-// The byte of a TIM2 file that holds its picture count; an entry without it is passed over.
+// The first byte of a TIM2 file's picture count; an entry without it is passed over.
 constexpr size_t PACK_TIM2_COUNT = 6;
 
 struct PackTable {
@@ -59,7 +59,7 @@ int walk_pack(uint8_t* pack, size_t size, uint8_t* pixel_buffer, size_t capacity
     int total = 0;
     for (size_t e = 0; e < table.entries; e++)
         if (const uint8_t* tim2 = pack_tim2_entry(pack, size, table, e))
-            total += tim2[PACK_TIM2_COUNT];
+            total += tim2_picture_count(tim2, size - static_cast<size_t>(tim2 - pack));
 
     // One picture in all carries no index in its name; otherwise they are numbered across entries.
     int picture_index = total == 1 ? -1 : 0;
@@ -74,7 +74,7 @@ int walk_pack(uint8_t* pack, size_t size, uint8_t* pixel_buffer, size_t capacity
         size_t offset = static_cast<size_t>(tim2 - pack);
         if (read_tim2(pack + offset, size - offset, pixel_buffer, capacity, base_name, picture_index) < 0)
             return -1;
-        picture_index += tim2[PACK_TIM2_COUNT];
+        picture_index += tim2_picture_count(tim2, size - offset);
     }
     return 0;
 }

@@ -8,9 +8,6 @@
 
 namespace {
 
-// 6(1) of a TIM2 file: its picture count. A file of one picture carries no index in its name.
-constexpr size_t TIM2_COUNT_BYTE = 6;
-
 bool begins_with(const uint8_t* bytes, size_t size, const char* signature) {
     return size >= 4 && memcmp(bytes, signature, 4) == 0;
 }
@@ -20,7 +17,8 @@ bool begins_with(const uint8_t* bytes, size_t size, const char* signature) {
 int convert_picture_member(uint8_t* member, size_t member_capacity, uint32_t size, const char* base_name) {
     uint8_t* work = workspace.work_buffer;
     if (begins_with(member, size, "TIM2")) {
-        int picture_index = size > TIM2_COUNT_BYTE && member[TIM2_COUNT_BYTE] == 1 ? -1 : 0;
+        // A file of one picture carries no index in its name.
+        int picture_index = tim2_picture_count(member, size) == 1 ? -1 : 0;
         return read_tim2(member, size, work, WORK_BUFFER_BYTES, base_name, picture_index);
     }
     if (begins_with(member, size, "pack"))

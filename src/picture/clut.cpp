@@ -16,6 +16,14 @@ void clut_from_16bit(const uint8_t* stored, uint8_t* entry) {
     entry[3] = 255;
 }
 
+// A 24-bit entry: red, green, blue, opaque.
+void clut_from_24bit(const uint8_t* stored, uint8_t* entry) {
+    entry[0] = stored[2];
+    entry[1] = stored[1];
+    entry[2] = stored[0];
+    entry[3] = 255;
+}
+
 // A 32-bit entry: red, green, blue, then an alpha of 0 to 128 that becomes 0 to 255.
 void clut_from_32bit(const uint8_t* stored, uint8_t* entry) {
     entry[0] = stored[2];
@@ -39,20 +47,16 @@ int decode_clut(const uint8_t* table, size_t table_bytes, Palette& palette, int 
     if ((clut_format & 0x0F) == 4) {
         // 16 colours: only the low four bits of the CLUT type say how entries are stored.
         colours = 16;
-        if ((clut_type & 0x0F) == 1)
-            stored_bytes = 2;
-        else if ((clut_type & 0x0F) == 3)
-            stored_bytes = 4;
+        if ((clut_type & 0x0F) >= 1 && (clut_type & 0x0F) <= 3)
+            stored_bytes = (clut_type & 0x0F) + 1;
     } else {
         colours = 256;
         csm1 = (clut_type & 0x80) == 0;
-        if (clut_type == 0x01 || clut_type == 0x81)
-            stored_bytes = 2;
-        else if (clut_type == 0x03 || clut_type == 0x83)
-            stored_bytes = 4;
+        if ((clut_type & 0x7F) >= 1 && (clut_type & 0x7F) <= 3)
+            stored_bytes = (clut_type & 0x7F) + 1;
     }
     if (stored_bytes == 0)
-        return 0;  // 24-bit entries and unknown types keep the colours of the last table
+        return CLUT_NOT_DECODED;
     if (static_cast<size_t>(colours) * stored_bytes > table_bytes)
         return -1;
 
@@ -61,6 +65,8 @@ int decode_clut(const uint8_t* table, size_t table_bytes, Palette& palette, int 
         uint8_t* entry = palette.data() + CLUT_ENTRY_BYTES * i;
         if (stored_bytes == 2)
             clut_from_16bit(table + 2 * j, entry);
+        else if (stored_bytes == 3)
+            clut_from_24bit(table + 3 * j, entry);
         else
             clut_from_32bit(table + 4 * j, entry);
     }

@@ -23,10 +23,19 @@ bool palette_opaque(int colours) {
 }
 
 // TIM2 keeps the first pixel of a pair in the low nibble; the files want it in the high one.
-void index4_swap_nibbles(uint8_t* data, uint64_t bytes) {
+void index4_swap_nibbles(const uint8_t* from, uint64_t bytes, uint8_t* to) {
     for (uint64_t k = 0; k < bytes; k++)
-        data[k] = static_cast<uint8_t>(data[k] << 4 | data[k] >> 4);
+        to[k] = static_cast<uint8_t>(from[k] << 4 | from[k] >> 4);
 }
+
+// The most padding a BMP row takes from the start of the picture's data.
+constexpr size_t INDEX4_BYTES_BEHIND = 3;
+
+// Scratch memory of one picture, given back on every way out.
+struct PictureScratch {
+    uint8_t* bytes = nullptr;
+    ~PictureScratch() { platform_free(bytes); }
+};
 
 // The screen is black wherever the picture does not reach; the rest is drawn over.
 void clear_screen_around(int columns, int rows) {
@@ -190,8 +199,24 @@ int compose_picture(uint8_t* pixels, size_t pixel_bytes, const char* base_name, 
     const int rows = workspace.picture_height < SCREEN_HEIGHT ? workspace.picture_height : SCREEN_HEIGHT;
     clear_screen_around(columns, rows);
 
-    if (kind == PIXELS_INDEX4)
-        index4_swap_nibbles(pixels, picture_bytes(kind, 4));  // in every mode, view included
+    // 4-bit data are swapped into the picture's own memory, in every mode, view included: the
+    // member's bytes stay as read, so bytes that two entries share, or an entry listed twice, give
+    // the same picture each time.
+    // BMP rows are padded with the picture's first bytes, which in the smallest pictures reach past
+    // its data: the few bytes behind it come along as read.
+    PictureScratch swapped;
+    if (kind == PIXELS_INDEX4) {
+        const size_t nibble_bytes = static_cast<size_t>(picture_bytes(kind, 4));
+        const size_t behind = pixel_bytes - nibble_bytes < INDEX4_BYTES_BEHIND ? pixel_bytes - nibble_bytes
+                                                                              : INDEX4_BYTES_BEHIND;
+        swapped.bytes = static_cast<uint8_t*>(platform_alloc(nibble_bytes + behind));
+        if (swapped.bytes == nullptr)
+            return -1;
+        index4_swap_nibbles(pixels, nibble_bytes, swapped.bytes);
+        memcpy(swapped.bytes + nibble_bytes, pixels + nibble_bytes, behind);
+        pixels = swapped.bytes;
+        pixel_bytes = nibble_bytes + behind;
+    }
     if (kind != PIXELS_DIRECT && palette_opaque(kind)) {
         preview_indexed(pixels, kind, columns, rows);
         platform_send_message(workspace.main_window, MSG_SHOW_SCREEN, 0);

@@ -8,14 +8,21 @@
 
 // The TIM2 file of size bytes at data: every picture is decoded, previewed and written. Direct
 // pixels go to pixel_buffer (capacity bytes). picture_index numbers the first picture (-1: no index
-// in the name). Returns 0, or -1 when a picture is malformed (zero size, or data outside the file or
-// the pixel buffer) or its file could not be written. 4-bit index data are rewritten in place.
+// in the name). A picture that cannot be taken (malformed, or a colour table that cannot be decoded)
+// is reported as skipped and the rest go on. Returns 0, or -1 when a file could not be written or the
+// job was stopped. The file's bytes are left as they are.
 int read_tim2(uint8_t* data, size_t size, uint8_t* pixel_buffer, size_t capacity, const char* base_name,
               int picture_index);
 
+// The 16-bit picture count of the TIM2 file of size bytes at data (bytes 6 and 7, little-endian); a
+// byte past the end counts as 0.
+int tim2_picture_count(const uint8_t* data, size_t size);
+
 // Fills palette from the colour table at table (table_bytes readable) as clut_format says: high byte
-// the CLUT type, low byte 4 for 16 colours, otherwise the image type. A format it does not know leaves
-// the palette as it was. Returns 0, or -1 when the table runs past table_bytes (palette unchanged).
+// the CLUT type, low byte 4 for 16 colours, otherwise the image type. Entries of 16, 24 and 32 bits.
+// Returns 0; CLUT_NOT_DECODED for a format it does not know; -1 when the table runs past table_bytes.
+// The palette is unchanged unless the result is 0.
+constexpr int CLUT_NOT_DECODED = 1;
 int decode_clut(const uint8_t* table, size_t table_bytes, Palette& palette, int clut_format);
 
 // Bytes of pixel data a picture of picture_width x picture_height has in the layout of kind: 4 per

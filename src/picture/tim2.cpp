@@ -6,7 +6,7 @@
 
 namespace {
 
-// The file header: 6(1) picture count; the first picture header follows at 16.
+// The file header: 6(2) picture count, little-endian; the first picture header follows at 16.
 constexpr size_t TIM2_COUNT = 6;
 constexpr size_t TIM2_FIRST_PICTURE = 16;
 // A picture header whose total size is zero is read again this far on.
@@ -136,18 +136,29 @@ int tim2_read_picture(uint8_t* data, size_t size, size_t header, uint8_t* pixel_
     if (index_bytes > size - index)
         return report_skip(picture_index, "picture of %d × %d pixels does not fit its data", width, height);
     int clut_format = clut_type << 8 | (kind == PIXELS_INDEX4 ? 4 : image_type);
-    if (decode_clut(data + table, static_cast<size_t>(size - table), workspace.palette, clut_format) < 0)
+    const int decoded = decode_clut(data + table, static_cast<size_t>(size - table), workspace.palette, clut_format);
+    if (decoded < 0)
         return report_skip(picture_index, "colour table cut short");
+    // Colours the table cannot give would be another picture's.
+    if (decoded == CLUT_NOT_DECODED)
+        return report_skip(picture_index, "colour table of type 0x%02X cannot be decoded", clut_type);
     return compose_picture(data + index, static_cast<size_t>(size - index), base_name, picture_index, kind);
 }
 
 }  // namespace
 
+int tim2_picture_count(const uint8_t* data, size_t size) {
+    if (size <= TIM2_COUNT)
+        return 0;
+    // A file that ends after the low byte has no high byte to add.
+    return data[TIM2_COUNT] | (size > TIM2_COUNT + 1 ? data[TIM2_COUNT + 1] << 8 : 0);
+}
+
 int read_tim2(uint8_t* data, size_t size, uint8_t* pixel_buffer, size_t capacity, const char* base_name,
               int picture_index) {
     if (size <= TIM2_COUNT)
         return report_skip(-1, "too short for a TIM2 header (%zu bytes)", size);
-    int count = data[TIM2_COUNT];
+    int count = tim2_picture_count(data, size);
     size_t header = TIM2_FIRST_PICTURE;
     for (int j = 0; j < count; j++) {
         // A stop is honoured between pictures too: a pack can hold thousands of them.

@@ -4,11 +4,14 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "common/platform.h"
 #include "common/workspace.h"
 #include "disc/disc.h"
 #include "disc/job_fixture.h"
+#include "picture/picture.h"
 #include "picture_builder.h"
 
 namespace {
@@ -134,4 +137,65 @@ TEST(Pack, AMalformedPictureIsSkippedAndTheWalkGoesOn) {
     // A picture larger than the pixel buffer given gets memory of its own.
     EXPECT_EQ(walk(build_pack({tim2_of(1)}), 0, 15), Names{"P.BMP"});
     EXPECT_TRUE(skips_reported().empty());
+}
+
+// Picture counts of 256 and more are read whole in both passes: the names run on across entries.
+TEST(Pack, CountsOfTwoHundredAndFiftySixAndMoreAreReadWhole) {
+    struct BigCase {
+        std::vector<int> pictures;  // per entry
+        size_t files;
+        const char* last;
+    };
+    const BigCase cases[] = {
+        {{256}, 256, "P255.BMP"},
+        {{256, 1}, 257, "P256.BMP"},
+        {{1, 257}, 258, "P257.BMP"},
+    };
+    for (const BigCase& c : cases) {
+        SCOPED_TRACE(c.files);
+        std::vector<std::vector<uint8_t>> entries;
+        for (int n : c.pictures)
+            entries.push_back(tim2_of(n));
+        Names names = walk(build_pack(entries));
+        ASSERT_EQ(names.size(), c.files);
+        EXPECT_EQ(names.front(), "P000.BMP");
+        EXPECT_EQ(names.back(), c.last);
+    }
+}
+
+namespace {
+
+std::vector<uint8_t> file_contents(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
+// One 4-bit TIM2 entry listed twice, and a second entry whose bytes are the first's: every visit
+// of the same bytes gives the same picture.
+TEST(Pack, SharedFourBitDataGiveTheSamePictureEachTime) {
+    // An opaque 16-colour picture of odd width stays 4-bit in the BMP file.
+    std::vector<uint8_t> tim2 = build_tim2({make_indexed_picture(5, 3, 4, 0x03, 7, false)});
+    // One group of two entries: count at 8, rounded to 12, 4 bytes, table at 16; both entries point
+    // at the TIM2 file at 32.
+    std::vector<uint8_t> pack(32, 0);
+    std::memcpy(pack.data(), "pack", 4);
+    pack[4] = 1;  // groups
+    pack[8] = 2;  // entries of group 0
+    put_le32(pack, 16, 32);
+    put_le32(pack, 20, 32);
+    pack.insert(pack.end(), tim2.begin(), tim2.end());
+    const std::vector<uint8_t> before = pack;
+    std::string folder = picture_output("pack-shared");
+    ASSERT_EQ(walk_pack(pack.data(), pack.size(), workspace.work_buffer, WORK_BUFFER_BYTES, "P"), 0);
+    EXPECT_EQ(pack, before);  // the member's bytes stay as read
+    const std::vector<uint8_t> first = file_contents(folder + "P000.BMP");
+    ASSERT_FALSE(first.empty());
+    EXPECT_EQ(first[28], 4);  // 4 bits per pixel
+    EXPECT_EQ(file_contents(folder + "P001.BMP"), first);
+    // Read alone, the file gives the same picture.
+    std::string alone = picture_output("pack-shared-alone");
+    ASSERT_EQ(read_tim2(tim2.data(), tim2.size(), workspace.work_buffer, WORK_BUFFER_BYTES, "P", -1), 0);
+    EXPECT_EQ(file_contents(alone + "P.BMP"), first);
 }

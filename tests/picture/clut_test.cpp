@@ -12,11 +12,13 @@ namespace {
 std::vector<uint8_t> numbered_table(int entry_bytes, int colours) {
     std::vector<uint8_t> table(static_cast<size_t>(entry_bytes) * colours);
     for (int i = 0; i < colours; i++) {
-        if (entry_bytes == 4) {
-            table[4 * i + 0] = static_cast<uint8_t>(i);        // red
-            table[4 * i + 1] = static_cast<uint8_t>(255 - i);  // green
-            table[4 * i + 2] = static_cast<uint8_t>(i / 2);    // blue
-            table[4 * i + 3] = 128;
+        if (entry_bytes >= 3) {
+            uint8_t* stored = &table[static_cast<size_t>(entry_bytes) * i];
+            stored[0] = static_cast<uint8_t>(i);        // red
+            stored[1] = static_cast<uint8_t>(255 - i);  // green
+            stored[2] = static_cast<uint8_t>(i / 2);    // blue
+            if (entry_bytes == 4)
+                stored[3] = 128;
         } else {
             unsigned v = (i & 31) | ((i >> 5) & 7) << 10;  // red from the low bits, blue from the high
             table[2 * i] = static_cast<uint8_t>(v);
@@ -94,12 +96,13 @@ constexpr OrderCase ORDER_CASES[] = {
     {0x03, 40, 48}, {0x03, 7, 7},   {0x03, 24, 24}, {0x03, 255, 255}, {0x03, 232, 240},
     {0x83, 8, 8},   {0x83, 16, 16}, {0x83, 40, 40},
     {0x01, 8, 16},  {0x01, 16, 8},  {0x81, 8, 8},   {0x81, 17, 17},
+    {0x02, 8, 16},  {0x02, 16, 8},  {0x02, 232, 240}, {0x02, 7, 7}, {0x82, 8, 8}, {0x82, 240, 240},
 };
 
 TEST(Clut, CsmOneSwapsTheMiddleOfEveryThirtyTwoEntries) {
     for (const OrderCase& c : ORDER_CASES) {
         SCOPED_TRACE(testing::Message() << "type " << c.clut_type << " entry " << c.entry);
-        const int entry_bytes = (c.clut_type & 0x0F) == 3 ? 4 : 2;
+        const int entry_bytes = (c.clut_type & 0x0F) + 1;
         std::vector<uint8_t> table = numbered_table(entry_bytes, 256);
         Palette palette = filled(7), expected = filled(7);
         ASSERT_EQ(decode_clut(table.data(), table.size(), palette, c.clut_type << 8 | 5), 0);
@@ -107,8 +110,41 @@ TEST(Clut, CsmOneSwapsTheMiddleOfEveryThirtyTwoEntries) {
         auto stored = table.begin() + entry_bytes * c.stored;
         std::vector<uint8_t> alone(stored, stored + entry_bytes);
         alone.resize(16 * entry_bytes);
-        ASSERT_EQ(decode_clut(alone.data(), alone.size(), expected, (entry_bytes == 4 ? 0x03 : 0x01) << 8 | 4), 0);
+        ASSERT_EQ(decode_clut(alone.data(), alone.size(), expected, (c.clut_type & 0x0F) << 8 | 4), 0);
         EXPECT_EQ(entry(palette, c.entry), entry(expected, 0));
+    }
+}
+
+// 24-bit entries: red, green, blue as stored, opaque; 16 colours as stored, 256 in the CSM1 order
+// for type 0x02 and as stored for 0x82.
+struct Entry24Case {
+    const char* what;
+    int clut_format;
+    int entry;   // the palette entry looked at
+    int stored;  // the stored entry it takes
+};
+constexpr Entry24Case ENTRY24_CASES[] = {
+    {"16 colours", 0x02 << 8 | 4, 9, 9},
+    {"16 colours, high bits of the type not read", 0x42 << 8 | 4, 15, 15},
+    {"256 colours, CSM1", 0x02 << 8 | 5, 9, 17},
+    {"256 colours, CSM1, the other way", 0x02 << 8 | 5, 17, 9},
+    {"256 colours, stored order", 0x82 << 8 | 5, 9, 9},
+    {"256 colours, the last entry", 0x82 << 8 | 5, 255, 255},
+};
+
+TEST(Clut, TwentyFourBitEntriesAreOpaque) {
+    for (const Entry24Case& c : ENTRY24_CASES) {
+        SCOPED_TRACE(c.what);
+        const int colours = (c.clut_format & 0xFF) == 4 ? 16 : 256;
+        std::vector<uint8_t> table(3 * colours, 0);
+        // The stored entry: red 0x11, green 0x22, blue 0x33 (each told apart from the others).
+        table[3 * c.stored] = 0x11;
+        table[3 * c.stored + 1] = 0x22;
+        table[3 * c.stored + 2] = 0x33;
+        Palette palette = filled(7);
+        ASSERT_EQ(decode_clut(table.data(), table.size(), palette, c.clut_format), 0);
+        EXPECT_EQ(entry(palette, c.entry), (std::array<uint8_t, 4>{0x33, 0x22, 0x11, 255}));
+        EXPECT_EQ(entry(palette, c.entry == 0 ? 1 : 0), (std::array<uint8_t, 4>{0, 0, 0, 255}));
     }
 }
 
@@ -122,25 +158,25 @@ TEST(Clut, CsmOneStoredBytesLandWhereTheyBelong) {
     EXPECT_EQ(entry(palette, 0), (std::array<uint8_t, 4>{0, 255, 0, 255}));
 }
 
-// Formats that leave the palette as it was: the picture is composed with the last colours.
+// Formats that cannot be decoded: the palette stays as it was and the caller is told.
 struct UnchangedCase {
     const char* what;
     int clut_format;
 };
 constexpr UnchangedCase UNCHANGED_CASES[] = {
-    {"24-bit entries, 256 colours", 0x02 << 8 | 5},
-    {"24-bit entries, 16 colours", 0x02 << 8 | 4},
     {"0x43 with 256 colours", 0x43 << 8 | 5},
+    {"0x84 with 256 colours", 0x84 << 8 | 5},
+    {"0x00 with 256 colours", 0x00 << 8 | 5},
     {"0x00 with 16 colours", 0x00 << 8 | 4},
     {"0x04 with 256 colours", 0x04 << 8 | 5},
 };
 
-TEST(Clut, FormatsOutsideTheTableLeaveThePalette) {
+TEST(Clut, FormatsThatCannotBeDecodedLeaveThePalette) {
     std::vector<uint8_t> table = numbered_table(4, 256);
     for (const UnchangedCase& c : UNCHANGED_CASES) {
         SCOPED_TRACE(c.what);
         Palette palette = filled(7);
-        EXPECT_EQ(decode_clut(table.data(), table.size(), palette, c.clut_format), 0);
+        EXPECT_EQ(decode_clut(table.data(), table.size(), palette, c.clut_format), CLUT_NOT_DECODED);
         EXPECT_EQ(palette, filled(7));
     }
 }
@@ -163,6 +199,7 @@ struct ShortCase {
 constexpr ShortCase SHORT_CASES[] = {
     {0x01 << 8 | 4, 32}, {0x03 << 8 | 4, 64}, {0x01 << 8 | 5, 512},
     {0x81 << 8 | 5, 512}, {0x03 << 8 | 5, 1024}, {0x83 << 8 | 5, 1024},
+    {0x02 << 8 | 4, 48}, {0x02 << 8 | 5, 768}, {0x82 << 8 | 5, 768},
 };
 
 TEST(Clut, ATableRunningPastTheDataIsRefused) {

@@ -113,16 +113,19 @@ TEST(Compose, AnExpandedPictureIsBlendedWithItsPaletteColours) {
     EXPECT_EQ(screen_pixel(2, 0), palette_bgr(3));
 }
 
-TEST(Compose, FourBitDataAreSwappedInPlaceAndPreviewedLeftToRight) {
+TEST(Compose, FourBitDataAreSwappedApartAndPreviewedLeftToRight) {
     picture_setup("compose-swap", MODE_VIEW);
     numbered_palette();
     set_size(4, 1);
     uint8_t data[2] = {0x21, 0x43};  // pixels 1, 2, 3, 4 as TIM2 stores them
-    ASSERT_EQ(compose_picture(data, sizeof data, "N", -1, PIXELS_INDEX4), 0);
-    EXPECT_EQ(data[0], 0x12);
-    EXPECT_EQ(data[1], 0x34);
-    for (int x = 0; x < 4; x++)
-        EXPECT_EQ(screen_pixel(x, 0), palette_bgr(x + 1)) << x;
+    // The caller's bytes stay as they are: a second visit gives the same picture.
+    for (int visit = 0; visit < 2; visit++) {
+        ASSERT_EQ(compose_picture(data, sizeof data, "N", -1, PIXELS_INDEX4), 0);
+        EXPECT_EQ(data[0], 0x21);
+        EXPECT_EQ(data[1], 0x43);
+        for (int x = 0; x < 4; x++)
+            EXPECT_EQ(screen_pixel(x, 0), palette_bgr(x + 1)) << visit << ": " << x;
+    }
 }
 
 // A 4-bit picture of odd width is one stream of nibbles: row 1 of a 3-wide picture starts in the
@@ -133,7 +136,7 @@ TEST(Compose, FourBitRowsOfOddWidthFollowOnNibbleByNibble) {
     set_size(3, 3);
     uint8_t data[5] = {0x21, 0x43, 0x65, 0x87, 0x09};  // pixels 1 to 9
     ASSERT_EQ(compose_picture(data, sizeof data, "N", -1, PIXELS_INDEX4), 0);
-    EXPECT_EQ(data[4], 0x90);  // the last byte is swapped too
+    EXPECT_EQ(data[4], 0x09);  // swapped apart, the last byte too (pixel 9 is drawn)
     for (int y = 0; y < 3; y++)
         for (int x = 0; x < 3; x++)
             EXPECT_EQ(screen_pixel(x, y), palette_bgr(1 + 3 * y + x)) << x << "," << y;

@@ -241,3 +241,21 @@ TEST(PictureJob, AStopDuringAPictureEndsTheJobAsStopped) {
     EXPECT_EQ(result, JOB_STOPPED);
     EXPECT_TRUE(files_in(base).empty());
 }
+
+// Whether a file's names carry an index is decided on its whole 16-bit picture count: 257 pictures
+// are numbered, 1 is not.
+TEST(PictureJob, FilesOfTwoHundredAndFiftySevenPicturesAreNumbered) {
+    DiscImage image;
+    std::vector<Tim2Picture> many;
+    for (unsigned k = 0; k < 257; k++)
+        many.push_back(make_direct_picture(1, 1, 3, k, false));
+    image.members.push_back({"TEX/MANY.TM2", build_tim2(many)});
+    image.members.push_back({"TEX/ONE.TM2", build_tim2({make_direct_picture(2, 2, 3, 1, false)})});
+    JobOutput out = run_picture_job(image, MODE_PICTURES, FORMAT_BMP, {255, 255, 255});
+    EXPECT_EQ(out.result, JOB_DONE);
+    std::vector<std::string> names = files_in(out.folder);
+    ASSERT_EQ(names.size(), 258u);
+    EXPECT_EQ(names[0], "MANY000.BMP");
+    EXPECT_EQ(names[256], "MANY256.BMP");
+    EXPECT_EQ(names[257], "ONE.BMP");
+}

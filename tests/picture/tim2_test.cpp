@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "common/platform.h"
+#include "common/skip_report.h"
 #include "common/workspace.h"
 #include "picture/picture.h"
 #include "picture/picture_fixture.h"
@@ -31,17 +32,185 @@ Tim2Picture alpha_row(const std::vector<uint8_t>& alphas) {
 // The first picture header of a built file stands at 16: its fields, for patching.
 constexpr size_t H = 16;
 
+// A TIM2 file laid out by hand: count pictures of 1 x 1 32-bit pixel each, picture k coloured
+// red k & 255, green k >> 8, blue 7, opaque; the count field says stated_count.
+std::vector<uint8_t> tiny_pictures(int count, int stated_count) {
+    std::vector<uint8_t> file = {'T', 'I', 'M', '2',  // signature
+                                 4, 0,                // format version, alignment
+                                 static_cast<uint8_t>(stated_count & 0xFF),
+                                 static_cast<uint8_t>(stated_count >> 8),  // 6(2): picture count
+                                 0, 0, 0, 0, 0, 0, 0, 0};                   // reserved
+    for (int k = 0; k < count; k++) {
+        const uint8_t header[48] = {
+            52, 0, 0, 0,  // 0(4): total size, header and pixel
+            0, 0, 0, 0,   // 4(4): no colour table
+            4, 0, 0, 0,   // 8(4): image bytes
+            48, 0,        // 12(2): header size
+            0, 0,         // 14(2): colours
+            1, 0,         // mipmaps, clut format
+            0, 3,         // 18: clut type, 19: image type 3 (32-bit)
+            1, 0, 1, 0};  // 20(2), 22(2): 1 x 1
+        file.insert(file.end(), header, header + 48);
+        file.insert(file.end(), {static_cast<uint8_t>(k & 0xFF), static_cast<uint8_t>(k >> 8), 7, 128});
+    }
+    return file;
+}
+
 }  // namespace
 
-TEST(Tim2, ThePictureCountIsOneByte) {
-    std::string folder = picture_setup("tim2-count", MODE_PICTURES, FORMAT_PNG);
-    std::vector<uint8_t> file = build_tim2({make_direct_picture(4, 3, 3, 1, false)});
-    file[6] = 0;
-    EXPECT_EQ(read(file), 0);
-    file[7] = 1;  // a 16-bit count of 256 is read as none
-    EXPECT_EQ(read(file), 0);
+// The count is the whole 16-bit field; a file of fewer than 256 pictures reads as before.
+struct CountCase {
+    int count;
+    const char* last_name;
+};
+constexpr CountCase COUNT_CASES[] = {{0, nullptr}, {1, "T000.PNG"}, {255, "T254.PNG"}, {256, "T255.PNG"},
+                                     {257, "T256.PNG"}};
+
+TEST(Tim2, ThePictureCountIsSixteenBits) {
+    for (const CountCase& c : COUNT_CASES) {
+        SCOPED_TRACE(c.count);
+        std::string folder = picture_setup("tim2-count", MODE_PICTURES, FORMAT_PNG);
+        EXPECT_EQ(read(tiny_pictures(c.count, c.count)), 0);
+        std::vector<std::string> names = files_in(folder);
+        ASSERT_EQ(names.size(), static_cast<size_t>(c.count));
+        if (c.count == 0)
+            continue;
+        EXPECT_EQ(names.back(), c.last_name);
+        // The last file is the last picture.
+        int width = 0, height = 0;
+        std::vector<uint8_t> rgba = png_rgba(folder + c.last_name, width, height);
+        const int last = c.count - 1;
+        EXPECT_EQ(rgba, (std::vector<uint8_t>{static_cast<uint8_t>(last & 0xFF), static_cast<uint8_t>(last >> 8), 7,
+                                              255}));
+    }
+    // A file that ends after the count's low byte reads that byte alone.
+    std::vector<uint8_t> seven = tiny_pictures(0, 0x0100);
+    seven.resize(7);
+    EXPECT_EQ(tim2_picture_count(seven.data(), seven.size()), 0);
+    EXPECT_EQ(tim2_picture_count(seven.data(), 8), 256);
+}
+
+namespace {
+
+// The skips reported since the receiver was set: picture number and reason.
+std::vector<std::pair<int, std::string>> skips;
+void remember_skip(const char* /*member_path*/, int picture_number, const char* reason) {
+    skips.emplace_back(picture_number, reason);
+}
+
+// A 16- or 256-colour picture with a 24-bit table laid out by hand: 3 x 2 pixels of indices 1 to 6;
+// stored entry i is red 10 + i, green 100 + i, blue 200 - i.
+Tim2Picture twenty_four_bit_table(int image_type, int clut_type) {
+    Tim2Picture p;
+    p.width = 3;
+    p.height = 2;
+    p.image_type = image_type;
+    p.clut_type = clut_type;
+    const int colours = image_type == 4 ? 16 : 256;
+    if (image_type == 4)
+        p.image = {0x21, 0x43, 0x65};  // first pixel of a pair in the low nibble
+    else
+        p.image = {1, 2, 3, 4, 5, 6};
+    for (int i = 0; i < colours; i++)
+        p.clut.insert(p.clut.end(), {static_cast<uint8_t>(10 + i), static_cast<uint8_t>(100 + i),
+                                     static_cast<uint8_t>(200 - i)});
+    return p;
+}
+
+}  // namespace
+
+// 24-bit tables: CSM1 for 0x02 with 256 colours (stored entries 8 to 15 and 16 to 23 trade places),
+// as stored for 0x82 and for 16 colours.
+struct Table24Case {
+    const char* what;
+    int image_type;
+    int clut_type;
+    int bit_depth;
+};
+constexpr Table24Case TABLE24_CASES[] = {
+    {"16 colours", 4, 0x02, 4},
+    {"16 colours, stored order", 4, 0x82, 4},
+    {"256 colours, CSM1", 5, 0x02, 8},
+    {"256 colours, stored order", 5, 0x82, 8},
+};
+
+TEST(Tim2, TwentyFourBitColourTablesGiveThePicturesColours) {
+    for (const Table24Case& c : TABLE24_CASES) {
+        SCOPED_TRACE(c.what);
+        std::string folder = picture_setup("tim2-clut24", MODE_PICTURES, FORMAT_PNG);
+        ASSERT_EQ(read(build_tim2({twenty_four_bit_table(c.image_type, c.clut_type)}), -1), 0);
+        PngFile png = read_png(folder + "T.PNG");
+        ASSERT_TRUE(png.read);
+        EXPECT_EQ(png.colour_type, 3);
+        EXPECT_EQ(png.bit_depth, c.bit_depth);
+        EXPECT_FALSE(png.transparency);
+        ASSERT_GE(png.palette.size(), 16u);
+        for (int i : {1, 6, 9}) {
+            const int stored = c.clut_type == 0x02 && c.image_type == 5 && i >= 8 ? i + 8 : i;
+            EXPECT_EQ(png.palette[i], (std::array<uint8_t, 3>{static_cast<uint8_t>(10 + stored),
+                                                              static_cast<uint8_t>(100 + stored),
+                                                              static_cast<uint8_t>(200 - stored)}))
+                << i;
+        }
+        if (c.image_type == 5) {
+            const int i = 16;  // CSM1: stored entry 8
+            const int stored = c.clut_type == 0x02 ? 8 : 16;
+            EXPECT_EQ(png.palette[i], (std::array<uint8_t, 3>{static_cast<uint8_t>(10 + stored),
+                                                              static_cast<uint8_t>(100 + stored),
+                                                              static_cast<uint8_t>(200 - stored)}));
+        }
+        int width = 0, height = 0;
+        std::vector<uint8_t> rgba = png_rgba(folder + "T.PNG", width, height);
+        ASSERT_EQ(rgba.size(), 24u);
+        EXPECT_EQ(std::vector<uint8_t>(rgba.begin(), rgba.begin() + 4), (std::vector<uint8_t>{11, 101, 199, 255}));
+    }
+}
+
+TEST(Tim2, APictureWhoseColourTableCannotBeDecodedIsSkipped) {
+    struct SkipCase {
+        const char* what;
+        int picture_index;   // the first picture's number in the names
+        int first_type;      // clut types of the three pictures
+        int second_type;
+        std::vector<std::string> names;
+        std::vector<std::pair<int, std::string>> reported;
+    };
+    const SkipCase cases[] = {
+        {"the middle picture", 0, 0x03, 0x04, {"T000.PNG", "T002.PNG"},
+         {{2, "colour table of type 0x04 cannot be decoded"}}},
+        {"the first picture, numbered on", 10, 0x43, 0x03, {"T011.PNG", "T012.PNG"},
+         {{11, "colour table of type 0x43 cannot be decoded"}}},
+    };
+    set_skip_receiver(remember_skip);
+    for (const SkipCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string folder = picture_setup("tim2-skip", MODE_PICTURES, FORMAT_PNG);
+        skips.clear();
+        const int skipped_before = workspace.members_skipped;
+        Tim2Picture first = make_indexed_picture(4, 2, 5, 0x03, 1, false);
+        Tim2Picture second = make_indexed_picture(5, 3, 5, 0x03, 2, false);
+        Tim2Picture third = make_indexed_picture(3, 3, 4, 0x03, 3, false);
+        first.clut_type = c.first_type;
+        second.clut_type = c.second_type;
+        ASSERT_EQ(read(build_tim2({first, second, third}), c.picture_index), 0);
+        EXPECT_EQ(files_in(folder), c.names);
+        EXPECT_EQ(skips, c.reported);
+        EXPECT_EQ(workspace.members_skipped, skipped_before + 1);
+        // The pictures after the skipped one keep their own colours.
+        int width = 0, height = 0;
+        std::vector<uint8_t> rgba = png_rgba(folder + c.names.back(), width, height);
+        EXPECT_EQ(width, 3);
+        EXPECT_EQ(rgba[3], 255);
+    }
+    // The one picture of a file that carries no index: the member itself is skipped.
+    std::string folder = picture_setup("tim2-skip", MODE_PICTURES, FORMAT_PNG);
+    skips.clear();
+    Tim2Picture alone = make_indexed_picture(4, 2, 5, 0x05, 1, false);
+    ASSERT_EQ(read(build_tim2({alone}), -1), 0);
     EXPECT_TRUE(files_in(folder).empty());
+    EXPECT_EQ(skips, (std::vector<std::pair<int, std::string>>{{0, "colour table of type 0x05 cannot be decoded"}}));
     EXPECT_EQ(screens_shown(), 0);
+    set_skip_receiver(nullptr);
 }
 
 TEST(Tim2, PicturesAreNumberedFromTheIndexGiven) {

@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "common/platform.h"
-#include "common/skip_report.h"
 #include "common/workspace.h"
 #include "picture/picture.h"
 #include "picture/picture_fixture.h"
@@ -92,12 +91,6 @@ TEST(Tim2, ThePictureCountIsSixteenBits) {
 
 namespace {
 
-// The skips reported since the receiver was set: picture number and reason.
-std::vector<std::pair<int, std::string>> skips;
-void remember_skip(const char* /*member_path*/, int picture_number, const char* reason) {
-    skips.emplace_back(picture_number, reason);
-}
-
 // A 16- or 256-colour picture with a 24-bit table laid out by hand: 3 x 2 pixels of indices 1 to 6;
 // stored entry i is red 10 + i, green 100 + i, blue 200 - i.
 Tim2Picture twenty_four_bit_table(int image_type, int clut_type) {
@@ -173,19 +166,17 @@ TEST(Tim2, APictureWhoseColourTableCannotBeDecodedIsSkipped) {
         int first_type;      // clut types of the three pictures
         int second_type;
         std::vector<std::string> names;
-        std::vector<std::pair<int, std::string>> reported;
+        std::vector<std::string> reported;
     };
     const SkipCase cases[] = {
         {"the middle picture", 0, 0x03, 0x04, {"T000.PNG", "T002.PNG"},
-         {{2, "colour table of type 0x04 cannot be decoded"}}},
+         {"picture 2: colour table of type 0x04 cannot be decoded"}},
         {"the first picture, numbered on", 10, 0x43, 0x03, {"T011.PNG", "T012.PNG"},
-         {{11, "colour table of type 0x43 cannot be decoded"}}},
+         {"picture 11: colour table of type 0x43 cannot be decoded"}},
     };
-    set_skip_receiver(remember_skip);
     for (const SkipCase& c : cases) {
         SCOPED_TRACE(c.what);
         std::string folder = picture_setup("tim2-skip", MODE_PICTURES, FORMAT_PNG);
-        skips.clear();
         const int skipped_before = workspace.members_skipped;
         Tim2Picture first = make_indexed_picture(4, 2, 5, 0x03, 1, false);
         Tim2Picture second = make_indexed_picture(5, 3, 5, 0x03, 2, false);
@@ -194,7 +185,7 @@ TEST(Tim2, APictureWhoseColourTableCannotBeDecodedIsSkipped) {
         second.clut_type = c.second_type;
         ASSERT_EQ(read(build_tim2({first, second, third}), c.picture_index), 0);
         EXPECT_EQ(files_in(folder), c.names);
-        EXPECT_EQ(skips, c.reported);
+        EXPECT_EQ(picture_skips(), c.reported);
         EXPECT_EQ(workspace.members_skipped, skipped_before + 1);
         // The pictures after the skipped one keep their own colours.
         int width = 0, height = 0;
@@ -204,13 +195,11 @@ TEST(Tim2, APictureWhoseColourTableCannotBeDecodedIsSkipped) {
     }
     // The one picture of a file that carries no index: the member itself is skipped.
     std::string folder = picture_setup("tim2-skip", MODE_PICTURES, FORMAT_PNG);
-    skips.clear();
     Tim2Picture alone = make_indexed_picture(4, 2, 5, 0x05, 1, false);
     ASSERT_EQ(read(build_tim2({alone}), -1), 0);
     EXPECT_TRUE(files_in(folder).empty());
-    EXPECT_EQ(skips, (std::vector<std::pair<int, std::string>>{{0, "colour table of type 0x05 cannot be decoded"}}));
+    EXPECT_EQ(picture_skips(), (std::vector<std::string>{"colour table of type 0x05 cannot be decoded"}));
     EXPECT_EQ(screens_shown(), 0);
-    set_skip_receiver(nullptr);
 }
 
 TEST(Tim2, PicturesAreNumberedFromTheIndexGiven) {

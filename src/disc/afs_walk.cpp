@@ -1,6 +1,7 @@
 // The AFS archive walk of disc kind 3 in sound mode: every entry, in order, read whole.
 #include <cinttypes>
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 
 #include "common/member_name.h"
@@ -84,8 +85,8 @@ int walk_afs_archive() {
         return JOB_READ_FAILED;
     const uint8_t* entries = directory + AFS_HEADER_BYTES;
 
-    // The name table, when it lies within the image, as far as it fits behind the entry table; an
-    // entry whose record lies outside what was read has the empty name.
+    // The name table, when it lies within the image, as far as it fits behind the entry table; the
+    // part of an entry's record that lies outside what was read counts as zeros.
     uint8_t* names = directory + AFS_HEADER_BYTES + table_bytes;
     const uint32_t names_offset = read_u32_le(entries + AFS_ENTRY_BYTES * count);
     uint32_t names_bytes = read_u32_le(entries + AFS_ENTRY_BYTES * count + 4);
@@ -103,8 +104,9 @@ int walk_afs_archive() {
             return JOB_STOPPED;
         report_progress(i, count);
         uint8_t record[MEMBER_NAME_BYTES] = {};
-        if (names_bytes >= AFS_NAME_RECORD_BYTES * i + MEMBER_NAME_BYTES)
-            memcpy(record, names + AFS_NAME_RECORD_BYTES * i, MEMBER_NAME_BYTES);
+        const uint32_t record_at = AFS_NAME_RECORD_BYTES * i;
+        if (names_bytes > record_at)
+            memcpy(record, names + record_at, std::min<size_t>(names_bytes - record_at, MEMBER_NAME_BYTES));
         char name[MEMBER_NAME_BYTES];
         afs_base_name(record, name);
 

@@ -152,6 +152,31 @@ TEST(AfsWalk, ANameTableLargerThanTheBufferKeepsTheNamesThatFit) {
     EXPECT_EQ(files_in(out), (std::vector<std::string>{"FIRST.WAV", "SECOND.WAV"}));
 }
 
+// A name table that ends inside a record: the bytes read are kept, the rest count as zeros.
+TEST(AfsWalk, APartlyReadNameRecordKeepsWhatWasRead) {
+    struct Cut {
+        uint32_t table_bytes;  // the name table's stated size; record 1 begins at 48
+        const char* second;    // the second entry's file
+    };
+    const Cut cuts[] = {{48 + 5, "SECON.WAV"}, {48 + 1, "S.WAV"}, {48, ".WAV"}, {48 + 31, "SECOND.WAV"},
+                        {48 + 32, "SECOND.WAV"}};
+    for (const Cut& c : cuts) {
+        SCOPED_TRACE(c.table_bytes);
+        DiscImage image;
+        image.size_position = 3;
+        image.afs_entries = {{"first.adx", short_adx(13)}, {"second.adx", short_adx(14)}};
+        std::string path = image_path("afs-names-cut.cvm");
+        ASSERT_EQ(write_disc_image(path, image), "");
+        patch_file(path, ARCHIVE + 8 + 16 + 4, le32(c.table_bytes));  // the name table's size
+        std::string out = scratch_folder("afs-names-cut");
+        JobRun run = run_job_on_image(path, MODE_SOUNDS, out);
+        EXPECT_EQ(run.result, JOB_DONE);
+        std::vector<std::string> expected = {"FIRST.WAV", c.second};
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(files_in(out), expected);
+    }
+}
+
 TEST(AfsWalk, AnEmptyEntryIsNotTakenForTheOneBefore) {
     // The empty entry has no first byte; member_buffer still begins with 0x80 from the stream.
     DiscImage image;

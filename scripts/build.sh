@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Configures and builds one of the project's builds: native (build/), windows (build-win/), sanitize (build-asan/).
+# Configures and builds one of the project's builds: native (build/), windows (build-win/), sanitize (build-asan/),
+# tsan (build-tsan/: ThreadSanitizer, for the tests that change settings from another thread).
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -16,6 +17,11 @@ case "$which" in
       -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
     cmake --build "$root/build-asan" -j "$jobs"
     ;;
+  tsan)
+    cmake -S "$root" -B "$root/build-tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVESSARYN_THREAD_SANITIZE=ON \
+      -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+    cmake --build "$root/build-tsan" -j "$jobs"
+    ;;
   windows)
     bash "$root/scripts/build-libpng-mingw.sh" "$root/build-win/deps/libpng"
     cmake -S "$root" -B "$root/build-win" -DCMAKE_BUILD_TYPE=Release \
@@ -23,7 +29,7 @@ case "$which" in
     cmake --build "$root/build-win" -j "$jobs"
     ;;
   *)
-    echo "usage: scripts/build.sh native|windows|sanitize" >&2
+    echo "usage: scripts/build.sh native|windows|sanitize|tsan" >&2
     exit 1
     ;;
 esac

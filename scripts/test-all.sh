@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Every test: installs what is missing, then the native build, the sanitizer build, the Windows build
-# under Wine, the two builds' outputs compared, and a short run of each fuzz target.
+# Every test: installs what is missing, then the native build, the sanitizer build, the ThreadSanitizer
+# build, the Windows build under Wine, the two builds' outputs compared, and a short run of each fuzz target.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -20,6 +20,10 @@ step "sanitizer build (AddressSanitizer, UndefinedBehaviorSanitizer) and tests"
 bash scripts/build.sh sanitize
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --output-on-failure -j "$jobs")
+
+step "ThreadSanitizer build and tests (settings changed from another thread during a job)"
+bash scripts/build.sh tsan
+(cd build-tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j "$jobs")
 
 step "Windows build and tests under Wine"
 bash scripts/build.sh windows

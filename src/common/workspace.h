@@ -30,6 +30,29 @@ struct BackgroundColour {
     int blue;
 };
 
+// The background colour as the worker shares it with the interface: one word, red in bits 0-7,
+// green 8-15, blue 16-23, so that it is stored and read whole and never seen half changed.
+class SharedColour {
+public:
+    constexpr SharedColour(BackgroundColour colour) : packed_(pack(colour)) {}
+    SharedColour& operator=(BackgroundColour colour) {
+        packed_.store(pack(colour));
+        return *this;
+    }
+    BackgroundColour load() const {
+        const uint32_t v = packed_.load();
+        return {static_cast<int>(v & 0xFF), static_cast<int>(v >> 8 & 0xFF), static_cast<int>(v >> 16 & 0xFF)};
+    }
+    operator BackgroundColour() const { return load(); }
+
+private:
+    static constexpr uint32_t pack(BackgroundColour c) {
+        return static_cast<uint32_t>(c.red & 0xFF) | static_cast<uint32_t>(c.green & 0xFF) << 8 |
+               static_cast<uint32_t>(c.blue & 0xFF) << 16;
+    }
+    std::atomic<uint32_t> packed_;
+};
+
 // The worker's messages to the interface, sent synchronously (WM_USER + 1, + 16, + 99).
 constexpr unsigned MSG_SHOW_SCREEN = 1025;
 constexpr unsigned MSG_PROGRESS = 1040;
@@ -55,10 +78,11 @@ constexpr PlatformFile INVALID_FILE = -1;
 using Palette = std::array<uint8_t, 256 * 4>;
 
 struct Workspace {
-    // Settings; OutputFormat and BackgroundColour may change while a job runs.
+    // Settings. OutputFormat and BackgroundColour may change while a job runs: the interface thread
+    // stores each whole, the worker reads each whole where it takes it.
     int conversion_mode = MODE_PICTURES;
-    int output_format = FORMAT_BMP;
-    BackgroundColour background_colour = {255, 255, 255};
+    std::atomic<int> output_format = FORMAT_BMP;
+    SharedColour background_colour = BackgroundColour{255, 255, 255};
 
     // The fixed buffers, allocated once, zero-filled, never resized.
     uint8_t* screen_buffer = nullptr;     // 640 x 448 blue, green, red, rows of 1,920 bytes

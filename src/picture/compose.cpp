@@ -134,9 +134,11 @@ inline __m128i blend_two(__m128i pixels, __m128i background) {
 
 // Each channel is weighed against the background by alpha; the division truncates.
 void blend(const uint8_t* rgba, uint64_t pixels, uint8_t* bgr) {
-    const unsigned red = static_cast<unsigned>(workspace.background_colour.red);
-    const unsigned green = static_cast<unsigned>(workspace.background_colour.green);
-    const unsigned blue = static_cast<unsigned>(workspace.background_colour.blue);
+    // Read once, whole: the interface may store a new colour meanwhile.
+    const BackgroundColour background_colour = workspace.background_colour.load();
+    const unsigned red = static_cast<unsigned>(background_colour.red);
+    const unsigned green = static_cast<unsigned>(background_colour.green);
+    const unsigned blue = static_cast<unsigned>(background_colour.blue);
     uint64_t k = 0;
 #if defined(__SSE2__)
     // Four pixels at a time; each is stored as four bytes, the fourth overwritten by the next pixel,

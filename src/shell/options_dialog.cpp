@@ -38,7 +38,7 @@ INT_PTR CALLBACK options_dialog_proc(HWND dialog, UINT message, WPARAM first, LP
 }
 
 void choose_background_colour(HWND owner) {
-    BackgroundColour& colour = workspace.background_colour;
+    const BackgroundColour colour = workspace.background_colour.load();
     // The custom colours start white, like the chooser's first colour, and last for this one call.
     COLORREF custom_colours[16];
     for (COLORREF& custom : custom_colours)
@@ -51,7 +51,7 @@ void choose_background_colour(HWND owner) {
     chooser.Flags = CC_RGBINIT | CC_FULLOPEN | CC_PREVENTFULLOPEN;
     if (!ChooseColorW(&chooser))
         return;
-    colour.red = GetRValue(chooser.rgbResult);
-    colour.green = GetGValue(chooser.rgbResult);
-    colour.blue = GetBValue(chooser.rgbResult);
+    // Stored whole: a worker may be reading it.
+    workspace.background_colour =
+        BackgroundColour{GetRValue(chooser.rgbResult), GetGValue(chooser.rgbResult), GetBValue(chooser.rgbResult)};
 }

@@ -13,9 +13,9 @@ TEST(Workspace, SetUpGivesTheStartValuesAndZeroedBuffers) {
     EXPECT_EQ(workspace.picture_height, 448);
     EXPECT_EQ(workspace.conversion_mode, MODE_PICTURES);
     EXPECT_EQ(workspace.output_format, FORMAT_BMP);
-    EXPECT_EQ(workspace.background_colour.red, 255);
-    EXPECT_EQ(workspace.background_colour.green, 255);
-    EXPECT_EQ(workspace.background_colour.blue, 255);
+    EXPECT_EQ(workspace.background_colour.load().red, 255);
+    EXPECT_EQ(workspace.background_colour.load().green, 255);
+    EXPECT_EQ(workspace.background_colour.load().blue, 255);
     EXPECT_EQ(workspace.output_file, INVALID_FILE);
     EXPECT_EQ(workspace.source_file, INVALID_FILE);
     EXPECT_EQ(workspace.png_file, nullptr);

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -158,8 +159,8 @@ std::string noisy_expression(int channels) {
 // ffmpeg's weights: the same derivation, each rounded to the nearest integer (through a float) in
 // 2^12 units, times 4.
 AdxWeights ffmpeg_weights(uint32_t rate, uint32_t highpass) {
-    const double a = M_SQRT2 - cos(2.0 * M_PI * highpass / rate);
-    const double b = M_SQRT2 - 1.0;
+    const double a = std::numbers::sqrt2 - cos(2.0 * std::numbers::pi * highpass / rate);
+    const double b = std::numbers::sqrt2 - 1.0;
     const double c = (a - sqrt((a + b) * (a - b))) / b;
     return {4 * static_cast<int>(lrintf(static_cast<float>(c * 2.0 * 4096))),
             -4 * static_cast<int>(lrintf(static_cast<float>(-(c * c) * 4096)))};

@@ -13,8 +13,9 @@ namespace {
 
 constexpr const char* USAGE =
     "usage: make-disc [options] OUT.CVM\n"
-    "  --sample pictures|sounds|voice|names  a built-in sample disc (voice: an AFS archive,\n"
-    "                             position 3; names: colliding and Japanese member names)\n"
+    "  --sample pictures|sounds|voice|names|edge-pictures  a built-in sample disc (voice: an AFS\n"
+    "                             archive, position 3; names: colliding and Japanese member names;\n"
+    "                             edge-pictures: the picture cases that once came out wrong)\n"
     "  --position N               which of the six known sizes (0-5; default 1)\n"
     "  --size BYTES               another exact size (a file that is not a disc image)\n"
     "  --no-signature             leave out \"CVMH\"\n"
@@ -50,10 +51,11 @@ int main(int argc, char** argv) {
         std::string left, right;
         if (arg == "--sample" && value) {
             std::string which = value;
-            image = which == "sounds"  ? make_sample_sound_disc()
-                    : which == "voice" ? make_sample_voice_disc()
-                    : which == "names" ? make_sample_names_disc()
-                                       : make_sample_picture_disc();
+            image = which == "sounds"          ? make_sample_sound_disc()
+                    : which == "voice"         ? make_sample_voice_disc()
+                    : which == "names"         ? make_sample_names_disc()
+                    : which == "edge-pictures" ? make_edge_picture_disc()
+                                               : make_sample_picture_disc();
             i++;
         } else if (arg == "--position" && value) {
             image.size_position = atoi(value) % 6;

@@ -114,8 +114,9 @@ Tim2Picture make_indexed_picture(int width, int height, int image_type, int clut
     p.clut_type = clut_type;
     const int colours = image_type == 4 ? 16 : 256;
     const bool wide = (clut_type & 0x0F) == 3;
+    const bool three_bytes = (clut_type & 0x0F) == 2;
     // Colours along a ramp that differs per channel, each entry at its stored position.
-    p.clut.assign(static_cast<size_t>(colours) * (wide ? 4 : 2), 0);
+    p.clut.assign(static_cast<size_t>(colours) * (wide ? 4 : three_bytes ? 3 : 2), 0);
     for (int i = 0; i < colours; i++) {
         int stored = i;
         if (colours == 256 && (clut_type & 0x80) == 0)
@@ -123,7 +124,12 @@ Tim2Picture make_indexed_picture(int width, int height, int image_type, int clut
         uint8_t red = static_cast<uint8_t>(i * 255 / (colours - 1));
         uint8_t green = static_cast<uint8_t>((i * 97 + seed * 13) & 0xFF);
         uint8_t blue = static_cast<uint8_t>(255 - red / 2);
-        if (wide) {
+        if (three_bytes) {
+            uint8_t* e = p.clut.data() + 3 * stored;
+            e[0] = red;
+            e[1] = green;
+            e[2] = blue;
+        } else if (wide) {
             uint8_t* e = p.clut.data() + 4 * stored;
             e[0] = red;
             e[1] = green;
@@ -256,4 +262,18 @@ std::vector<uint8_t> build_ooch(const std::vector<uint8_t>& data, int distance_b
         }
     }
     return encode_ooch(items, static_cast<uint32_t>(data.size()), distance_bits, length_bits);
+}
+
+std::vector<uint8_t> build_pack_repeating(const std::vector<uint8_t>& entry, int times) {
+    // One group: its count at 8, rounded up to 12, then 4 bytes, so the table begins at 16.
+    const size_t table = 16;
+    const size_t at = (table + 4 * static_cast<size_t>(times) + 15) & ~static_cast<size_t>(15);
+    std::vector<uint8_t> pack(at, 0);
+    memcpy(pack.data(), "pack", 4);
+    pack[4] = 1;
+    pack[8] = static_cast<uint8_t>(times);
+    for (int e = 0; e < times; e++)
+        put_le(pack, table + 4 * static_cast<size_t>(e), static_cast<uint32_t>(at), 4);
+    append(pack, entry);
+    return pack;
 }

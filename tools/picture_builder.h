@@ -9,7 +9,7 @@ struct Tim2Picture {
     int width = 0;
     int height = 0;
     int image_type = 3;  // 1 16-bit, 2 24-bit, 3 32-bit direct; 4 4-bit, 5 8-bit indexed
-    int clut_type = 0;   // 0x03 / 0x83: 32-bit entries (CSM1 / stored order), 0x01 / 0x81: 16-bit
+    int clut_type = 0;   // 0x03 / 0x83: 32-bit entries (CSM1 / stored order), 0x02 / 0x82: 24-bit, 0x01 / 0x81: 16-bit
     std::vector<uint8_t> image;  // pixels or indices; 4-bit: a nibble stream, first pixel in the low nibble
     std::vector<uint8_t> clut;   // the stored colour table; empty for direct colour
     // 112 zero bytes stand before the header, as the reader steps over a header of total size 0.
@@ -25,13 +25,16 @@ std::vector<uint8_t> build_tim2(const std::vector<Tim2Picture>& pictures);
 // Direct colour of image type 1, 2 or 3; with translucent, 32-bit alphas run from 0 to 128.
 Tim2Picture make_direct_picture(int width, int height, int image_type, unsigned seed, bool translucent);
 // Indexed, image type 4 or 5, with a 32-bit colour table of clut_type 0x03 or 0x83 (or 16-bit with
-// 0x01 / 0x81). translucent: some entries below full alpha (the picture is then expanded).
+// 0x01 / 0x81, 24-bit with 0x02 / 0x82). translucent: some entries below full alpha (the picture is then expanded).
 Tim2Picture make_indexed_picture(int width, int height, int image_type, int clut_type, unsigned seed,
                                  bool translucent);
 
 // A "pack" of the given entries, in that order; groups: entries per group (empty: one group of all).
 std::vector<uint8_t> build_pack(const std::vector<std::vector<uint8_t>>& entries,
                                 const std::vector<int>& groups = {});
+
+// A "pack" of one group whose entries all point at the one TIM2 file (or other bytes) given.
+std::vector<uint8_t> build_pack_repeating(const std::vector<uint8_t>& entry, int times);
 
 // One item of an OOCH bit stream: a literal byte, or a back-reference of distance and length.
 struct OochItem {

@@ -24,6 +24,13 @@ DiscImage make_sample_picture_disc() {
     return image;
 }
 
+DiscImage make_edge_picture_disc() {
+    DiscImage image;
+    image.size_position = 1;
+    add_edge_pictures(image);
+    return image;
+}
+
 DiscImage make_sample_sound_disc() {
     DiscImage image;
     image.size_position = 5;

@@ -31,3 +31,28 @@ void add_sample_pictures(DiscImage& image) {
     });
     image.members.push_back({"DATA/FONT.OCH", build_ooch(font)});
 }
+
+void add_edge_pictures(DiscImage& image) {
+    // Picture counts around 256: COUNT255000 to COUNT255254, and so on.
+    for (int count : {255, 256, 257}) {
+        std::vector<Tim2Picture> pictures;
+        for (int k = 0; k < count; k++)
+            pictures.push_back(make_direct_picture(1 + k % 3, 2, 3, static_cast<unsigned>(k), k % 5 == 0));
+        image.members.push_back({"COUNT/COUNT" + std::to_string(count) + ".TM2", build_tim2(pictures)});
+    }
+    // 24-bit colour tables, and between them a picture whose table type 0x04 is skipped: TABLES000
+    // to TABLES005 without TABLES003.
+    Tim2Picture undecodable = make_indexed_picture(8, 8, 5, 0x03, 15, false);
+    undecodable.clut_type = 0x04;
+    image.members.push_back({"TABLES.TM2", build_tim2({
+                                               make_indexed_picture(13, 7, 4, 0x02, 11, false),
+                                               make_indexed_picture(13, 7, 4, 0x82, 12, false),
+                                               make_indexed_picture(40, 20, 5, 0x02, 13, false),
+                                               undecodable,
+                                               make_indexed_picture(40, 20, 5, 0x82, 14, false),
+                                               make_indexed_picture(9, 5, 4, 0x03, 16, false),
+                                           })});
+    // One 4-bit file of odd width listed twice: TWICE000 and TWICE001, the same picture.
+    image.members.push_back(
+        {"TWICE.PAK", build_pack_repeating(build_tim2({make_indexed_picture(45, 30, 4, 0x03, 17, false)}), 2)});
+}

@@ -221,3 +221,18 @@ TEST(Compose, AFailedWriterFailsThePicture) {
     workspace.output_format = FORMAT_PNG;
     EXPECT_EQ(compose_picture(rgba, sizeof rgba, "F", -1, PIXELS_DIRECT), -1);
 }
+
+// A 4-bit picture shorter than a BMP row's padding: the padding still takes the bytes behind its
+// data as they were read, the picture's own byte swapped.
+TEST(Compose, FourBitPaddingTakesTheBytesBehindAsRead) {
+    std::string folder = picture_setup("compose-pad", MODE_PICTURES, FORMAT_BMP);
+    numbered_palette();
+    set_size(1, 1);
+    uint8_t data[4] = {0x21, 0x77, 0x88, 0x99};  // the picture's byte, then what follows it
+    ASSERT_EQ(compose_picture(data, sizeof data, "P", -1, PIXELS_INDEX4), 0);
+    EXPECT_EQ(data[0], 0x21);
+    std::vector<uint8_t> bmp = file_bytes(folder + "P.BMP");
+    ASSERT_EQ(bmp.size(), 54u + 64 + 4);
+    // The row: pixel 1 and a spare zero nibble, then three bytes of padding.
+    EXPECT_EQ(std::vector<uint8_t>(bmp.end() - 4, bmp.end()), (std::vector<uint8_t>{0x10, 0x12, 0x77, 0x88}));
+}

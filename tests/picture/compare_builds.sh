@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Converts the pictures of the sample picture disc (and of the disc of colliding and Japanese names)
-# with the native and the Windows build, as BMP and as PNG against two backgrounds, and checks that
+# Converts the pictures of the sample picture disc (and of the disc of colliding and Japanese names,
+# and of the edge-case disc) with the native and the Windows build, as BMP and as PNG against two backgrounds, and checks that
 # both write the same files under the same names, byte for byte.
 #   tests/picture/compare_builds.sh NATIVE_BUILD_DIR WINDOWS_BUILD_DIR
 # The disc image is made by the native build's make-disc.
@@ -9,11 +9,14 @@ source "$(dirname "${BASH_SOURCE[0]}")/../compare_setup.sh"
 "$native/bin/make-disc" --sample pictures "$work/TEX.CVM"
 # Member names that collide once they are file names, Japanese names, and one malformed picture.
 "$native/bin/make-disc" --sample names "$work/NAMES.CVM"
+# The cases that once came out wrong: 255 to 257 pictures in a file, 24-bit colour tables beside one
+# that cannot be decoded, a pack listing one 4-bit file twice.
+"$native/bin/make-disc" --sample edge-pictures "$work/EDGE.CVM"
 failures=0
 # A job that skipped something ends with status 5; that is no failure of the comparison.
 convert() { "$@" || [ $? -eq 5 ]; }
 for run in "TEX bmp 255,255,255" "TEX bmp 10,200,30" "TEX png 255,255,255" "TEX png 0,0,0" \
-           "NAMES bmp 255,255,255" "NAMES png 0,0,0"; do
+           "NAMES bmp 255,255,255" "NAMES png 0,0,0" "EDGE bmp 10,200,30" "EDGE png 0,0,0"; do
   read -r disc format background <<<"$run"
   name="$disc-$format-${background//,/-}"
   convert "$native/bin/vessaryn-convert" pictures --quiet --format "$format" --background "$background" \

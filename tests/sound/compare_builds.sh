@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Converts the sounds of generated disc images with the native and the Windows build and checks that
-# both write the same WAV files, byte for byte.
+# both write the same WAV files, byte for byte: ADX at several rates (ours and, when ffmpeg is at hand,
+# a peer's), AHX, a 15-byte stream, and AFS archives, one with a name record cut short.
 #   tests/sound/compare_builds.sh NATIVE_BUILD_DIR WINDOWS_BUILD_DIR
 # The streams are made by the native build's tools.
 source "$(dirname "${BASH_SOURCE[0]}")/../compare_setup.sh"
@@ -9,11 +10,17 @@ stream="$native/bin/make-sound-stream"
 "$stream" adx 1 22050 2 "$work/mono.adx"
 "$stream" adx 2 44100 3 "$work/stereo.adx"
 "$stream" adx 2 32000 1.5 "$work/short.adx"
+"$stream" adx 1 48000 1 "$work/rate48.adx"
+"$stream" adx 2 96000 1 "$work/rate96.adx"
 "$stream" ahx 22050 3 "$work/voice.ahx"
 "$stream" ahx 24000 1 "$work/jingle.ahx"
 members=(--member BGM/MONO.ADX="$work/mono.adx" --member BGM/STEREO.ADX="$work/stereo.adx"
          --member BGM/SHORT.ADX="$work/short.adx" --member BGM/VOICE.AHX="$work/voice.ahx"
-         --member BGM/JINGLE.AHX="$work/jingle.ahx")
+         --member BGM/JINGLE.AHX="$work/jingle.ahx" --member BGM/RATE48.ADX="$work/rate48.adx"
+         --member BGM/RATE96.ADX="$work/rate96.adx")
+# A stream of 15 bytes whose every field read lies inside it: 0x80, T = 6, "(c)CRI", "AHXE", one byte.
+printf '\x80\x00\x00\x06(c)CRIAHXE\x00' >"$work/small.ahx"
+members+=(--member BGM/SMALL.AHX="$work/small.ahx")
 # A Layer II stream from a peer encoder, re-packed, when one is at hand: other allocations and selections.
 if command -v ffmpeg >/dev/null; then
   ffmpeg -hide_banner -loglevel error -y -f lavfi \
@@ -21,13 +28,30 @@ if command -v ffmpeg >/dev/null; then
     -ac 1 -c:a mp2 -b:a 64k "$work/peer.mp2"
   "$stream" repack "$work/peer.mp2" "$work/peer.ahx"
   members+=(--member PEER.AHX="$work/peer.ahx")
+  # ADX from a peer encoder at rates other than 44,100 Hz, decoded with the weights of their rate.
+  left="0.4*sin(2*PI*330*t)+0.2*sin(2*PI*2500*t)+0.01*(2*random(0)-1)"
+  right="0.3*sin(2*PI*220*t)*sin(2*PI*0.5*t)+0.1*sin(2*PI*4000*t)+0.01*(2*random(1)-1)"
+  for rate in 22050 32000 48000 96000; do
+    for channels in 1 2; do
+      expression=$left
+      [ "$channels" -eq 2 ] && expression="$left|$right"
+      ffmpeg -hide_banner -loglevel error -y -f lavfi -i "aevalsrc=$expression:s=$rate:d=1" \
+        -c:a adpcm_adx -f adx "$work/peer-$rate-$channels.adx"
+      members+=(--member "BGM/R${rate}_$channels.ADX=$work/peer-$rate-$channels.adx")
+    done
+  done
 fi
 "$native/bin/make-disc" --position 1 "${members[@]}" "$work/BGM.CVM"
 "$native/bin/make-disc" --position 3 --afs v_0001.ahx="$work/voice.ahx" --afs v_0002.adx="$work/mono.adx" \
   "$work/VOICE.CVM"
 
+# An AFS name table that ends 5 bytes into the second record: that entry is named from those bytes.
+"$native/bin/make-disc" --position 3 --afs first.adx="$work/mono.adx" --afs second.ahx="$work/voice.ahx" \
+  "$work/NAMES.CVM"
+printf '\x35\x00\x00\x00' | dd of="$work/NAMES.CVM" bs=1 seek=$((49152 + 8 + 8 * 2 + 4)) conv=notrunc status=none
+
 status=0
-for disc in BGM VOICE; do
+for disc in BGM VOICE NAMES; do
   mkdir -p "$work/native-$disc" "$work/windows-$disc"
   "$native/bin/vessaryn-convert" sounds --quiet --output "$work/native-$disc" "$work/$disc.CVM"
   bash "$root/scripts/wine-run.sh" "$windows/bin/vessaryn-convert.exe" sounds --quiet \

@@ -47,11 +47,11 @@ fi
 
 # An AFS name table that ends 5 bytes into the second record: that entry is named from those bytes.
 "$native/bin/make-disc" --position 3 --afs first.adx="$work/mono.adx" --afs second.ahx="$work/voice.ahx" \
-  "$work/NAMES.CVM"
-printf '\x35\x00\x00\x00' | dd of="$work/NAMES.CVM" bs=1 seek=$((49152 + 8 + 8 * 2 + 4)) conv=notrunc status=none
+  "$work/CUTNAME.CVM"
+printf '\x35\x00\x00\x00' | dd of="$work/CUTNAME.CVM" bs=1 seek=$((49152 + 8 + 8 * 2 + 4)) conv=notrunc status=none
 
 status=0
-for disc in BGM VOICE NAMES; do
+for disc in BGM VOICE CUTNAME; do
   mkdir -p "$work/native-$disc" "$work/windows-$disc"
   "$native/bin/vessaryn-convert" sounds --quiet --output "$work/native-$disc" "$work/$disc.CVM"
   bash "$root/scripts/wine-run.sh" "$windows/bin/vessaryn-convert.exe" sounds --quiet \

@@ -9,6 +9,7 @@
 #include "cli/utf8_arguments.h"
 #include "common/platform.h"
 #include "common/skip_report.h"
+#include "common/version.h"
 #include "common/workspace.h"
 #include "disc/disc.h"
 #include "sound/sound.h"
@@ -18,6 +19,7 @@ namespace {
 constexpr const char* USAGE =
     "usage: vessaryn-convert pictures|sounds|view [--output DIR] [--format bmp|png]\n"
     "                        [--background R,G,B] [--quiet] IMAGE\n"
+    "       vessaryn-convert --version\n"
     "\n"
     "Takes the pictures (as BMP or PNG) or the sounds (as WAV) out of a CVM disc image of\n"
     "PS2 Vessaryn. view decodes the pictures without writing files.\n"
@@ -26,6 +28,7 @@ constexpr const char* USAGE =
     "  --format bmp|png    picture files (default bmp)\n"
     "  --background R,G,B  what semi-transparent pixels are blended against (default 255,255,255)\n"
     "  --quiet             no progress, no summary\n"
+    "  --version           the version, and nothing else\n"
     "\n"
     "exit status: 0 done; 1 bad usage or IMAGE cannot be opened; 2 not a conversion target;\n"
     "3 a file could not be written; 4 the image could not be read; 5 the job ran to its end\n"
@@ -42,6 +45,10 @@ struct Options {
     std::string output = ".";
     std::string image;
 };
+
+void print_version() {
+    printf("vessaryn-convert %s\n", VESSARYN_VERSION);
+}
 
 int usage_error(const char* problem) {
     fprintf(stderr, "vessaryn-convert: %s\n%s", problem, USAGE);
@@ -70,7 +77,11 @@ int parse_arguments(const std::vector<std::string>& argv, Options& options) {
         const char* arg = argv[i].c_str();
         const char* value = i + 1 < argc ? argv[i + 1].c_str() : nullptr;
         if (strcmp(arg, "--help") == 0 || strcmp(arg, "-h") == 0) {
+            print_version();
             fputs(USAGE, stdout);
+            return 0;
+        } else if (strcmp(arg, "--version") == 0) {
+            print_version();
             return 0;
         } else if (strcmp(arg, "--quiet") == 0 || strcmp(arg, "-q") == 0) {
             options.quiet = true;

@@ -38,6 +38,12 @@ run "$make_disc" --no-signature "$scratch/unsigned.cvm"
 expect 0 "--help" -- "$convert" --help
 contains "--help prints the usage" "$(cat "$scratch/stdout")" "usage: vessaryn-convert pictures\|sounds\|view"
 
+help_first=$(head -n1 "$scratch/stdout" | tr -d '\r')
+expect 0 "--version" -- "$convert" --version
+version=$(tr -d '\r' <"$scratch/stdout")
+contains "--version prints the name and the version alone" "$version" "^vessaryn-convert [0-9]+\.[0-9]+(\.[0-9]+)*$"
+[ "$help_first" = "$version" ] || { echo "FAIL: --help's first line is not the version: $help_first"; failures=$((failures + 1)); }
+
 expect 1 "no arguments" -- "$convert"
 contains "usage error names the problem" "$err" "say pictures, sounds or view"
 expect 1 "unknown command" -- "$convert" paint "$scratch/tex.cvm"

@@ -8,6 +8,7 @@ PACKAGES=(
   wine64 fonts-wine xvfb fonts-ipafont-gothic
   ffmpeg twolame genisoimage imagemagick python3-pil libpng-tools
   clang libclang-rt-14-dev
+  zip unzip man-db groff-base
 )
 
 as_root() {

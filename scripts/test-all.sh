@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Every test: installs what is missing, then the native build, the sanitizer build, the ThreadSanitizer
-# build, the Windows build under Wine, the two builds' outputs compared, and a short run of each fuzz target.
+# build, the Windows build under Wine, the release packages unpacked and run, the two builds' outputs
+# compared, and a short run of each fuzz target.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -28,6 +29,9 @@ bash scripts/build.sh tsan
 step "Windows build and tests under Wine"
 bash scripts/build.sh windows
 (cd build-win && ctest --output-on-failure -j "$jobs")
+
+step "the release packages, unpacked and run"
+bash tests/package/package_test.sh
 
 step "the native and the Windows build write the same bytes"
 bash tests/sound/compare_builds.sh build build-win

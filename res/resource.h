@@ -8,6 +8,7 @@
 #define IDM_EXIT 104
 #define IDM_OUTPUT_SETTINGS 900
 #define IDM_VERSION 901
+#define IDM_OUTPUT_FOLDER 902
 
 // INFOBOX: the member count; its stop button is IDCANCEL (2).
 #define IDC_PROGRESS_TEXT 450

@@ -27,6 +27,8 @@ int run_conversion_job(uint8_t* member_buffer, uint8_t* work_buffer, uint8_t* di
 
 // 0 to 3: the position of the image's size in DISC_SIZES, modulo 4.
 using DiscKind = int;
+// The kind of a disc image of this size; -1 when no disc image has it.
+DiscKind disc_kind_of_size(int64_t size);
 
 int walk_iso_directory(DiscKind kind);
 int walk_afs_archive();

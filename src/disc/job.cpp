@@ -16,14 +16,8 @@ int run_conversion_job(uint8_t* /*member_buffer*/, uint8_t* /*work_buffer*/, uin
     int64_t size = platform_file_size(workspace.source_file);
     if (size < 0)
         return JOB_READ_FAILED;
-    int position = -1;
-    for (size_t i = 0; i < DISC_SIZES.size(); i++) {
-        if (DISC_SIZES[i] == size) {
-            position = static_cast<int>(i);
-            break;
-        }
-    }
-    if (position < 0)
+    DiscKind kind = disc_kind_of_size(size);
+    if (kind < 0)
         return JOB_NOT_TARGET;
 
     if (platform_seek(workspace.source_file, 0) < 0 || platform_read(workspace.source_file, directory_buffer, 4) < 0)
@@ -31,10 +25,16 @@ int run_conversion_job(uint8_t* /*member_buffer*/, uint8_t* /*work_buffer*/, uin
     if (memcmp(directory_buffer, "CVMH", 4) != 0)
         return JOB_NOT_TARGET;
 
-    DiscKind kind = position & 3;
     if (kind == 3)
         return (workspace.conversion_mode & MODE_SOUNDS) ? walk_afs_archive() : JOB_DONE;
     return walk_iso_directory(kind);
+}
+
+DiscKind disc_kind_of_size(int64_t size) {
+    for (size_t i = 0; i < DISC_SIZES.size(); i++)
+        if (DISC_SIZES[i] == size)
+            return static_cast<DiscKind>(i & 3);
+    return -1;
 }
 
 void report_progress(uint32_t current, uint32_t total) {

@@ -1,4 +1,4 @@
-// Picking the disc image: the open-file dialog, then the file opened into source_file.
+// Picking the disc image: the open-file dialog, then the file (picked or dropped) opened into source_file.
 #include "shell/shell.h"
 
 #include <commdlg.h>
@@ -8,12 +8,10 @@
 
 namespace {
 
-// One filter each: description, pattern, and the empty string that ends the list.
-constexpr wchar_t PICTURE_FILTER[] = L"PS2版Vessarynのﾌｧｲﾙ\0ROOT.CVM;TEX.CVM\0";
-constexpr wchar_t SOUND_FILTER[] = L"PS2版Vessarynのﾌｧｲﾙ\0BGM.CVM;VOICE.CVM\0";
-
-// Characters of the picked path; its UTF-8 form must also fit PATH_CAPACITY bytes.
-constexpr DWORD PICKED_PATH_CHARS = 520;
+// Pairs of description and pattern, and the empty string that ends the list. The game's names come
+// first and are selected; every file is the second choice, since images are known by their size.
+constexpr wchar_t PICTURE_FILTER[] = L"PS2版Vessarynのﾌｧｲﾙ\0ROOT.CVM;TEX.CVM\0すべてのファイル (*.*)\0*.*\0";
+constexpr wchar_t SOUND_FILTER[] = L"PS2版Vessarynのﾌｧｲﾙ\0BGM.CVM;VOICE.CVM\0すべてのファイル (*.*)\0*.*\0";
 
 // The open-file dialog for the current mode's disc images; false when the user cancelled.
 bool show_open_file_dialog(HWND owner, wchar_t* path, DWORD capacity) {
@@ -32,9 +30,13 @@ bool show_open_file_dialog(HWND owner, wchar_t* path, DWORD capacity) {
 }  // namespace
 
 int pick_source_file(HWND owner) {
-    wchar_t path[PICKED_PATH_CHARS] = {};
-    if (!show_open_file_dialog(owner, path, PICKED_PATH_CHARS))
+    wchar_t path[SOURCE_PATH_CHARS] = {};
+    if (!show_open_file_dialog(owner, path, SOURCE_PATH_CHARS))
         return 1;
+    return open_source_file(owner, path);
+}
+
+int open_source_file(HWND owner, const wchar_t* path) {
     if (workspace.source_file != INVALID_FILE) {
         platform_close_file(workspace.source_file);
         workspace.source_file = INVALID_FILE;

@@ -9,7 +9,8 @@
 
 namespace {
 
-constexpr int JOB_COMMANDS[] = {IDM_CONVERT_PICTURES, IDM_CONVERT_SOUNDS, IDM_VIEW_PICTURES};
+// Grey while a job runs: the three jobs, and the output folder, which the worker names its files from.
+constexpr int JOB_COMMANDS[] = {IDM_CONVERT_PICTURES, IDM_CONVERT_SOUNDS, IDM_VIEW_PICTURES, IDM_OUTPUT_FOLDER};
 
 // The worker's thread id, to find a result box it shows while the main window closes.
 DWORD worker_thread_id = 0;
@@ -47,11 +48,18 @@ void enable_job_commands(bool enabled) {
         EnableMenuItem(menu, command, MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));
 }
 
-void start_job(HWND window) {
+void start_job(HWND window, const wchar_t* path) {
     // A stopped job's worker may still be on its way out; the source file is its until it has gone.
     wait_for_worker(false);
-    if (pick_source_file(window) != 0)
+    if ((path == nullptr ? pick_source_file(window) : open_source_file(window, path)) != 0)
         return;
+    if (path != nullptr) {
+        // Pictures from the picture images (kinds 0 and 1), sounds from the sound images (2 and 3).
+        // Any other file goes to the job as it is, which says it is no conversion target.
+        DiscKind kind = disc_kind_of_size(platform_file_size(workspace.source_file));
+        if (kind >= 0)
+            workspace.conversion_mode = kind < 2 ? MODE_PICTURES : MODE_SOUNDS;
+    }
 
     workspace.stop_requested = false;
     enable_job_commands(false);

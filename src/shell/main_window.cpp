@@ -1,4 +1,4 @@
-// The main window: its menu commands, the picture area and the worker's MSG_SHOW_SCREEN.
+// The main window: its menu commands, a dropped disc image, the picture area and the worker's MSG_SHOW_SCREEN.
 #include "shell/shell.h"
 
 #include "common/output_file.h"
@@ -6,12 +6,21 @@
 #include "common/workspace.h"
 #include "resource.h"
 
+namespace {
+
+bool command_enabled(int command) {
+    return (GetMenuState(static_cast<HMENU>(workspace.main_menu), command, MF_BYCOMMAND) & (MF_GRAYED | MF_DISABLED)) == 0;
+}
+
+}  // namespace
+
 void on_create(HWND window) {
     // A second creation message (a window made of the class later) leaves the screen alone.
     if (workspace.window_created != 0)
         return;
     workspace.window_created = 1;
     init_screen(window);
+    DragAcceptFiles(window, TRUE);
 }
 
 void on_command(HWND window, int command) {
@@ -29,14 +38,35 @@ void on_command(HWND window, int command) {
     case IDM_VERSION:
         DialogBoxParamW(static_cast<HINSTANCE>(workspace.instance), L"ABOUTBOX", window, about_dialog_proc, 0);
         return;
+    case IDM_OUTPUT_FOLDER:
+        if (command_enabled(command))
+            choose_output_folder(window);
+        return;
     default:
         return;
     }
     // The job commands act only while enabled, however the command arrives: one job at a time.
-    if (GetMenuState(static_cast<HMENU>(workspace.main_menu), command, MF_BYCOMMAND) & (MF_GRAYED | MF_DISABLED))
+    if (!command_enabled(command))
         return;
     workspace.conversion_mode = mode;
     start_job(window);
+}
+
+void on_drop_files(HWND window, HDROP drop) {
+    // The first file of the drop, when its path fits.
+    wchar_t path[SOURCE_PATH_CHARS] = {};
+    UINT length = DragQueryFileW(drop, 0, nullptr, 0);
+    if (length < SOURCE_PATH_CHARS)
+        DragQueryFileW(drop, 0, path, SOURCE_PATH_CHARS);
+    DragFinish(drop);
+    // One job at a time: while one runs (the job commands grey) a drop is ignored.
+    if (!command_enabled(IDM_CONVERT_PICTURES))
+        return;
+    if (length == 0 || length >= SOURCE_PATH_CHARS) {
+        MessageBoxW(window, L"ファイルが読めません.", path, MB_OK | MB_ICONWARNING);
+        return;
+    }
+    start_job(window, path);
 }
 
 void on_paint(HWND window) {
@@ -70,6 +100,9 @@ LRESULT CALLBACK main_window_proc(HWND window, UINT message, WPARAM first, LPARA
         return 0;
     case WM_COMMAND:
         on_command(window, LOWORD(first));
+        return 0;
+    case WM_DROPFILES:
+        on_drop_files(window, reinterpret_cast<HDROP>(first));
         return 0;
     case MSG_SHOW_SCREEN:
         refresh_screen(workspace.screen_buffer);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <windows.h>
+#include <shellapi.h>
 
 #include <cstdint>
 
@@ -18,6 +19,7 @@ void on_create(HWND window);
 void on_command(HWND window, int command);
 void on_paint(HWND window);
 void on_destroy(HWND window);
+void on_drop_files(HWND window, HDROP drop);
 
 // The 640 x 448 picture area: screen_bitmap and its device-independent copy screen_buffer.
 void init_screen(HWND window);
@@ -26,9 +28,15 @@ void refresh_screen(const uint8_t* pixels);
 // Copies screen_bitmap to the picture area at (0, 0) of the given window context.
 void draw_screen_bitmap(HDC context);
 
-// A job: the picker, the progress dialog INFOBOX and one worker thread.
-void start_job(HWND window);
+// Characters of a picked or dropped path; its UTF-8 form must also fit PATH_CAPACITY bytes.
+constexpr DWORD SOURCE_PATH_CHARS = 520;
+
+// A job: the picker, the progress dialog INFOBOX and one worker thread. With a path (a dropped file)
+// that file is opened instead of picking one, and a disc image's kind sets the mode.
+void start_job(HWND window, const wchar_t* path = nullptr);
+// 0 with the file open in source_file; 1 when the user cancelled; -1 when it cannot be read (said).
 int pick_source_file(HWND owner);
+int open_source_file(HWND owner, const wchar_t* path);
 DWORD WINAPI job_thread(void* parameter);
 INT_PTR CALLBACK progress_dialog_proc(HWND dialog, UINT message, WPARAM first, LPARAM second);
 // The stop: the worker ends at its next safe point; the dialog goes and the commands come back at once.
@@ -39,4 +47,8 @@ void enable_job_commands(bool enabled);
 
 INT_PTR CALLBACK options_dialog_proc(HWND dialog, UINT message, WPARAM first, LPARAM second);
 void choose_background_colour(HWND owner);
+// "出力先...": the folder every output file goes to for the rest of the session.
+void choose_output_folder(HWND owner);
+// program_directory from a folder's path, separator added; false (nothing changed) when too long.
+bool set_output_folder(const wchar_t* folder);
 INT_PTR CALLBACK about_dialog_proc(HWND dialog, UINT message, WPARAM first, LPARAM second);

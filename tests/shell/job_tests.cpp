@@ -10,7 +10,8 @@
 
 namespace {
 
-constexpr int JOB_COMMANDS[] = {IDM_CONVERT_PICTURES, IDM_CONVERT_SOUNDS, IDM_VIEW_PICTURES};
+// The output folder is grey with the jobs: the worker names its files from it.
+constexpr int JOB_COMMANDS[] = {IDM_CONVERT_PICTURES, IDM_CONVERT_SOUNDS, IDM_VIEW_PICTURES, IDM_OUTPUT_FOLDER};
 
 bool job_commands_grey(HMENU menu) {
     for (int command : JOB_COMMANDS)
@@ -31,21 +32,6 @@ COLORREF screen_pixel(HWND window, int x, int y) {
     COLORREF colour = GetPixel(context, x, y);
     ReleaseDC(window, context);
     return colour;
-}
-
-// A message box of the thread showing text; nullptr when there is none.
-HWND find_message_box(DWORD thread, const wchar_t* text) {
-    HWND box = nullptr;
-    wait_until([&] {
-        box = find_dialog(thread, nullptr);
-        if (box == nullptr)
-            return false;
-        for (const std::wstring& shown : static_texts(box))
-            if (shown == text)
-                return true;
-        return false;
-    });
-    return box;
 }
 
 DWORD thread_of(HWND window) {

@@ -14,6 +14,7 @@ struct MenuText {
 constexpr MenuText MENU_TEXTS[] = {
     {IDM_CONVERT_PICTURES, L"画像変換"}, {IDM_CONVERT_SOUNDS, L"音声変換"}, {IDM_VIEW_PICTURES, L"画像を見る"},
     {IDM_EXIT, L"Exit"}, {IDM_OUTPUT_SETTINGS, L"&Output"}, {IDM_VERSION, L"&Version"},
+    {IDM_OUTPUT_FOLDER, L"出力先..."},
 };
 
 std::wstring menu_text(HMENU menu, UINT item, UINT by) {
@@ -74,6 +75,12 @@ TEST(MainWindow, MenuHoldsTheCommands) {
     EXPECT_EQ(GetMenuItemCount(file), 5);
     EXPECT_TRUE(GetMenuState(file, 3, MF_BYPOSITION) & MF_SEPARATOR);
     EXPECT_EQ(GetMenuItemID(file, 4), IDM_EXIT);
+    // The output folder comes after the Option menu's first two items.
+    HMENU option = GetSubMenu(menu, 1);
+    EXPECT_EQ(GetMenuItemCount(option), 3);
+    EXPECT_EQ(GetMenuItemID(option, 0), IDM_OUTPUT_SETTINGS);
+    EXPECT_EQ(GetMenuItemID(option, 1), IDM_VERSION);
+    EXPECT_EQ(GetMenuItemID(option, 2), IDM_OUTPUT_FOLDER);
 }
 
 TEST(MainWindow, PictureAreaStartsBlack) {

@@ -1,7 +1,10 @@
 // The test's side of the program: its interface thread, window lookups, the worker gate, fixtures.
 #include "shell_harness.h"
 
+#include <shlobj.h>
+
 #include <condition_variable>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -195,6 +198,20 @@ HWND wait_for_dialog(DWORD thread, const wchar_t* caption, HWND owner) {
     return found;
 }
 
+HWND find_message_box(DWORD thread, const wchar_t* text) {
+    HWND box = nullptr;
+    wait_until([&] {
+        box = find_dialog(thread, nullptr);
+        if (box == nullptr)
+            return false;
+        for (const std::wstring& shown : static_texts(box))
+            if (shown == text)
+                return true;
+        return false;
+    });
+    return box;
+}
+
 std::wstring window_text(HWND window) {
     wchar_t text[1024];
     int length = InternalGetWindowText(window, text, 1024);
@@ -221,21 +238,41 @@ void click_later(HWND dialog, int id) {
     PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
 }
 
-void pick_in_open_dialog(const RunningProgram& program, const std::wstring& path) {
-    HWND dialog = wait_for_dialog(program.thread_id(), nullptr, program.window());
-    if (dialog == nullptr)
-        return;
+void type_in_open_dialog(HWND dialog, const std::wstring& path) {
     HWND name = GetDlgItem(dialog, FILE_NAME_COMBO);
     if (name == nullptr)
         name = GetDlgItem(dialog, FILE_NAME_EDIT);
     SendMessageW(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()));
     click_later(dialog, IDOK);
+}
+
+void pick_in_open_dialog(const RunningProgram& program, const std::wstring& path) {
+    HWND dialog = wait_for_dialog(program.thread_id(), nullptr, program.window());
+    if (dialog == nullptr)
+        return;
+    type_in_open_dialog(dialog, path);
     wait_until([&] { return !IsWindow(dialog); });
 }
 
 void start_job_on(const RunningProgram& program, int command, const std::string& file) {
     program.choose(command);
     pick_in_open_dialog(program, windows_path(file));
+}
+
+void drop_files(const RunningProgram& program, const std::vector<std::string>& files) {
+    // DROPFILES, then each wide path with its terminator, then one more terminator.
+    std::wstring paths;
+    for (const std::string& file : files)
+        paths += windows_path(file) + L'\0';
+    paths += L'\0';
+    HGLOBAL drop = GlobalAlloc(GHND, sizeof(DROPFILES) + paths.size() * sizeof(wchar_t));
+    auto* header = static_cast<DROPFILES*>(GlobalLock(drop));
+    header->pFiles = sizeof(DROPFILES);
+    header->fWide = TRUE;
+    memcpy(header + 1, paths.data(), paths.size() * sizeof(wchar_t));
+    GlobalUnlock(drop);
+    // The window frees it with DragFinish.
+    PostMessageW(program.window(), WM_DROPFILES, reinterpret_cast<WPARAM>(drop), 0);
 }
 
 WorkerGate::WorkerGate(std::set<uint32_t> pause_before) : WorkerGate(std::move(pause_before), false) {}
@@ -337,9 +374,9 @@ COLORREF picture_colour(int n) {
     return RGB(200 - 20 * n, 40 + 15 * n, 90 + 25 * n);
 }
 
-std::string write_picture_disc(const std::string& file, int count) {
+std::string write_picture_disc(const std::string& file, int count, int size_position) {
     DiscImage image;
-    image.size_position = 1;
+    image.size_position = size_position;
     for (int n = 0; n < count; n++) {
         Tim2Picture picture;
         picture.width = 8;

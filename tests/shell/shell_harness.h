@@ -46,6 +46,8 @@ bool wait_until(const std::function<bool()>& ready);
 // caption (any caption when null) and, when owner is given, that is owned by it; nullptr when none.
 HWND find_dialog(DWORD thread, const wchar_t* caption, HWND owner = nullptr);
 HWND wait_for_dialog(DWORD thread, const wchar_t* caption, HWND owner = nullptr);
+// A message box of the thread (of any thread when 0) showing text; nullptr when none comes.
+HWND find_message_box(DWORD thread, const wchar_t* text);
 std::wstring window_text(HWND window);
 std::wstring control_text(HWND dialog, int id);
 // The texts of a dialog's static controls (a message box's text is one of them).
@@ -56,8 +58,12 @@ void click_later(HWND dialog, int id);
 
 // Drives the real open-file dialog that the job commands show: types path, presses Open.
 void pick_in_open_dialog(const RunningProgram& program, const std::wstring& path);
+// Types path in the dialog's name box and presses Open, without waiting: a folder opens in the dialog.
+void type_in_open_dialog(HWND dialog, const std::wstring& path);
 // Chooses a job command and picks the file in the real dialog.
 void start_job_on(const RunningProgram& program, int command, const std::string& file);
+// Drops files on the main window as the shell does: a WM_DROPFILES with an HDROP of their paths.
+void drop_files(const RunningProgram& program, const std::vector<std::string>& files);
 
 // Holds the worker before it sends the progress message of chosen members, and records what it
 // sends: a message receiver that passes each message on with SendMessage, as the platform would.
@@ -85,7 +91,7 @@ std::wstring windows_path(const std::string& path);
 std::set<std::string> files_in(const std::string& folder);
 std::vector<uint8_t> file_bytes(const std::string& path);
 
-// A kind-1 disc image of count TIM2 members "PICn.TM2", each one picture of 8 x 8 pixels filled with
-// colour_of(n); written to the scratch root as file.
+// A disc image of count TIM2 members "PICn.TM2", each one picture of 8 x 8 pixels filled with
+// picture_colour(n); of kind 1 unless another size position is given; written to the scratch root as file.
 COLORREF picture_colour(int n);
-std::string write_picture_disc(const std::string& file, int count);
+std::string write_picture_disc(const std::string& file, int count, int size_position = 1);

@@ -29,6 +29,7 @@ bash scripts/build.sh tsan
 step "Windows build and tests under Wine"
 bash scripts/build.sh windows
 (cd build-win && ctest --output-on-failure -j "$jobs")
+bash tests/shell/run_windows_test.sh
 
 step "the release packages, unpacked and run"
 bash tests/package/package_test.sh

@@ -89,6 +89,7 @@ TEST(OutputFolder, CancelledChooserKeepsTheFolder) {
     program.choose(IDM_OUTPUT_FOLDER);
     HWND dialog = wait_for_dialog(program.thread_id(), nullptr, program.window());
     ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(wait_until([&] { return window_text(dialog) == L"出力先"; })) << "caption";
     click_later(dialog, IDCANCEL);
     ASSERT_TRUE(wait_until([&] { return !IsWindow(dialog); }));
     program.sync();

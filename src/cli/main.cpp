@@ -7,6 +7,7 @@
 
 #include "cli/progress_bar.h"
 #include "cli/utf8_arguments.h"
+#include "common/output_file.h"
 #include "common/platform.h"
 #include "common/skip_report.h"
 #include "common/version.h"
@@ -186,13 +187,19 @@ int main(int argc, char** argv) {
     workspace.conversion_mode = options.mode;
     workspace.output_format = options.format;
     workspace.background_colour = options.background;
-    workspace.source_file = platform_open_source(options.image.c_str());
+    const char* problem = nullptr;
+    workspace.source_file = platform_open_source(options.image.c_str(), &problem);
     if (workspace.source_file == INVALID_FILE) {
-        fprintf(stderr, "vessaryn-convert: cannot open %s\n", options.image.c_str());
+        fprintf(stderr, "vessaryn-convert: cannot open %s: %s\n", options.image.c_str(),
+                problem != nullptr ? problem : "cannot be opened");
         workspace_release();
         return EXIT_USAGE;
     }
 
+    // An interrupted job leaves no file in part: the one being written goes (the next job in the
+    // folder removes it, where the system cannot say).
+    output_keep_partial_on_stop(false);
+    platform_catch_interrupt();
     platform_set_message_receiver(receive_message);
     set_skip_receiver(receive_skip);
     progress_bar_start(options.quiet);

@@ -1,22 +1,64 @@
-// The one output file being written, buffered, with a result that says whether all of it arrived.
+// The output files. Each is written to a temporary file of its own in the output folder, created new
+// (never through a link, never over another file), and takes its final name only once it is whole and
+// closed without error: a failed write leaves an earlier file of that name as it was, and a reader
+// never sees half a file. Limits bound what one member, and one job, may write.
 #pragma once
 
 #include <cstddef>
-#include <cstdio>
+#include <cstdint>
 
-// Creates the file at path (replacing one of that name) into workspace.output_file; 0 or -1.
+// What a hostile disc can make the converter write; the real discs stay far below each.
+struct OutputLimits {
+    // Files one member may give. A TIM2 file holds at most 255 pictures, and a pack of the game a few
+    // of them; a member with more than 65,535 is made to fill the disc (an OOCH member of 1,581 bytes
+    // can unfold into 65,025 pack entries of 255 pictures).
+    uint32_t member_files;
+    // Bytes one member may write: this many times its own size, or member_floor_bytes when more. A
+    // sound stream expands about 11 times (AHX) or 3.6 times (ADX), a picture a few times; the largest
+    // stream gives 19,797,248 bytes of PCM.
+    uint64_t member_factor;
+    uint64_t member_floor_bytes;
+    // Bytes a whole job may write: this many times the image's size, or job_floor_bytes when more. A
+    // real disc gives a small multiple of its size (its members do not overlap, and expand at most
+    // about 11 times); 65,535 AFS entries that all name one 5.5 MB stream would give 1.3 TB.
+    uint64_t job_factor;
+    uint64_t job_floor_bytes;
+};
+
+constexpr uint64_t GIBIBYTE = uint64_t{1} << 30;
+constexpr OutputLimits OUTPUT_LIMITS = {65535, 1024, 4 * GIBIBYTE, 32, 4 * GIBIBYTE};
+
+// The limits in force; tests set smaller ones to reach both sides of each quickly.
+void output_set_limits(const OutputLimits& limits);
+
+// The name of a temporary file: "~vessaryn-" process id "-" sequence ".tmp". Output names all end in
+// ".BMP", ".PNG" or ".WAV", so no output can take one. True when name is one; *process: its writer.
+bool output_is_temporary_name(const char* name, uint32_t* process);
+
+// The start of a job: removes from the output folder the temporary files that jobs which no longer
+// run left (a crash, an interrupt), and sets the job's output limit from the image's size.
+void output_begin_job(int64_t image_size);
+// Before each member: its own limits start afresh. False when the job has already written all it may:
+// then the member is named as skipped (skip_report.h), and the walk goes on to the next.
+bool output_begin_member(uint64_t member_size);
+// After the member's converter, with its result: when the converter ended (-1) at one of the limits,
+// the rest of the member is named as skipped and 0 returned, so the job goes on; otherwise converted.
+int output_end_member(int converted);
+
+// What a stop does to the file being written: kept as far as written under its final name (the
+// Windows program, the default), or removed (the command line).
+void output_keep_partial_on_stop(bool keep);
+
+// Opens a new file that will take the name path when it is closed whole; 0 or -1. workspace.output_file
+// is the handle.
 int output_create(const char* path);
-// Buffered; once a write has failed, or a stop was requested, nothing more is written.
+// Buffered; once a write has failed, a limit was reached or a stop was requested, nothing more is written.
 int output_write(const void* data, size_t bytes);
-// Flushes and closes. Returns 0 when the whole file was written; otherwise -1, and the partly
-// written file is removed. A stop keeps the file as far as it was written. failed: the caller's own
-// failure (the file is removed).
+// Flushes and closes. Returns 0 when the whole file was written, closed and named; otherwise -1, and
+// the temporary file is removed (an earlier file of that name stays). failed: the caller's own failure.
+// After a stop see output_keep_partial_on_stop.
 int output_close(bool failed);
 
-// The PNG writer's stream, in workspace.png_file.
-FILE* output_open_stream(const char* path);
-// Closes workspace.png_file; a failed file is removed. 0 when it was written whole, -1 otherwise.
-int output_close_stream(bool failed);
-
-// Closes whatever a stopped worker left open, keeping what it wrote (the interface's stop and exit).
+// Closes whatever a stopped worker left open, as output_close does after a stop (the interface's stop
+// and exit).
 void output_abandon();

@@ -8,8 +8,10 @@
 
 #include "common/workspace.h"
 
-// The source disc image, read only and shared for reading. Paths are UTF-8.
-PlatformFile platform_open_source(const char* path);
+// The source disc image, read only and shared for reading. Paths are UTF-8. Only a regular file is
+// opened, and never by waiting (a FIFO or a device is refused at once); when it is refused, reason (if
+// given) says why in a few words: "no such file", "is a folder", "is not a regular file", ...
+PlatformFile platform_open_source(const char* path, const char** reason = nullptr);
 void platform_close_file(PlatformFile file);
 // The whole size in bytes, or -1 when it cannot be had.
 int64_t platform_file_size(PlatformFile file);
@@ -17,14 +19,47 @@ int64_t platform_file_size(PlatformFile file);
 int platform_seek(PlatformFile file, uint64_t offset);
 int platform_read(PlatformFile file, void* destination, size_t bytes);
 
-// A file to write, created empty (replacing one of that name); INVALID_FILE when it cannot be.
-PlatformFile platform_create_file(const char* path);
+// A new file to write, created only where no file, folder or link of that name is: never through a
+// link. INVALID_FILE when it cannot be.
+PlatformFile platform_create_new_file(const char* path);
 // 0, or -1 when not every byte was written.
 int platform_write_file(PlatformFile file, const void* data, size_t bytes);
+// Closes a file that was written; -1 when the system says its data may not all have arrived.
+int platform_finish_file(PlatformFile file);
+// Gives the file at from the name to, replacing a file or a link of that name (the link itself,
+// never what it points to). 0, or -1.
+int platform_replace_file(const char* from, const char* to);
 void platform_remove_file(const char* path);
 
-// A standard I/O stream for libpng, mode "wb"; nullptr when it cannot be opened.
-FILE* platform_open_stream(const char* path);
+// Each name in a folder (UTF-8, without the folder) handed to visit; false when it cannot be read.
+using FolderVisitor = void (*)(const char* name, void* context);
+bool platform_list_folder(const char* folder, FolderVisitor visit, void* context);
+// This process's id, and whether a process of that id runs on this machine.
+uint32_t platform_process_id();
+bool platform_process_alive(uint32_t id);
+
+// The command line's interrupt (POSIX: SIGINT, SIGTERM, SIGHUP): the file named by
+// platform_remove_on_interrupt is removed before the process ends as interrupted. Without
+// platform_catch_interrupt, or on Windows, an interrupt leaves it, and the next job in that folder
+// removes it (see output_begin_job).
+void platform_catch_interrupt();
+// The file an interrupt removes (a copy is kept); nullptr for none.
+void platform_remove_on_interrupt(const char* path);
+
+// Failure injection for tests and fuzzing: the call of that kind after `successes` more successful
+// ones fails, once, as a full disc or exhausted memory would; -1 disarms it.
+enum PlatformFault : int {
+    FAULT_CREATE,  // platform_create_new_file
+    FAULT_WRITE,   // platform_write_file
+    FAULT_FINISH,  // platform_finish_file
+    FAULT_REPLACE, // platform_replace_file
+    FAULT_ALLOC,   // platform_alloc, platform_alloc_zeroed
+    FAULT_KINDS
+};
+void platform_inject_fault(PlatformFault kind, int successes);
+void platform_clear_faults();
+// Used by the platform files: true when an injected failure of that kind is due now.
+bool platform_fault_due(PlatformFault kind);
 
 // Zero-filled memory that stays in place until freed.
 void* platform_alloc_zeroed(size_t bytes);

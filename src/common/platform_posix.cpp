@@ -1,6 +1,8 @@
 // The platform module on POSIX systems: file descriptors, calloc and malloc, and messages to the front end.
+#include <dirent.h>
 #include <fcntl.h>
 #include <iconv.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,18 +13,55 @@
 #include "common/platform.h"
 
 namespace {
+
 MessageReceiver message_receiver = nullptr;
+
+// The file an interrupt removes: two slots, so the handler never reads one being rewritten.
+char interrupt_paths[2][PATH_CAPACITY];
+volatile sig_atomic_t interrupt_slot = -1;
+
+void on_interrupt(int signal_number) {
+    int slot = interrupt_slot;
+    if (slot >= 0)
+        unlink(interrupt_paths[slot]);
+    // Ends as the signal would have ended it.
+    signal(signal_number, SIG_DFL);
+    raise(signal_number);
 }
 
-PlatformFile platform_open_source(const char* path) {
-    int fd = open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+const char* open_problem(int error) {
+    switch (error) {
+    case ENOENT:
+    case ENOTDIR: return "no such file";
+    case EACCES:
+    case EPERM: return "permission denied";
+    case EISDIR: return "is a folder";
+    case ENXIO:
+    case ELOOP: return "is not a regular file";
+    default: return strerror(error);
+    }
+}
+
+}  // namespace
+
+PlatformFile platform_open_source(const char* path, const char** reason) {
+    const char* ignored;
+    const char*& problem = reason != nullptr ? *reason : ignored;
+    // O_NONBLOCK: opening a FIFO does not wait for a writer; its type is refused just after.
+    int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        problem = open_problem(errno);
         return INVALID_FILE;
+    }
     struct stat info;
-    if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+    bool stated = fstat(fd, &info) == 0;
+    if (!stated || !S_ISREG(info.st_mode)) {
+        problem = !stated ? strerror(errno) : S_ISDIR(info.st_mode) ? "is a folder" : "is not a regular file";
         close(fd);
         return INVALID_FILE;
     }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    problem = nullptr;
     return fd;
 }
 
@@ -58,12 +97,16 @@ int platform_read(PlatformFile file, void* destination, size_t bytes) {
     return 0;
 }
 
-PlatformFile platform_create_file(const char* path) {
-    int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+PlatformFile platform_create_new_file(const char* path) {
+    if (platform_fault_due(FAULT_CREATE))
+        return INVALID_FILE;
+    int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     return fd < 0 ? INVALID_FILE : fd;
 }
 
 int platform_write_file(PlatformFile file, const void* data, size_t bytes) {
+    if (platform_fault_due(FAULT_WRITE))
+        return -1;
     const char* from = static_cast<const char*>(data);
     while (bytes > 0) {
         ssize_t put = write(static_cast<int>(file), from, bytes);
@@ -77,20 +120,68 @@ int platform_write_file(PlatformFile file, const void* data, size_t bytes) {
     return 0;
 }
 
+int platform_finish_file(PlatformFile file) {
+    bool injected = platform_fault_due(FAULT_FINISH);
+    // A close interrupted by a signal has still closed the descriptor; its data is not known to be safe.
+    bool closed = close(static_cast<int>(file)) == 0;
+    return closed && !injected ? 0 : -1;
+}
+
+int platform_replace_file(const char* from, const char* to) {
+    if (platform_fault_due(FAULT_REPLACE))
+        return -1;
+    return rename(from, to) == 0 ? 0 : -1;
+}
+
 void platform_remove_file(const char* path) {
     unlink(path);
 }
 
-FILE* platform_open_stream(const char* path) {
-    return fopen(path, "wb");
+bool platform_list_folder(const char* folder, FolderVisitor visit, void* context) {
+    DIR* listing = opendir(folder[0] == '\0' ? "." : folder);
+    if (listing == nullptr)
+        return false;
+    while (const dirent* entry = readdir(listing))
+        visit(entry->d_name, context);
+    closedir(listing);
+    return true;
+}
+
+uint32_t platform_process_id() {
+    return static_cast<uint32_t>(getpid());
+}
+
+bool platform_process_alive(uint32_t id) {
+    if (id == 0 || id > static_cast<uint32_t>(INT32_MAX))
+        return false;
+    // EPERM: it runs, under another user.
+    return kill(static_cast<pid_t>(id), 0) == 0 || errno == EPERM;
+}
+
+void platform_catch_interrupt() {
+    struct sigaction action = {};
+    action.sa_handler = on_interrupt;
+    sigemptyset(&action.sa_mask);
+    for (int signal_number : {SIGINT, SIGTERM, SIGHUP})
+        sigaction(signal_number, &action, nullptr);
+}
+
+void platform_remove_on_interrupt(const char* path) {
+    if (path == nullptr || strlen(path) >= PATH_CAPACITY) {
+        interrupt_slot = -1;
+        return;
+    }
+    int slot = interrupt_slot == 0 ? 1 : 0;
+    strcpy(interrupt_paths[slot], path);
+    interrupt_slot = slot;
 }
 
 void* platform_alloc_zeroed(size_t bytes) {
-    return calloc(1, bytes);
+    return platform_fault_due(FAULT_ALLOC) ? nullptr : calloc(1, bytes);
 }
 
 void* platform_alloc(size_t bytes) {
-    return malloc(bytes);
+    return platform_fault_due(FAULT_ALLOC) ? nullptr : malloc(bytes);
 }
 
 void platform_free(void* block) {

@@ -24,12 +24,36 @@ PlatformFile as_file(HANDLE handle) {
 
 }  // namespace
 
-PlatformFile platform_open_source(const char* path) {
+PlatformFile platform_open_source(const char* path, const char** reason) {
+    const char* ignored;
+    const char*& problem = reason != nullptr ? *reason : ignored;
     wchar_t wide[PATH_CAPACITY];
-    if (!to_wide(path, wide, PATH_CAPACITY))
+    if (!to_wide(path, wide, PATH_CAPACITY)) {
+        problem = "no such file";
         return INVALID_FILE;
-    return as_file(CreateFileW(wide, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                               FILE_ATTRIBUTE_NORMAL, nullptr));
+    }
+    DWORD attributes = GetFileAttributesW(wide);
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        problem = "is a folder";
+        return INVALID_FILE;
+    }
+    HANDLE handle = CreateFileW(wide, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        DWORD error = GetLastError();
+        problem = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? "no such file"
+                  : error == ERROR_ACCESS_DENIED                                  ? "permission denied"
+                                                                                  : "cannot be opened";
+        return INVALID_FILE;
+    }
+    // A console, a pipe or a port opens like a file but is not one.
+    if (GetFileType(handle) != FILE_TYPE_DISK) {
+        CloseHandle(handle);
+        problem = "is not a regular file";
+        return INVALID_FILE;
+    }
+    problem = nullptr;
+    return as_file(handle);
 }
 
 void platform_close_file(PlatformFile file) {
@@ -63,15 +87,19 @@ int platform_read(PlatformFile file, void* destination, size_t bytes) {
     return 0;
 }
 
-PlatformFile platform_create_file(const char* path) {
+PlatformFile platform_create_new_file(const char* path) {
     wchar_t wide[PATH_CAPACITY];
-    if (!to_wide(path, wide, PATH_CAPACITY))
+    if (platform_fault_due(FAULT_CREATE) || !to_wide(path, wide, PATH_CAPACITY))
         return INVALID_FILE;
-    return as_file(CreateFileW(wide, GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS,
-                               FILE_ATTRIBUTE_NORMAL, nullptr));
+    // CREATE_NEW fails on any existing name, a link included; nothing is opened through one.
+    // Not shared for deleting: a later job's clean-up cannot remove it while it is written.
+    return as_file(CreateFileW(wide, GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
 }
 
 int platform_write_file(PlatformFile file, const void* data, size_t bytes) {
+    if (platform_fault_due(FAULT_WRITE))
+        return -1;
     const char* from = static_cast<const char*>(data);
     while (bytes > 0) {
         DWORD ask = bytes > 0x40000000 ? 0x40000000 : static_cast<DWORD>(bytes);
@@ -84,25 +112,73 @@ int platform_write_file(PlatformFile file, const void* data, size_t bytes) {
     return 0;
 }
 
+int platform_finish_file(PlatformFile file) {
+    bool injected = platform_fault_due(FAULT_FINISH);
+    bool closed = CloseHandle(as_handle(file)) != 0;
+    return closed && !injected ? 0 : -1;
+}
+
+int platform_replace_file(const char* from, const char* to) {
+    wchar_t wide_from[PATH_CAPACITY];
+    wchar_t wide_to[PATH_CAPACITY];
+    if (platform_fault_due(FAULT_REPLACE) || !to_wide(from, wide_from, PATH_CAPACITY) ||
+        !to_wide(to, wide_to, PATH_CAPACITY))
+        return -1;
+    // A link of that name is replaced itself; MOVEFILE_WRITE_THROUGH returns once the move is done.
+    return MoveFileExW(wide_from, wide_to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) ? 0 : -1;
+}
+
 void platform_remove_file(const char* path) {
     wchar_t wide[PATH_CAPACITY];
     if (to_wide(path, wide, PATH_CAPACITY))
         DeleteFileW(wide);
 }
 
-FILE* platform_open_stream(const char* path) {
+bool platform_list_folder(const char* folder, FolderVisitor visit, void* context) {
+    char pattern[PATH_CAPACITY];
+    if (snprintf(pattern, sizeof pattern, "%s*", folder) >= static_cast<int>(sizeof pattern))
+        return false;
     wchar_t wide[PATH_CAPACITY];
-    if (!to_wide(path, wide, PATH_CAPACITY))
-        return nullptr;
-    return _wfopen(wide, L"wb");
+    if (!to_wide(pattern, wide, PATH_CAPACITY))
+        return false;
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW(wide, &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return false;
+    do {
+        char name[PATH_CAPACITY];
+        if (WideCharToMultiByte(CP_UTF8, 0, found.cFileName, -1, name, sizeof name, nullptr, nullptr) > 0)
+            visit(name, context);
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    return true;
 }
 
+uint32_t platform_process_id() {
+    return GetCurrentProcessId();
+}
+
+bool platform_process_alive(uint32_t id) {
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, id);
+    if (process == nullptr)
+        return GetLastError() == ERROR_ACCESS_DENIED;
+    DWORD code = 0;
+    bool running = GetExitCodeProcess(process, &code) && code == STILL_ACTIVE;
+    CloseHandle(process);
+    return running;
+}
+
+// A temporary file a Ctrl-C leaves is removed by the next job in its folder.
+void platform_catch_interrupt() {}
+
+void platform_remove_on_interrupt(const char* /*path*/) {}
+
 void* platform_alloc_zeroed(size_t bytes) {
-    return GlobalAlloc(GMEM_FIXED | GMEM_ZEROINIT, bytes);
+    return platform_fault_due(FAULT_ALLOC) ? nullptr : GlobalAlloc(GMEM_FIXED | GMEM_ZEROINIT, bytes);
 }
 
 void* platform_alloc(size_t bytes) {
-    return GlobalAlloc(GMEM_FIXED, bytes);
+    return platform_fault_due(FAULT_ALLOC) ? nullptr : GlobalAlloc(GMEM_FIXED, bytes);
 }
 
 void platform_free(void* block) {

@@ -38,7 +38,6 @@ bool workspace_setup(void* instance) {
     workspace.worker_thread = nullptr;
     workspace.main_window = nullptr;
     workspace.main_menu = nullptr;
-    workspace.png_file = nullptr;
     workspace.background_colour = {255, 255, 255};
     workspace.stop_requested = false;
 

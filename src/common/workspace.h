@@ -110,7 +110,6 @@ struct Workspace {
     int window_created = 0;
     PlatformFile source_file = INVALID_FILE;
     PlatformFile output_file = INVALID_FILE;
-    FILE* png_file = nullptr;
 
     // Set by the interface to stop a job; the worker honours it before each member, write and message.
     std::atomic<bool> stop_requested = false;

@@ -1,6 +1,7 @@
 // The body of every job: recognise the disc image by its size and signature, then walk it.
 #include <cstring>
 
+#include "common/output_file.h"
 #include "common/platform.h"
 #include "common/workspace.h"
 #include "disc/disc.h"
@@ -25,6 +26,7 @@ int run_conversion_job(uint8_t* /*member_buffer*/, uint8_t* /*work_buffer*/, uin
     if (memcmp(directory_buffer, "CVMH", 4) != 0)
         return JOB_NOT_TARGET;
 
+    output_begin_job(size);
     if (kind == 3)
         return (workspace.conversion_mode & MODE_SOUNDS) ? walk_afs_archive() : JOB_DONE;
     return walk_iso_directory(kind);

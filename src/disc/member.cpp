@@ -1,6 +1,7 @@
 // One member of a walk: read whole, handed to the converter of the job's mode, its result weighed.
 #include <cinttypes>
 
+#include "common/output_file.h"
 #include "common/platform.h"
 #include "common/skip_report.h"
 #include "common/workspace.h"
@@ -36,6 +37,8 @@ int convert_member(uint64_t start, uint32_t size, const char* base_name) {
                     static_cast<uint64_t>(size), start);
         return 0;
     }
+    if (!output_begin_member(size))
+        return 0;
     MemberBytes member;
     if (!member_memory(size, member)) {
         report_skip(-1, "not enough memory for a member of %" PRIu32 " bytes", size);
@@ -46,9 +49,9 @@ int convert_member(uint64_t start, uint32_t size, const char* base_name) {
         result = workspace.stop_requested ? JOB_STOPPED : JOB_READ_FAILED;
     } else {
         workspace.members_read++;
-        const int converted = (workspace.conversion_mode & MODE_SOUNDS)
-                                  ? convert_sound_member(member.bytes, size, base_name)
-                                  : convert_picture_member(member.bytes, member.capacity, size, base_name);
+        const int converted = output_end_member((workspace.conversion_mode & MODE_SOUNDS)
+                                                    ? convert_sound_member(member.bytes, size, base_name)
+                                                    : convert_picture_member(member.bytes, member.capacity, size, base_name));
         if (workspace.stop_requested)
             result = JOB_STOPPED;
         else if (converted < 0)

@@ -12,17 +12,17 @@
 
 namespace {
 
-// libpng hands its output here. A short write, or a stop, makes libpng give up at once.
+// libpng hands its output here. A failed write, or a stop, makes libpng give up at once.
 void picture_stream_write(png_structp png, png_bytep data, size_t length) {
-    if (workspace.stop_requested || fwrite(data, 1, length, workspace.png_file) != length)
+    if (output_write(data, length) < 0)
         png_error(png, "the PNG file cannot take the data");
 }
 
-// The stream is flushed, and its result checked, when it is closed.
+// The file is flushed, and its result checked, when it is closed.
 void picture_stream_flush(png_structp) {}
 
 // libpng leaves this procedure by longjmp on an error: its locals are plain values, and those changed
-// after setjmp and used in the recovery branch are volatile. The stream is opened here, after libpng's
+// after setjmp and used in the recovery branch are volatile. The file is created here, after libpng's
 // structures, and closed by the caller on every path.
 int write_png_body(const char* path, png_bytep* row_table, int kind) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -40,7 +40,7 @@ int write_png_body(const char* path, png_bytep* row_table, int kind) {
         png_destroy_write_struct(&png, &info);
         return -1;
     }
-    if (output_open_stream(path) == nullptr) {
+    if (output_create(path) < 0) {
         png_destroy_write_struct(&png, &info);
         return -1;
     }
@@ -107,7 +107,7 @@ int write_png(const uint8_t* pixels, size_t pixel_bytes, const char* base_name, 
         result = claim_output_path(base_name, picture_index, ".PNG", path, sizeof path);
         if (result == 0)
             result = write_png_body(path, row_table, kind);
-        if (workspace.png_file != nullptr && output_close_stream(result < 0) < 0)
+        if (workspace.output_file != INVALID_FILE && output_close(result < 0) < 0)
             result = -1;
     }
     platform_free(rows);

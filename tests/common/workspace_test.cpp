@@ -18,7 +18,6 @@ TEST(Workspace, SetUpGivesTheStartValuesAndZeroedBuffers) {
     EXPECT_EQ(workspace.background_colour.load().blue, 255);
     EXPECT_EQ(workspace.output_file, INVALID_FILE);
     EXPECT_EQ(workspace.source_file, INVALID_FILE);
-    EXPECT_EQ(workspace.png_file, nullptr);
     const struct {
         uint8_t* buffer;
         size_t bytes;

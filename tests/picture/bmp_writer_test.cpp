@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "common/platform.h"
 #include "common/workspace.h"
 #include "picture/picture.h"
 #include "picture/output_path.h"
@@ -142,20 +143,22 @@ TEST(BmpWriter, AStopBeforeTheFileWritesNothing) {
     EXPECT_TRUE(files_in(folder).empty());
 }
 
-#ifndef _WIN32
-// A file that cannot take the data (a link to /dev/full) fails and does not stay behind.
-TEST(BmpWriter, AFailedWriteFailsAndRemovesTheFile) {
+// A file that cannot take the data (the disc full at the first write: at the close for a small one,
+// within the rows for a large one) fails; the temporary file goes, the earlier F.BMP stays as it was.
+TEST(BmpWriter, AFailedWriteFailsAndKeepsTheEarlierFile) {
     for (int width : {4, 1000}) {
         std::string folder = picture_setup("bmp-full", MODE_PICTURES, FORMAT_BMP);
-        std::filesystem::create_symlink("/dev/full", folder + "F.BMP");
+        write_file(folder + "F.BMP", {'o', 'l', 'd'});
         set_size(width, 100);
         std::vector<uint8_t> pixels = counting_bytes(static_cast<size_t>(width) * 100 * 3);
+        platform_inject_fault(FAULT_WRITE, 0);
         EXPECT_EQ(write_bmp(pixels.data(), pixels.size(), "F", -1, PIXELS_DIRECT), -1) << width;
-        EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(folder + "F.BMP"))) << width;
+        platform_clear_faults();
+        EXPECT_EQ(file_bytes(folder + "F.BMP"), (std::vector<uint8_t>{'o', 'l', 'd'})) << width;
+        EXPECT_EQ(files_in(folder), std::vector<std::string>{"F.BMP"}) << width;
         EXPECT_EQ(workspace.files_written, 0);
     }
 }
-#endif
 
 // ImageMagick reads the files back: every pixel where it belongs.
 struct ReadBackCase {

@@ -18,6 +18,7 @@ std::vector<std::string> picture_skips();
 
 std::vector<std::string> files_in(const std::string& folder);  // names, sorted
 std::vector<uint8_t> file_bytes(const std::string& path);
+void write_file(const std::string& path, const std::vector<uint8_t>& bytes);
 
 // A PNG file as libpng's reader sees it, rows untransformed (4-bit rows packed, first pixel high).
 struct PngFile {

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "common/platform.h"
 #include "common/workspace.h"
 #include "picture/picture.h"
 #include "picture/picture_fixture.h"
@@ -115,24 +116,26 @@ TEST(PngWriter, FailuresLeaveNoFile) {
     EXPECT_TRUE(files_in(folder).empty());
     snprintf(workspace.program_directory, sizeof workspace.program_directory, "%s", (folder + "missing/").c_str());
     EXPECT_EQ(write_png(rgba.data(), rgba.size(), "F", -1, PIXELS_DIRECT), -1);
-    EXPECT_EQ(workspace.png_file, nullptr);
+    EXPECT_EQ(workspace.output_file, INVALID_FILE);
 }
 
-#ifndef _WIN32
-// A file that cannot take the data: small ones fail when the stream is flushed, large ones inside
-// libpng, whose error is caught; either way -1, the stream closed and the file removed.
-TEST(PngWriter, AFailedWriteFailsAndRemovesTheFile) {
+// A file that cannot take the data (the disc full at the first write): small ones fail when the file
+// is flushed, large ones inside libpng, whose error is caught; either way -1, the file closed, the
+// temporary file removed and the earlier F.PNG as it was.
+TEST(PngWriter, AFailedWriteFailsAndKeepsTheEarlierFile) {
     for (int width : {2, 400}) {
         std::string folder = picture_setup("png-full", MODE_PICTURES, FORMAT_PNG);
-        std::filesystem::create_symlink("/dev/full", folder + "F.PNG");
+        write_file(folder + "F.PNG", {'o', 'l', 'd'});
         set_size(width, 300);
         std::vector<uint8_t> rgba = counting_bytes(static_cast<size_t>(width) * 300 * 4);
         for (size_t i = 0; i < rgba.size(); i++)
             rgba[i] = static_cast<uint8_t>(rgba[i] ^ (i * 2654435761u >> 13));  // hard to compress
+        platform_inject_fault(FAULT_WRITE, 0);
         EXPECT_EQ(write_png(rgba.data(), rgba.size(), "F", -1, PIXELS_DIRECT), -1) << width;
-        EXPECT_EQ(workspace.png_file, nullptr);
-        EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(folder + "F.PNG"))) << width;
+        platform_clear_faults();
+        EXPECT_EQ(workspace.output_file, INVALID_FILE);
+        EXPECT_EQ(file_bytes(folder + "F.PNG"), (std::vector<uint8_t>{'o', 'l', 'd'})) << width;
+        EXPECT_EQ(files_in(folder), std::vector<std::string>{"F.PNG"}) << width;
         EXPECT_EQ(workspace.files_written, 0);
     }
 }
-#endif

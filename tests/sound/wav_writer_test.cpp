@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <vector>
 
+#include "common/platform.h"
 #include "common/workspace.h"
 #include "picture/output_path.h"
 #include "sound/sound.h"
@@ -73,16 +75,20 @@ TEST(WavWriter, AFileThatCannotBeCreatedFails) {
     EXPECT_EQ(workspace.files_written, written);
 }
 
-#ifndef _WIN32
 TEST(WavWriter, AShortWriteFailsAndLeavesNoFile) {
-    // The name leads to a device that takes no bytes: every write fails with "no space".
+    // The disc is full at the first write: no new file, and the earlier one of that name stays whole.
     std::string folder = sound_setup("full");
-    std::filesystem::create_symlink("/dev/full", folder + "FULL.WAV");
+    {
+        std::ofstream earlier(folder + "FULL.WAV", std::ios::binary);
+        earlier << "earlier";
+    }
     std::vector<uint8_t> pcm(100000, 5);
     int written = workspace.files_written;
+    platform_inject_fault(FAULT_WRITE, 0);
     EXPECT_EQ(write_wav(pcm.data(), static_cast<uint32_t>(pcm.size()), "FULL", -1, 44100, 2), -1);
-    EXPECT_FALSE(std::filesystem::is_symlink(folder + "FULL.WAV"));
+    platform_clear_faults();
+    EXPECT_EQ(file_bytes(folder + "FULL.WAV"), (std::vector<uint8_t>{'e', 'a', 'r', 'l', 'i', 'e', 'r'}));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 1);
     EXPECT_EQ(workspace.files_written, written);
     EXPECT_EQ(workspace.output_file, INVALID_FILE);
 }
-#endif

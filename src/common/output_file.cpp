@@ -35,6 +35,7 @@ struct OutputState {
     uint64_t image_bytes = 0;
     uint64_t job_byte_limit = UINT64_MAX;
     uint64_t job_bytes = 0;
+    bool job_spent = false;  // a write was refused at the job's limit
     uint64_t member_size = 0;
     uint64_t member_byte_limit = UINT64_MAX;
     uint64_t member_bytes = 0;
@@ -95,13 +96,16 @@ int finish_temporary(bool named) {
 }
 
 bool within_limits(size_t bytes) {
-    if (output.member_bytes + bytes > output.member_byte_limit)
+    if (output.member_bytes + bytes > output.member_byte_limit) {
         output.limit_reached = LimitReached::MEMBER_BYTES;
-    else if (output.job_bytes + bytes > output.job_byte_limit)
+        return false;
+    }
+    if (output.job_spent || output.job_bytes + bytes > output.job_byte_limit) {
         output.limit_reached = LimitReached::JOB_BYTES;
-    else
-        return true;
-    return false;
+        output.job_spent = true;
+        return false;
+    }
+    return true;
 }
 
 void remove_stale_temporary(const char* name, void* folder) {
@@ -147,6 +151,7 @@ void output_begin_job(int64_t image_size) {
     output.image_bytes = image_size > 0 ? static_cast<uint64_t>(image_size) : 0;
     output.job_byte_limit = scaled_limit(output.image_bytes, output.limits.job_factor, output.limits.job_floor_bytes);
     output.job_bytes = 0;
+    output.job_spent = false;
     output.limit_reached = LimitReached::NONE;
     platform_list_folder(workspace.program_directory, remove_stale_temporary, workspace.program_directory);
 }
@@ -158,10 +163,10 @@ bool output_begin_member(uint64_t member_size) {
     output.member_bytes = 0;
     output.member_files = 0;
     output.limit_reached = LimitReached::NONE;
-    if (output.job_bytes < output.job_byte_limit)
+    if (output.job_bytes < output.job_byte_limit && !output.job_spent)
         return true;
-    report_skip(-1, "not converted: the job has written %" PRIu64 " bytes, the most an image of %" PRIu64
-                " bytes may give", output.job_bytes, output.image_bytes);
+    report_skip(-1, "not converted: the job has written the most an image of %" PRIu64 " bytes may give (%" PRIu64
+                " bytes)", output.image_bytes, output.job_byte_limit);
     return false;
 }
 
@@ -173,11 +178,11 @@ int output_end_member(int converted) {
         return report_skip(-1, "the rest skipped after %" PRIu32 " files, the most one member may give",
                            output.member_files);
     case LimitReached::MEMBER_BYTES:
-        return report_skip(-1, "the rest skipped after %" PRIu64 " bytes of files, the most a member of %" PRIu64
-                           " bytes may give", output.member_bytes, output.member_size);
+        return report_skip(-1, "the rest skipped: its files reached the most a member of %" PRIu64
+                           " bytes may give (%" PRIu64 " bytes)", output.member_size, output.member_byte_limit);
     case LimitReached::JOB_BYTES:
-        return report_skip(-1, "the rest skipped: the job has written %" PRIu64 " bytes, the most an image of %" PRIu64
-                           " bytes may give", output.job_bytes, output.image_bytes);
+        return report_skip(-1, "the rest skipped: the job has written the most an image of %" PRIu64
+                           " bytes may give (%" PRIu64 " bytes)", output.image_bytes, output.job_byte_limit);
     case LimitReached::NONE:
         break;
     }

@@ -1,0 +1,162 @@
+#!/usr/bin/env bash
+# The output folder is safe from the disc and from what lies in it: links are replaced, never written
+# through; a failed or interrupted write leaves earlier files whole and no file in part; two jobs into
+# one folder give whole files; an image that is not a regular file is refused at once; hostile discs
+# end soon, the member named as skipped.
+#   output_safety_test.sh CONVERT MAKE_DISC MAKE_SOUND_STREAM SCRATCH [RUNNER]
+set -uo pipefail
+
+convert=$1 make_disc=$2 make_stream=$3 scratch=$4 runner=${5:-}
+rm -rf "$scratch" && mkdir -p "$scratch"
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+run() { $runner "$@"; }
+
+# expect STATUS DESCRIPTION -- COMMAND...: runs it, keeps its standard error in $err
+expect() {
+  local want=$1 what=$2
+  shift 3
+  err=$(run "$@" 2>&1 >/dev/null)
+  local got=$?
+  [ "$got" = "$want" ] || { fail "$what: exit $got, expected $want"; echo "$err" | head -5 | sed 's/^/    /'; }
+}
+
+# Every file of a folder, with its checksum, in name order.
+sums() { (cd "$1" && find . -type f | sort | xargs -r md5sum); }
+temporaries() { find "$1" -name '~vessaryn-*' | wc -l; }
+
+run "$make_disc" --sample pictures "$scratch/tex.cvm" || { echo "FAIL: make-disc"; exit 1; }
+expect 0 "reference pictures" -- "$convert" pictures --quiet --output "$scratch/reference" "$scratch/tex.cvm"
+
+# Links planted under output names: the files they lead to stay as they were; the outputs land as
+# regular files in the folder, a dangling link's target is not created. Hard links are POSIX only here.
+out="$scratch/links"
+mkdir -p "$out"
+echo victim >"$scratch/victim"
+echo other >"$scratch/other"
+ln -s "$scratch/victim" "$out/TITLE.BMP"
+ln -s "$scratch/missing-target" "$out/SKY.BMP"
+ln "$scratch/other" "$out/MENU000.BMP"
+expect 0 "pictures into a folder with planted links" -- "$convert" pictures --quiet --output "$out" "$scratch/tex.cvm"
+[ "$(cat "$scratch/victim")" = victim ] || fail "the symbolic link's target was written"
+[ "$(cat "$scratch/other")" = other ] || fail "the hard link's other name was written"
+[ -e "$scratch/missing-target" ] && fail "the dangling link's target was created"
+for f in TITLE.BMP SKY.BMP MENU000.BMP; do
+  { [ -f "$out/$f" ] && [ ! -L "$out/$f" ]; } || fail "$f is not a regular file"
+done
+[ "$(sums "$out")" = "$(sums "$scratch/reference")" ] || fail "the files beside the links differ from the reference"
+
+# An image that is not a regular file: refused at once, with the reason.
+if [ -z "$runner" ]; then
+  mkfifo "$scratch/fifo.cvm"
+  expect 1 "a FIFO as the image" -- timeout 10 "$convert" view "$scratch/fifo.cvm"
+  grep -q "fifo.cvm: is not a regular file" <<<"$err" || fail "FIFO reason: $err"
+  expect 1 "a device as the image" -- "$convert" view /dev/zero
+  grep -q "is not a regular file" <<<"$err" || fail "device reason: $err"
+fi
+mkdir -p "$scratch/folder.cvm"
+expect 1 "a folder as the image" -- "$convert" view "$scratch/folder.cvm"
+grep -q "folder.cvm: is a folder" <<<"$err" || fail "folder reason: $err"
+expect 1 "a missing image" -- "$convert" view "$scratch/missing.cvm"
+grep -q "missing.cvm: no such file" <<<"$err" || fail "missing reason: $err"
+
+# A slower job for the interrupt and the concurrent jobs: twelve ADX streams of 100 s (17.6 MB of WAV
+# each), on a disc of kind 0; three of them for the full file system.
+stream="$scratch/long.adx"
+run "$make_stream" adx 2 44100 100 "$stream" || { echo "FAIL: make-sound-stream"; exit 1; }
+members=()
+for i in 1 2 3 4 5 6 7 8 9 10 11 12; do members+=(--member "BGM/S$i.ADX=$stream"); done
+run "$make_disc" --position 0 "${members[@]}" "$scratch/long.cvm"
+run "$make_disc" --position 0 "${members[@]:0:6}" "$scratch/three.cvm"
+expect 0 "reference sounds" -- "$convert" sounds --quiet --output "$scratch/long-reference" "$scratch/long.cvm"
+[ "$(ls "$scratch/long-reference" | wc -l)" = 12 ] || fail "the reference sounds: $(ls "$scratch/long-reference")"
+echo earlier >"$scratch/earlier"
+
+# Two jobs into one folder at once: every file whole, from one job or the other.
+both="$scratch/both"
+mkdir -p "$both"
+run "$convert" sounds --quiet --output "$both" "$scratch/long.cvm" 2>"$scratch/first.err" &
+first=$!
+run "$convert" sounds --quiet --output "$both" "$scratch/long.cvm" 2>"$scratch/second.err"
+second_status=$?
+wait "$first"
+first_status=$?
+[ "$first_status$second_status" = 00 ] || fail "two jobs: exit $first_status and $second_status"
+[ "$(sums "$both")" = "$(sums "$scratch/long-reference")" ] || fail "two jobs into one folder: files differ"
+
+if [ -z "$runner" ]; then
+  # An interrupt at any moment: earlier files stay whole, no file is left in part under its name, and
+  # the file being written goes with the process.
+  for delay in 0.05 0.15 0.3 0.45; do
+    into="$scratch/interrupted"
+    rm -rf "$into" && mkdir -p "$into"
+    cp "$scratch/earlier" "$into/S12.WAV"
+    "$convert" sounds --quiet --output "$into" "$scratch/long.cvm" 2>/dev/null &
+    pid=$!
+    sleep "$delay"
+    kill -INT "$pid" 2>/dev/null
+    wait "$pid"
+    [ "$(temporaries "$into")" = 0 ] || fail "interrupt after ${delay}s left a temporary file"
+    for f in "$into"/*.WAV; do
+      name=$(basename "$f")
+      if [ "$name" = S12.WAV ] && cmp -s "$f" "$scratch/earlier"; then continue; fi
+      cmp -s "$f" "$scratch/long-reference/$name" || fail "interrupt after ${delay}s: $name is not whole"
+    done
+  done
+
+  # A temporary file left by a process that has gone (a crash) is removed by the next job there;
+  # another program's file of a like name is not.
+  into="$scratch/stale"
+  mkdir -p "$into"
+  echo stale >"$into/~vessaryn-4000000000-1.tmp"
+  echo mine >"$into/~vessaryn-notes.txt"
+  expect 0 "a job in a folder with a stale temporary file" -- "$convert" pictures --quiet --output "$into" "$scratch/tex.cvm"
+  [ -e "$into/~vessaryn-4000000000-1.tmp" ] && fail "the stale temporary file stayed"
+  [ -e "$into/~vessaryn-notes.txt" ] || fail "a file that only looks like ours was removed"
+
+  # A write that fails on a full file system: status 3, the earlier files of a first job whole, nothing
+  # else left. The folder is a small tmpfs in a mount namespace of this test's own.
+  if unshare -rm true 2>/dev/null; then
+    unshare -rm bash -c '
+      set -u
+      convert=$1 scratch=$2 small=$2/small
+      mkdir -p "$small" && mount -t tmpfs -o size=56m none "$small" || exit 90
+      "$convert" sounds --quiet --output "$small" "$scratch/three.cvm" 2>/dev/null || exit 91
+      (cd "$small" && md5sum *.WAV) >"$scratch/before"
+      # Fill what is left, so that the second job cannot write a whole file.
+      dd if=/dev/zero of="$small/filler" bs=1M 2>/dev/null
+      "$convert" sounds --quiet --output "$small" "$scratch/three.cvm" 2>"$scratch/full.err"
+      echo $? >"$scratch/full.status"
+      rm "$small/filler"
+      (cd "$small" && md5sum *.WAV) >"$scratch/after"
+      find "$small" -name "~vessaryn-*" | wc -l >"$scratch/full.temporaries"
+    ' _ "$convert" "$scratch"
+    case $? in
+      0) [ "$(cat "$scratch/full.status")" = 3 ] || fail "a full file system: exit $(cat "$scratch/full.status")"
+         cmp -s "$scratch/before" "$scratch/after" || fail "a full file system changed earlier files"
+         [ "$(cat "$scratch/full.temporaries")" = 0 ] || fail "a full file system left a temporary file" ;;
+      90) echo "note: no tmpfs here; the full file system case is left out" ;;
+      *) fail "a full file system: the set-up failed" ;;
+    esac
+  fi
+
+  # A member that asks for more files than one member may give: exactly 65,535 come out; at the
+  # limit all of them, past it the member is named as skipped.
+  for entries in 257 258; do
+    run "$make_disc" --picture-flood "FLOOD.PAK=$entries" "$scratch/flood.cvm"
+    rm -rf "$scratch/flood"
+    started=$SECONDS
+    expect "$([ "$entries" = 257 ] && echo 0 || echo 5)" "a pack of $entries x 255 pictures" -- \
+      "$convert" pictures --output "$scratch/flood" "$scratch/flood.cvm"
+    [ "$(ls "$scratch/flood" | wc -l)" = 65535 ] || fail "$entries x 255 pictures: $(ls "$scratch/flood" | wc -l) files"
+    if [ "$entries" = 258 ]; then
+      grep -q "FLOOD.PAK.*the rest skipped after 65535 files, the most one member may give" <<<"$err" ||
+        fail "the flooding member is not named: $(tail -2 <<<"$err")"
+    fi
+    [ $((SECONDS - started)) -lt 60 ] || fail "$entries x 255 pictures took $((SECONDS - started)) s"
+  done
+  rm -rf "$scratch/flood"
+fi
+
+[ "$failures" = 0 ] && echo "all output safety checks passed"
+exit "$failures"

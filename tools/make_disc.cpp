@@ -23,8 +23,7 @@ constexpr const char* USAGE =
     "  --member PATH=FILE         a member of the ISO 9660 volume (PATH like DIR/NAME.EXT)\n"
     "  --declare PATH=BYTES       state another data length for a member\n"
     "  --afs NAME=FILE            an entry of the AFS archive (position 3)\n"
-    "  --picture-flood PATH=N     a pack member of N copies of a TIM2 file of 255 one-pixel pictures\n"
-    "  --afs-repeat N             N more AFS entries, each naming the first entry's bytes again\n";
+    "  --picture-flood PATH=N     a pack member of N copies of a TIM2 file of 255 one-pixel pictures\n";
 
 bool read_file(const std::string& path, std::vector<uint8_t>& bytes) {
     std::ifstream in(path, std::ios::binary);
@@ -56,30 +55,11 @@ std::vector<uint8_t> picture_flood(int entries) {
     return build_pack(std::vector<std::vector<uint8_t>>(static_cast<size_t>(entries), tim2), groups);
 }
 
-// Entries from first on get the offset and size of entry 0 of the archive in the image file.
-std::string repeat_first_afs_entry(const std::string& file, size_t first) {
-    constexpr std::streamoff AFS_TABLE = 49152 + 8;
-    std::fstream image(file, std::ios::binary | std::ios::in | std::ios::out);
-    char entry[8];
-    image.seekg(AFS_TABLE);
-    image.read(entry, 8);
-    char count[2];
-    image.seekg(AFS_TABLE - 4);
-    image.read(count, 2);
-    const size_t entries = static_cast<uint8_t>(count[0]) | static_cast<size_t>(static_cast<uint8_t>(count[1])) << 8;
-    for (size_t i = first; i < entries; i++) {
-        image.seekp(AFS_TABLE + static_cast<std::streamoff>(8 * i));
-        image.write(entry, 8);
-    }
-    return image ? "" : "cannot repeat the first AFS entry in " + file;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     DiscImage image;
     std::string out;
-    int afs_repeat = 0;
     for (int i = 1; i < argc; i++) {
         std::string arg = argv[i];
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -124,9 +104,6 @@ int main(int argc, char** argv) {
         } else if (arg == "--picture-flood" && value && split(value, left, right)) {
             image.members.push_back({left, picture_flood(atoi(right.c_str()))});
             i++;
-        } else if (arg == "--afs-repeat" && value) {
-            afs_repeat = atoi(value);
-            i++;
         } else if (arg[0] != '-' && out.empty()) {
             out = arg;
         } else {
@@ -138,14 +115,7 @@ int main(int argc, char** argv) {
         fputs(USAGE, stderr);
         return 1;
     }
-    // The entries that repeat the first take no room in the archive: they are made to point at the
-    // first entry's bytes once it is written.
-    const size_t first_repeat = image.afs_entries.size();
-    for (int r = 0; r < afs_repeat && !image.afs_entries.empty(); r++)
-        image.afs_entries.push_back({image.afs_entries[0].name, {}});
     std::string problem = write_disc_image(out, image);
-    if (problem.empty() && afs_repeat > 0 && !image.afs_entries.empty())
-        problem = repeat_first_afs_entry(out, first_repeat);
     if (!problem.empty()) {
         fprintf(stderr, "make-disc: %s\n", problem.c_str());
         return 1;

@@ -185,8 +185,9 @@ TEST(OutputFile, TemporaryNamesAreOursAndNoOutputNameCanTakeOne) {
                           Case{"~vessaryn-notes.tmp", false, 0}, Case{"TITLE.BMP", false, 0}}) {
         uint32_t process = 0;
         EXPECT_EQ(output_is_temporary_name(c.name, &process), c.ours) << c.name;
-        if (c.ours)
+        if (c.ours) {
             EXPECT_EQ(process, c.process) << c.name;
+        }
     }
 }
 

@@ -124,6 +124,14 @@ void remove_stale_temporary(const char* name, void* folder) {
 
 void output_set_limits(const OutputLimits& limits) {
     output.limits = limits;
+    // Until the next job or member begins, nothing is counted against them.
+    output.job_byte_limit = UINT64_MAX;
+    output.job_bytes = 0;
+    output.job_spent = false;
+    output.member_byte_limit = UINT64_MAX;
+    output.member_bytes = 0;
+    output.member_files = 0;
+    output.limit_reached = LimitReached::NONE;
 }
 
 bool output_is_temporary_name(const char* name, uint32_t* process) {

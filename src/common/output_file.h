@@ -28,7 +28,8 @@ struct OutputLimits {
 constexpr uint64_t GIBIBYTE = uint64_t{1} << 30;
 constexpr OutputLimits OUTPUT_LIMITS = {65535, 1024, 4 * GIBIBYTE, 32, 4 * GIBIBYTE};
 
-// The limits in force; tests set smaller ones to reach both sides of each quickly.
+// The limits in force; tests set smaller ones to reach both sides of each quickly. What was counted
+// is forgotten: until the next output_begin_job and output_begin_member nothing is limited.
 void output_set_limits(const OutputLimits& limits);
 
 // The name of a temporary file: "~vessaryn-" process id "-" sequence ".tmp". Output names all end in

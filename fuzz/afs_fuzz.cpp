@@ -10,10 +10,12 @@
 #include "common/platform.h"
 #include "common/workspace.h"
 #include "disc/disc.h"
+#include "fuzz_support.h"
 #include "sound/sound.h"
 
 namespace {
 
+std::string output_folder;
 std::string image_path;
 std::vector<uint8_t> image;
 
@@ -22,10 +24,8 @@ std::vector<uint8_t> image;
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
     workspace_setup(nullptr);
     init_ahx_tables();
-    std::string folder = std::string(VESSARYN_FUZZ_SCRATCH) + "/afs/";
-    std::filesystem::create_directories(folder);
-    snprintf(workspace.program_directory, sizeof workspace.program_directory, "%s", folder.c_str());
-    image_path = folder + "image.cvm";
+    output_folder = fuzz_worker_folder("afs");
+    image_path = output_folder.substr(0, output_folder.size() - 1) + "-image.cvm";
     workspace.conversion_mode = MODE_SOUNDS;
     return 0;
 }
@@ -40,7 +40,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     workspace.source_file = platform_open_source(image_path.c_str());
     if (workspace.source_file == INVALID_FILE)
         return 0;
+    fuzz_small_limits();
     walk_afs_archive();
+    fuzz_clear_folder(output_folder);
     platform_close_file(workspace.source_file);
     workspace.source_file = INVALID_FILE;
     return 0;

@@ -1,45 +1,59 @@
 // Arbitrary member bytes through the picture path (TIM2, pack, OOCH), files written to a scratch folder.
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
+#include <string>
+#include <vector>
 
 #include "common/workspace.h"
 #include "disc/disc.h"
+#include "fuzz_support.h"
 
 namespace {
 
-std::filesystem::path output_folder;
+std::string output_folder;
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
     if (!workspace_setup(nullptr))
         return 1;
-    output_folder = std::filesystem::path(VESSARYN_FUZZ_SCRATCH) / "picture";
-    std::filesystem::create_directories(output_folder);
-    snprintf(workspace.program_directory, sizeof workspace.program_directory, "%s/", output_folder.string().c_str());
+    output_folder = fuzz_worker_folder("picture");
     return 0;
 }
 
-// The first byte chooses how the member is taken: bit 0 only shows it, bit 1 writes PNG rather than
-// BMP, the rest picks a background. The other bytes are the member.
+// Byte 0 chooses how the member is taken: bit 0 only shows it, bit 1 writes PNG rather than BMP, the
+// rest picks a background. Byte 1: the name's length (low 5 bits) and a failure to inject (high 3
+// bits, see fuzz_arm_fault), byte 2 the calls before it fails; then the name, then the member.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size < 1 || size - 1 >= MEMBER_BUFFER_BYTES)
+    if (size < 3)
         return 0;
     const uint8_t flags = data[0];
+    const size_t name_length = data[1] & 31;
+    if (size < 3 + name_length)
+        return 0;
+    const std::string name(reinterpret_cast<const char*>(data + 3), name_length);
+    const uint8_t* member = data + 3 + name_length;
+    const size_t member_size = size - 3 - name_length;
     workspace.conversion_mode = (flags & 1) ? MODE_VIEW : MODE_PICTURES;
     workspace.output_format = (flags & 2) ? FORMAT_PNG : FORMAT_BMP;
     workspace.background_colour = {flags & 0xF0, (flags & 0x0C) << 4, 255 - (flags & 0xF0)};
     workspace.files_written = 0;
-    memcpy(workspace.member_buffer, data + 1, size - 1);
-    convert_picture_member(workspace.member_buffer, MEMBER_BUFFER_BYTES, static_cast<uint32_t>(size - 1), "FUZZ");
-    // Files written are cleared away so that a long run does not fill the disc.
-    if (workspace.files_written > 0) {
-        std::error_code error;
-        for (const auto& entry : std::filesystem::directory_iterator(output_folder, error))
-            std::filesystem::remove(entry.path(), error);
+    snprintf(workspace.member_path, sizeof workspace.member_path, "FUZZ/%s", name.c_str());
+    // A member larger than member_buffer has memory of its own size, as in a walk.
+    std::vector<uint8_t> large;
+    uint8_t* bytes = workspace.member_buffer;
+    size_t capacity = MEMBER_BUFFER_BYTES;
+    if (member_size > MEMBER_BUFFER_BYTES) {
+        large.resize(member_size);
+        bytes = large.data();
+        capacity = member_size;
     }
+    memcpy(bytes, member, member_size);
+    fuzz_small_limits();
+    output_begin_member(member_size);
+    fuzz_arm_fault(data[1] >> 5, data[2]);
+    convert_picture_member(bytes, capacity, static_cast<uint32_t>(member_size), name.c_str());
+    platform_clear_faults();
+    fuzz_clear_folder(output_folder);
     return 0;
 }

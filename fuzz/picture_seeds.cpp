@@ -9,9 +9,14 @@
 
 namespace {
 
+// The flag byte, the name (its length, no failure, the name) and the member.
 void write_seed(const std::string& folder, const std::string& name, uint8_t flags, const std::vector<uint8_t>& member) {
+    const std::string member_name = "TITLE";
     std::ofstream out(folder + "/" + name, std::ios::binary);
     out.put(static_cast<char>(flags));
+    out.put(static_cast<char>(member_name.size()));
+    out.put(0);
+    out << member_name;
     out.write(reinterpret_cast<const char*>(member.data()), static_cast<std::streamsize>(member.size()));
 }
 

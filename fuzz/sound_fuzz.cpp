@@ -2,37 +2,56 @@
 // into outputs of exactly their given room.
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "common/bit_reader.h"
 #include "common/workspace.h"
+#include "fuzz_support.h"
 #include "sound/sound.h"
+
+namespace {
+
+std::string output_folder;
+
+}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
     workspace_setup(nullptr);
     init_ahx_tables();
-    std::string folder = std::string(VESSARYN_FUZZ_SCRATCH) + "/sound/";
-    std::filesystem::create_directories(folder);
-    snprintf(workspace.program_directory, sizeof workspace.program_directory, "%s", folder.c_str());
+    output_folder = fuzz_worker_folder("sound");
     return 0;
 }
 
+// The input ends with its member's name and what to fail: ... NAME, the calls before the failure,
+// and a byte of the name's length (low 5 bits) and the failure (high 3 bits, see fuzz_arm_fault).
+// Everything before is the stream.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size > MEMBER_BUFFER_BYTES)
+    if (size < 2)
         return 0;
+    const uint8_t last = data[size - 1];
+    const size_t name_length = last & 31;
+    if (size < 2 + name_length)
+        return 0;
+    const size_t stream_size = size - 2 - name_length;
+    const std::string name(reinterpret_cast<const char*>(data + stream_size), name_length);
+    snprintf(workspace.member_path, sizeof workspace.member_path, "FUZZ/%s", name.c_str());
+    fuzz_small_limits();
+    output_begin_member(stream_size);
+    fuzz_arm_fault(last >> 5, data[size - 2]);
     // The fuzzer's own bytes, so a read past the member is caught.
-    convert_sound_stream(data, workspace.work_buffer, static_cast<uint32_t>(size), "FUZZ");
+    convert_sound_stream(data, workspace.work_buffer, static_cast<uint32_t>(stream_size), name.c_str());
+    platform_clear_faults();
+    fuzz_clear_folder(output_folder);
 
     // The decoders alone, into an output of a size the input chooses.
-    if (size < 3)
+    if (stream_size < 3)
         return 0;
     const size_t room = static_cast<size_t>(data[0]) * 37 + data[1];
     std::vector<uint8_t> pcm(room);
-    decode_adx(data + 3, size - 3, pcm.data(), room, static_cast<int32_t>(data[2]) * 9, data[2] & 3);
+    decode_adx(data + 3, stream_size - 3, pcm.data(), room, static_cast<int32_t>(data[2]) * 9, data[2] & 3);
     BitReader reader;
-    bit_reader_init(reader, data + 2, size - 2);
+    bit_reader_init(reader, data + 2, stream_size - 2);
     AhxFrameHeader header;
     std::vector<uint8_t> frames(room * 12);
     decode_ahx(reader, header, frames.data(), frames.size());

@@ -9,9 +9,14 @@
 
 namespace {
 
+// The stream, then its member's name, no failure and the name's length.
 void write_seed(const std::string& folder, const std::string& name, const std::vector<uint8_t>& bytes) {
+    const std::string member_name = "BGM_01";
     std::ofstream out(folder + "/" + name, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out << member_name;
+    out.put(0);
+    out.put(static_cast<char>(member_name.size()));
 }
 
 // Frames whose every allocation code is 1 (3 steps), under a given header; mode index 4 pairs the

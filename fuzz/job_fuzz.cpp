@@ -1,0 +1,70 @@
+// Fuzzes the whole job over a disc image: size and signature recognition, the ISO 9660 and AFS
+// walks, the dispatch to every converter, and the failures of writes and allocations.
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "common/platform.h"
+#include "common/workspace.h"
+#include "disc/disc.h"
+#include "fuzz_support.h"
+#include "sound/sound.h"
+
+namespace {
+
+std::string output_folder;
+std::string image_path;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
+    if (!workspace_setup(nullptr))
+        return 1;
+    init_ahx_tables();
+    output_folder = fuzz_worker_folder("job");
+    image_path = output_folder.substr(0, output_folder.size() - 1) + "-image.cvm";
+    return 0;
+}
+
+// Byte 0: bits 0-2 which of the six sizes (modulo 6; 6 and 7 give a file of the body's own size, not
+// a target), bits 3-4 the mode (pictures, view, sounds, sounds), bit 5 PNG, bit 6 no "CVMH". Byte 1:
+// the failure to inject (see fuzz_arm_fault), byte 2 the calls before it. The rest is laid into a
+// sparse image of that size at the directory (kinds 0 to 2) or the AFS archive (kind 3).
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 3)
+        return 0;
+    const uint8_t flags = data[0];
+    const int position = flags & 7;
+    const bool target_size = position < 6;
+    const uint64_t at = target_size && (position & 3) == 3 ? AFS_ARCHIVE_OFFSET : ISO_DIRECTORY_OFFSET;
+    const uint64_t image_size = target_size ? static_cast<uint64_t>(DISC_SIZES[position]) : at + size - 3;
+    {
+        std::filesystem::remove(image_path);
+        std::ofstream out(image_path, std::ios::binary | std::ios::trunc);
+        if (!(flags & 0x40))
+            out.write("CVMH", 4);
+        out.seekp(static_cast<std::streamoff>(at));
+        out.write(reinterpret_cast<const char*>(data + 3), static_cast<std::streamsize>(size - 3));
+    }
+    std::error_code error;
+    std::filesystem::resize_file(image_path, image_size, error);
+    if (error)
+        return 0;
+
+    const int modes[] = {MODE_PICTURES, MODE_VIEW, MODE_SOUNDS, MODE_SOUNDS};
+    workspace.conversion_mode = modes[(flags >> 3) & 3];
+    workspace.output_format = (flags & 0x20) ? FORMAT_PNG : FORMAT_BMP;
+    workspace.source_file = platform_open_source(image_path.c_str());
+    if (workspace.source_file == INVALID_FILE)
+        return 0;
+    fuzz_small_limits();
+    fuzz_arm_fault(data[1], data[2]);
+    run_conversion_job(workspace.member_buffer, workspace.work_buffer, workspace.directory_buffer);
+    platform_clear_faults();
+    platform_close_file(workspace.source_file);
+    workspace.source_file = INVALID_FILE;
+    fuzz_clear_folder(output_folder);
+    return 0;
+}

@@ -46,7 +46,7 @@ struct OutputState {
 OutputState output;
 
 uint64_t scaled_limit(uint64_t size, uint64_t factor, uint64_t floor) {
-    uint64_t scaled = size > UINT64_MAX / factor ? UINT64_MAX : size * factor;
+    uint64_t scaled = factor != 0 && size > UINT64_MAX / factor ? UINT64_MAX : size * factor;
     return scaled > floor ? scaled : floor;
 }
 

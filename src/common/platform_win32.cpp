@@ -124,8 +124,8 @@ int platform_replace_file(const char* from, const char* to) {
     if (platform_fault_due(FAULT_REPLACE) || !to_wide(from, wide_from, PATH_CAPACITY) ||
         !to_wide(to, wide_to, PATH_CAPACITY))
         return -1;
-    // A link of that name is replaced itself; MOVEFILE_WRITE_THROUGH returns once the move is done.
-    return MoveFileExW(wide_from, wide_to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) ? 0 : -1;
+    // A link of that name is replaced itself, never what it points to.
+    return MoveFileExW(wide_from, wide_to, MOVEFILE_REPLACE_EXISTING) ? 0 : -1;
 }
 
 void platform_remove_file(const char* path) {

@@ -26,10 +26,9 @@ void record_skip(const char* member_path, int picture_number, const char* reason
     skips.push_back(std::string(member_path) + "|" + std::to_string(picture_number) + "|" + reason);
 }
 
-// A fresh output folder as program_directory, the workspace set up, the limits as shipped.
+// A fresh output folder as program_directory, the limits as shipped. The output side needs none of
+// the workspace's buffers.
 std::string output_folder(const std::string& name) {
-    static bool set_up = workspace_setup(nullptr);
-    EXPECT_TRUE(set_up);
     std::string folder = std::string(VESSARYN_TEST_ROOT) + "/output/" + name + "/";
     fs::remove_all(folder);
     fs::create_directories(folder);

@@ -173,8 +173,8 @@ bool output_begin_member(uint64_t member_size) {
     output.limit_reached = LimitReached::NONE;
     if (output.job_bytes < output.job_byte_limit && !output.job_spent)
         return true;
-    report_skip(-1, "not converted: the job has written the most an image of %" PRIu64 " bytes may give (%" PRIu64
-                " bytes)", output.image_bytes, output.job_byte_limit);
+    report_skip(-1, "%" PRIu64 " bytes of files in this job: the most an image of %" PRIu64 " bytes may give",
+                output.job_byte_limit, output.image_bytes);
     return false;
 }
 
@@ -183,14 +183,13 @@ int output_end_member(int converted) {
         return converted;
     switch (output.limit_reached) {
     case LimitReached::MEMBER_FILES:
-        return report_skip(-1, "the rest skipped after %" PRIu32 " files, the most one member may give",
-                           output.member_files);
+        return report_skip(-1, "the rest, past %" PRIu32 " files: the most one member may give", output.member_files);
     case LimitReached::MEMBER_BYTES:
-        return report_skip(-1, "the rest skipped: its files reached the most a member of %" PRIu64
-                           " bytes may give (%" PRIu64 " bytes)", output.member_size, output.member_byte_limit);
+        return report_skip(-1, "the rest, past %" PRIu64 " bytes of files: the most a member of %" PRIu64
+                           " bytes may give", output.member_byte_limit, output.member_size);
     case LimitReached::JOB_BYTES:
-        return report_skip(-1, "the rest skipped: the job has written the most an image of %" PRIu64
-                           " bytes may give (%" PRIu64 " bytes)", output.image_bytes, output.job_byte_limit);
+        return report_skip(-1, "the rest, past %" PRIu64 " bytes of files in this job: the most an image of %" PRIu64
+                           " bytes may give", output.job_byte_limit, output.image_bytes);
     case LimitReached::NONE:
         break;
     }

@@ -150,7 +150,7 @@ if [ -z "$runner" ]; then
       "$convert" pictures --output "$scratch/flood" "$scratch/flood.cvm"
     [ "$(ls "$scratch/flood" | wc -l)" = 65535 ] || fail "$entries x 255 pictures: $(ls "$scratch/flood" | wc -l) files"
     if [ "$entries" = 258 ]; then
-      grep -q "FLOOD.PAK.*the rest skipped after 65535 files, the most one member may give" <<<"$err" ||
+      grep -q "FLOOD.PAK: skipped: the rest, past 65535 files: the most one member may give" <<<"$err" ||
         fail "the flooding member is not named: $(tail -2 <<<"$err")"
     fi
     [ $((SECONDS - started)) -lt 60 ] || fail "$entries x 255 pictures took $((SECONDS - started)) s"

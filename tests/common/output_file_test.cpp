@@ -222,7 +222,7 @@ TEST(OutputFile, AMemberWritesAtMostItsFileLimit) {
         ASSERT_EQ(write_whole(folder + "F" + std::to_string(i) + ".BMP", "f"), 0) << i;
     EXPECT_EQ(write_whole(folder + "F3.BMP", "f"), -1);
     EXPECT_EQ(output_end_member(-1), 0);
-    EXPECT_EQ(skips, std::vector<std::string>{"BIG.PAK|0|the rest skipped after 3 files, the most one member may give"});
+    EXPECT_EQ(skips, std::vector<std::string>{"BIG.PAK|0|the rest, past 3 files: the most one member may give"});
     EXPECT_EQ(workspace.members_skipped, 1);
     EXPECT_EQ(names_in(folder).size(), 3u);
     // The next member starts afresh; a failure that is not a limit stays a failure.
@@ -258,7 +258,7 @@ TEST(OutputFile, AMemberWritesAtMostItsByteLimit) {
         EXPECT_EQ(names_in(folder).size(), c.written ? 2u : 1u) << why;
     }
     ASSERT_EQ(skips.size(), 1u);
-    EXPECT_NE(skips[0].find("the rest skipped: its files reached the most a member of 100 bytes may give (400 bytes)"),
+    EXPECT_NE(skips[0].find("the rest, past 400 bytes of files: the most a member of 100 bytes may give"),
               std::string::npos)
         << skips[0];
 }
@@ -277,7 +277,7 @@ TEST(OutputFile, AJobWritesAtMostItsByteLimit) {
         EXPECT_FALSE(output_begin_member(1)) << bytes;  // spent either way: 100 of 100, or 101 asked
         EXPECT_EQ(workspace.members_skipped, bytes == 100 ? 1 : 2);
     }
-    EXPECT_NE(skips.back().find("not converted: the job has written the most an image of 50 bytes may give (100 bytes)"),
+    EXPECT_NE(skips.back().find("100 bytes of files in this job: the most an image of 50 bytes may give"),
               std::string::npos)
         << skips.back();
     // A new job starts afresh.

@@ -56,10 +56,10 @@ TEST(OutputLimit, EntriesRepeatingOneStreamEndAtTheJobsLimit) {
         EXPECT_EQ(files_in(folder).size(), static_cast<size_t>(whole)) << limit;
         EXPECT_EQ(run.members_skipped, static_cast<int>(ENTRIES) - whole) << limit;
         ASSERT_EQ(run.skips.size(), ENTRIES - whole);
-        const std::string first = whole == 3 ? "AFS/3/loop.adx: not converted: " : "AFS/2/loop.adx: the rest skipped: ";
-        EXPECT_EQ(run.skips[0], first + "the job has written the most an image of 421693440 bytes may give (" +
-                                    std::to_string(limit) + " bytes)");
-        EXPECT_NE(run.skips.back().find("AFS/65534: not converted: the job has written the most"), std::string::npos)
-            << run.skips.back();
+        const std::string first = whole == 3 ? "AFS/3/loop.adx: " : "AFS/2/loop.adx: the rest, past ";
+        EXPECT_EQ(run.skips[0], first + std::to_string(limit) +
+                                    " bytes of files in this job: the most an image of 421693440 bytes may give");
+        EXPECT_EQ(run.skips.back(), "AFS/65534: " + std::to_string(limit) +
+                                        " bytes of files in this job: the most an image of 421693440 bytes may give");
     }
 }

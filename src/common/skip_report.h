@@ -11,7 +11,9 @@ void set_skip_receiver(SkipReceiver receiver);
 // 0 or more (the running index of the member's pictures), and says why. Counts the skip in
 // workspace.members_skipped. Returns 0, so a converter can end with it: the job goes on.
 int report_skip(int picture_index, const char* reason_format, ...)
-#if defined(__GNUC__)
+#if defined(__MINGW32__)
+    __attribute__((format(gnu_printf, 2, 3)))  // MinGW's C++ runtime formats as C99 does (%zu)
+#elif defined(__GNUC__)
     __attribute__((format(printf, 2, 3)))
 #endif
     ;

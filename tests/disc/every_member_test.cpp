@@ -2,11 +2,13 @@
 // buffers, and each loss named with the member's path on the disc.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "common/platform.h"
 #include "common/workspace.h"
 #include "disc/job_fixture.h"
 #include "picture_builder.h"
@@ -86,4 +88,22 @@ TEST(EveryMember, MembersLargerThanTheMemberBufferComeOutWhole) {
     EXPECT_EQ(files_in(folder), (Names{"BIG000.BMP", "BIG001.BMP", "SMALL.BMP"}));
     EXPECT_EQ(read_file(folder + "BIG001.BMP").size(), 54u + 1000u * 768 * 3);
     EXPECT_TRUE(run.skips.empty());
+}
+
+TEST(EveryMember, AMemberWhoseMemoryCannotBeHadIsNamedAndTheJobGoesOn) {
+    std::vector<uint8_t> large = build_tim2({make_direct_picture(1000, 1400, 3, 4, false)});
+    ASSERT_GT(large.size(), MEMBER_BUFFER_BYTES);
+    DiscImage image;
+    image.size_position = 1;
+    image.members = {{"LARGE.TM2", large}, {"SMALL.TM2", build_tim2({make_direct_picture(3, 2, 3, 3, false)})}};
+    std::string path = (std::filesystem::path(VESSARYN_TEST_ROOT) / "every-memory.cvm").string();
+    ASSERT_EQ(write_disc_image(path, image), "");
+    workspace.output_format = FORMAT_BMP;
+    std::string folder = scratch_folder("every-memory");
+    platform_inject_fault(FAULT_ALLOC, 0);  // the large member's own memory
+    JobRun run = run_job_on_image(path, MODE_PICTURES, folder);
+    platform_clear_faults();
+    EXPECT_EQ(run.result, JOB_DONE);
+    EXPECT_EQ(files_in(folder), Names{"SMALL.BMP"});
+    EXPECT_EQ(run.skips, Names{"LARGE.TM2: not enough memory for a member of " + std::to_string(large.size()) + " bytes"});
 }

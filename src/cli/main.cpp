@@ -13,13 +13,14 @@
 #include "common/version.h"
 #include "common/workspace.h"
 #include "disc/disc.h"
+#include "gallery/gallery_job.h"
 #include "sound/sound.h"
 
 namespace {
 
 constexpr const char* USAGE =
     "usage: vessaryn-convert pictures|sounds|view [--output DIR] [--format bmp|png]\n"
-    "                        [--background R,G,B] [--quiet] IMAGE\n"
+    "                        [--background R,G,B] [--gallery] [--quiet] IMAGE\n"
     "       vessaryn-convert --version\n"
     "\n"
     "Takes the pictures (as BMP or PNG) or the sounds (as WAV) out of a CVM disc image of\n"
@@ -28,6 +29,7 @@ constexpr const char* USAGE =
     "  --output DIR        where the files go (default: the current folder; made if missing)\n"
     "  --format bmp|png    picture files (default bmp)\n"
     "  --background R,G,B  what semi-transparent pixels are blended against (default 255,255,255)\n"
+    "  --gallery           also index.html: a page to browse the pictures and play the sounds\n"
     "  --quiet             no progress, no summary\n"
     "  --version           the version, and nothing else\n"
     "\n"
@@ -43,6 +45,7 @@ struct Options {
     int format = FORMAT_BMP;
     BackgroundColour background = {255, 255, 255};
     bool quiet = false;
+    bool gallery = false;
     std::string output = ".";
     std::string image;
 };
@@ -86,6 +89,8 @@ int parse_arguments(const std::vector<std::string>& argv, Options& options) {
             return 0;
         } else if (strcmp(arg, "--quiet") == 0 || strcmp(arg, "-q") == 0) {
             options.quiet = true;
+        } else if (strcmp(arg, "--gallery") == 0) {
+            options.gallery = true;
         } else if (strcmp(arg, "--output") == 0 || strcmp(arg, "--format") == 0 || strcmp(arg, "--background") == 0) {
             if (value == nullptr)
                 return usage_error((std::string(arg) + " needs a value").c_str());
@@ -120,6 +125,8 @@ int parse_arguments(const std::vector<std::string>& argv, Options& options) {
         return usage_error("say pictures, sounds or view");
     if (options.image.empty())
         return usage_error("no IMAGE given");
+    if (options.gallery && options.mode == MODE_VIEW)
+        return usage_error("--gallery is for pictures and sounds");
     return -1;
 }
 
@@ -202,9 +209,18 @@ int main(int argc, char** argv) {
     platform_catch_interrupt();
     platform_set_message_receiver(receive_message);
     set_skip_receiver(receive_skip);
+    if (options.gallery)
+        gallery_collect(options.image, receive_skip);
     progress_bar_start(options.quiet);
     int result = run_conversion_job(workspace.member_buffer, workspace.work_buffer, workspace.directory_buffer);
     progress_bar_finish();
+    if (options.gallery && result == JOB_DONE) {
+        const std::string problem = gallery_finish();
+        if (!problem.empty()) {
+            fprintf(stderr, "vessaryn-convert: %sindex.html: %s\n", workspace.program_directory, problem.c_str());
+            result = JOB_CONVERT_FAILED;
+        }
+    }
 
     if (const char* problem = describe(result))
         fprintf(stderr, "vessaryn-convert: %s: %s\n", options.image.c_str(), problem);

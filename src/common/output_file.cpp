@@ -8,6 +8,7 @@
 #include "common/platform.h"
 #include "common/skip_report.h"
 #include "common/workspace.h"
+#include "common/written_file.h"
 
 namespace {
 
@@ -257,6 +258,7 @@ int output_close(bool failed) {
         return -1;
     workspace.files_written++;
     output.member_files++;
+    report_written_file(output.final_path);
     return 0;
 }
 

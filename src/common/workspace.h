@@ -15,6 +15,9 @@ enum OutputFormat : int { FORMAT_BMP = 0, FORMAT_PNG = 1 };
 // The value of an indexed kind is the number of palette entries it uses.
 enum PixelKind : int { PIXELS_DIRECT = 0, PIXELS_INDEX4 = 16, PIXELS_INDEX8 = 256 };
 
+// How a picture's file shows its colours: its own palette, blended against the background, or with alpha.
+enum PictureColours : int { COLOURS_PALETTE = 0, COLOURS_BLENDED = 1, COLOURS_ALPHA = 2 };
+
 // What a job ends with; the front ends turn it into a message.
 enum JobResult : int {
     JOB_DONE = 0,          // every member was walked
@@ -95,6 +98,8 @@ struct Workspace {
     int screen_height = SCREEN_HEIGHT;
     int picture_width = 640;
     int picture_height = 448;
+    int picture_depth = 0;    // bits per pixel the TIM2 file stores the picture in hand in
+    int picture_colours = 0;  // PictureColours of the file being written
     Palette palette = {};
 
     // Where every output file goes, with its trailing separator (UTF-8); empty: the current folder.

@@ -222,6 +222,7 @@ int compose_picture(uint8_t* pixels, size_t pixel_bytes, const char* base_name, 
     if (kind != PIXELS_DIRECT && palette_opaque(kind)) {
         preview_indexed(pixels, kind, columns, rows);
         platform_send_message(workspace.main_window, MSG_SHOW_SCREEN, 0);
+        workspace.picture_colours = COLOURS_PALETTE;
         return write_picture(workspace.output_format, pixels, pixel_bytes, base_name, picture_index, kind);
     }
 
@@ -245,6 +246,7 @@ int compose_picture(uint8_t* pixels, size_t pixel_bytes, const char* base_name, 
         platform_send_message(workspace.main_window, MSG_SHOW_SCREEN, 0);
         // BMP files show the blended pixels; PNG files keep the alpha.
         const int format = workspace.output_format;
+        workspace.picture_colours = format == FORMAT_BMP ? COLOURS_BLENDED : COLOURS_ALPHA;
         const uint8_t* written = format == FORMAT_BMP ? bgr_pixels : rgba_pixels;
         const size_t written_bytes = static_cast<size_t>((format == FORMAT_BMP ? 3 : 4) * count);
         result = write_picture(format, written, written_bytes, base_name, picture_index, PIXELS_DIRECT);

@@ -98,6 +98,8 @@ int tim2_read_picture(uint8_t* data, size_t size, size_t header, uint8_t* pixel_
     int image_type = fields[TIM2_IMAGE_TYPE];
     workspace.picture_width = read_u16_le(fields + TIM2_WIDTH);
     workspace.picture_height = read_u16_le(fields + TIM2_HEIGHT);
+    workspace.picture_depth =
+        clut_size != 0 ? (image_type == TIM2_TYPE_INDEX4 ? 4 : 8) : 8 * tim2_direct_pixel_bytes(image_type);
     const int width = workspace.picture_width;
     const int height = workspace.picture_height;
     if (width == 0 || height == 0)

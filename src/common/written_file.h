@@ -1,0 +1,19 @@
+// Files that came out whole, each said to the front end as it is closed: what a gallery of the job
+// lists. The file's own facts stand beside it in the workspace while it is written.
+#pragma once
+
+// A picture file as written: its size, the depth the TIM2 file stores it in, how its colours came out.
+struct WrittenPicture {
+    int width;
+    int height;
+    int depth;    // bits per pixel as stored: 4 or 8 (indexed), 16, 24 or 32 (direct)
+    int colours;  // PictureColours
+};
+
+// path: the file as written (the output folder and its name), UTF-8; member_path: the member it came
+// from, as a skip report names it; picture: the picture's facts, nullptr for a sound file.
+using WrittenFileReceiver = void (*)(const char* path, const char* member_path, const WrittenPicture* picture);
+void set_written_file_receiver(WrittenFileReceiver receiver);
+
+// Said by the output file once a file of path is closed whole.
+void report_written_file(const char* path);

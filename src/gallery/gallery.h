@@ -1,0 +1,74 @@
+// The gallery of a job: one self-contained HTML page beside the files, to browse every picture,
+// play every sound and read what was skipped. Built from a plain model of what came out.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct GalleryPicture {
+    std::string file;         // relative to the page, "/" between folders, UTF-8
+    std::string member_path;  // the member's path on the disc
+    int width = 0;
+    int height = 0;
+    std::string kind;         // "8-bit", "32-bit, with alpha", ...
+};
+
+struct GallerySound {
+    std::string file;
+    std::string member_path;
+    uint32_t frames = 0;  // samples per channel
+    int rate = 0;
+    int channels = 0;
+    bool looped = false;  // the WAV's smpl chunk gives a loop
+    uint32_t loop_start = 0;  // first and last sample of the loop, per channel
+    uint32_t loop_end = 0;
+};
+
+struct GallerySkip {
+    std::string member_path;
+    int picture_number = 0;  // 1 for the member's first picture; 0: the whole member
+    std::string reason;
+};
+
+struct Gallery {
+    std::string title;  // the disc image's file name
+    std::vector<GalleryPicture> pictures;
+    std::vector<GallerySound> sounds;
+    std::vector<GallerySkip> skipped;
+};
+
+// One image's gallery on the top page of several.
+struct GalleryLink {
+    std::string title;
+    std::string page;  // relative to the top page: "TEX/index.html"
+    size_t pictures = 0;
+    size_t sounds = 0;
+    size_t skipped = 0;
+};
+
+// The file name every gallery page has in its folder.
+constexpr const char* GALLERY_PAGE_NAME = "index.html";
+
+// "4-bit", "8-bit", "16-bit", "24-bit" or "32-bit", with ", blended" or ", with alpha" when the
+// picture carries an alpha (32-bit, or indexed with a translucent palette: colours not COLOURS_PALETTE).
+std::string gallery_picture_kind(int depth, int colours);
+
+// The facts of the WAV file at path (UTF-8): rate, channels, samples and the first loop of its smpl
+// chunk. False when it cannot be read or is no PCM WAV file.
+bool gallery_read_wav(const std::string& path, GallerySound& sound);
+
+// The pages, as UTF-8 HTML: every name and path escaped, every link relative and percent-encoded.
+std::string gallery_page(const Gallery& gallery);
+std::string gallery_top_page(const std::string& title, const std::vector<GalleryLink>& images);
+
+// Writes page as folder/GALLERY_PAGE_NAME (folder UTF-8, empty: the current folder) by way of a
+// temporary file renamed over it, so a failed write leaves an earlier page whole and a link planted
+// under the name is replaced, not followed. Empty, or what went wrong.
+std::string gallery_write_page(const std::string& folder, const std::string& page);
+
+// Text as HTML text or attribute value; a relative path as a URL path (each byte but letters,
+// digits, "-._~" and "/" as %XX).
+std::string html_escape(std::string_view text);
+std::string url_path(std::string_view relative);

@@ -1,0 +1,65 @@
+// Collecting a job's gallery from the core's reports.
+#include "gallery/gallery_job.h"
+
+#include <cstring>
+
+#include "common/platform.h"
+#include "common/workspace.h"
+#include "common/written_file.h"
+#include "gallery/gallery.h"
+
+namespace {
+
+// The gallery being collected, and the front end's skip receiver.
+Gallery collected;
+SkipReceiver forward_skip = nullptr;
+
+// The file as the page links it: from the output folder on, "/" between folders.
+std::string page_relative(const char* path) {
+    const size_t folder = strlen(workspace.program_directory);
+    std::string relative = strncmp(path, workspace.program_directory, folder) == 0 ? path + folder : path;
+    for (char& c : relative)
+        if (platform_is_separator(c))
+            c = '/';
+    return relative;
+}
+
+void collect_written_file(const char* path, const char* member_path, const WrittenPicture* picture) {
+    if (picture == nullptr) {
+        GallerySound sound;
+        sound.file = page_relative(path);
+        sound.member_path = member_path;
+        collected.sounds.push_back(std::move(sound));
+        return;
+    }
+    collected.pictures.push_back({page_relative(path), member_path, picture->width, picture->height,
+                                  gallery_picture_kind(picture->depth, picture->colours)});
+}
+
+void collect_skip(const char* member_path, int picture_number, const char* reason) {
+    collected.skipped.push_back({member_path, picture_number, reason});
+    if (forward_skip != nullptr)
+        forward_skip(member_path, picture_number, reason);
+}
+
+}  // namespace
+
+void gallery_collect(const std::string& image, SkipReceiver forward) {
+    size_t name = image.size();
+    while (name > 0 && !platform_is_separator(image[name - 1]))
+        name--;
+    collected = Gallery{image.substr(name), {}, {}, {}};
+    forward_skip = forward;
+    set_written_file_receiver(collect_written_file);
+    set_skip_receiver(collect_skip);
+}
+
+std::string gallery_finish() {
+    set_written_file_receiver(nullptr);
+    set_skip_receiver(forward_skip);
+    for (GallerySound& sound : collected.sounds)
+        gallery_read_wav(workspace.program_directory + sound.file, sound);
+    std::string problem = gallery_write_page(workspace.program_directory, gallery_page(collected));
+    collected = Gallery{};
+    return problem;
+}

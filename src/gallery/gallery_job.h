@@ -1,0 +1,16 @@
+// A job's gallery collected as the job runs: every file reported written and every skip, in the
+// order they come, then written as the page of the output folder.
+#pragma once
+
+#include <string>
+
+#include "common/skip_report.h"
+
+// Takes the written-file receiver and the skip receiver for the job about to run; forward, the front
+// end's own skip receiver, is still called for every skip. The page is titled with the file name of
+// image, the disc image's path (UTF-8).
+void gallery_collect(const std::string& image, SkipReceiver forward);
+
+// Ends the collection: reads each sound's facts from its file and writes the page into the output
+// folder (workspace.program_directory). Empty, or what went wrong with the page.
+std::string gallery_finish();

@@ -9,6 +9,7 @@ PACKAGES=(
   ffmpeg twolame genisoimage imagemagick python3-pil libpng-tools
   clang libclang-rt-14-dev
   zip unzip man-db groff-base
+  chromium nodejs
 )
 
 as_root() {

@@ -14,9 +14,10 @@ namespace {
 
 constexpr const char* USAGE =
     "usage: make-disc [options] OUT.CVM\n"
-    "  --sample pictures|sounds|voice|names|edge-pictures  a built-in sample disc (voice: an AFS\n"
-    "                             archive, position 3; names: colliding and Japanese member names;\n"
-    "                             edge-pictures: the picture cases that once came out wrong)\n"
+    "  --sample NAME              a built-in sample disc: pictures, sounds, voice (an AFS\n"
+    "                             archive, position 3), names (colliding and Japanese member\n"
+    "                             names), edge-pictures (the picture cases that once came out\n"
+    "                             wrong), gallery (2,000 pictures, names with HTML's characters)\n"
     "  --position N               which of the six known sizes (0-5; default 1)\n"
     "  --size BYTES               another exact size (a file that is not a disc image)\n"
     "  --no-signature             leave out \"CVMH\"\n"
@@ -70,6 +71,7 @@ int main(int argc, char** argv) {
                     : which == "voice"         ? make_sample_voice_disc()
                     : which == "names"         ? make_sample_names_disc()
                     : which == "edge-pictures" ? make_edge_picture_disc()
+                    : which == "gallery"       ? make_sample_gallery_disc()
                                                : make_sample_picture_disc();
             i++;
         } else if (arg == "--position" && value) {

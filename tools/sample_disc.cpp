@@ -67,3 +67,36 @@ DiscImage make_sample_voice_disc() {
     add_sample_afs_entries(image);
     return image;
 }
+
+DiscImage make_sample_gallery_disc() {
+    DiscImage image;
+    image.size_position = 0;  // kind 0 reads directory bytes enough for a hundred members
+    // Every kind in turn: 32-bit translucent, 24-bit, 16-bit, 8-bit and 4-bit, opaque or translucent.
+    auto picture = [](int n) {
+        const int width = 8 + n * 37 % 120;
+        const int height = 8 + n * 53 % 90;
+        const unsigned seed = static_cast<unsigned>(n);
+        switch (n % 6) {
+        case 0: return make_direct_picture(width, height, 3, seed, true);
+        case 1: return make_direct_picture(width, height, 2, seed, false);
+        case 2: return make_direct_picture(width, height, 1, seed, false);
+        case 3: return make_indexed_picture(width, height, 5, 0x03, seed, false);
+        case 4: return make_indexed_picture(width, height, 4, 0x03, seed, n % 4 == 0);
+        default: return make_indexed_picture(width, height, 5, 0x83, seed, true);
+        }
+    };
+    for (int m = 0; m < 100; m++) {
+        std::vector<Tim2Picture> pictures;
+        for (int j = 0; j < 20; j++)
+            pictures.push_back(picture(20 * m + j));
+        const std::string number = std::to_string(100 + m).substr(1);
+        image.members.push_back({(m < 50 ? "BG/BG" : "CHR/CHR") + number + ".TM2", build_tim2(pictures)});
+    }
+    std::vector<uint8_t> broken = build_tim2({make_direct_picture(9, 3, 3, 7, true)});
+    broken.resize(broken.size() - 1);  // direct pixels one byte short
+    image.members.push_back({"EVENT/BROKEN.TM2", broken});
+    image.members.push_back({"EVENT/<script>\"&amp'X.TM2", build_tim2({picture(1)})});
+    image.members.push_back({"EVENT/MY PICTURE.TM2", build_tim2({picture(2)})});
+    image.members.push_back({"EVENT/\x83\x5E\x83\x43\x83\x67\x83\x8B\x89\xE6\x96\xCA.TM2", build_tim2({picture(3)})});  // タイトル画面
+    return image;
+}

@@ -14,3 +14,6 @@ DiscImage make_sample_voice_disc();
 // folders, TITLE.TM2 beside TITLE.PAK, A.TM2 of two pictures beside A001.TM2), are Japanese in code
 // page 932, or do not decode; with one malformed picture among them.
 DiscImage make_sample_names_disc();
+// A picture disc for the gallery: 2,000 pictures of every kind and many sizes in 100 members of two
+// folders, members whose names hold HTML's own characters, a space and Japanese, and one malformed picture.
+DiscImage make_sample_gallery_disc();

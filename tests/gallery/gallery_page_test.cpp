@@ -1,0 +1,182 @@
+// The gallery page's text: escapes, links, a hostile model, WAV facts read back, the page's write.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "common/workspace.h"
+#include "gallery/gallery.h"
+
+namespace {
+
+size_t occurrences(const std::string& text, const std::string& part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        count++;
+    return count;
+}
+
+std::string scratch(const std::string& name) {
+    const std::string folder = std::string(VESSARYN_TEST_ROOT) + "/" + name;
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    return folder;
+}
+
+std::string read_text(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void put_u32(std::vector<uint8_t>& bytes, uint32_t value) {
+    for (int i = 0; i < 4; i++)
+        bytes.push_back(static_cast<uint8_t>(value >> (8 * i)));
+}
+
+void put_chunk(std::vector<uint8_t>& bytes, const char* id, const std::vector<uint8_t>& body) {
+    bytes.insert(bytes.end(), id, id + 4);
+    put_u32(bytes, static_cast<uint32_t>(body.size()));
+    bytes.insert(bytes.end(), body.begin(), body.end());
+    if (body.size() % 2 != 0)
+        bytes.push_back(0);
+}
+
+// A WAV file as a sound writer with loop points lays it out: fmt, an odd-sized chunk of another
+// kind, data, then smpl with one loop.
+std::vector<uint8_t> looped_wav(int rate, int channels, uint32_t frames, uint32_t loop_start, uint32_t loop_end) {
+    std::vector<uint8_t> format;
+    format.push_back(1), format.push_back(0);
+    format.push_back(static_cast<uint8_t>(channels)), format.push_back(0);
+    put_u32(format, static_cast<uint32_t>(rate));
+    put_u32(format, static_cast<uint32_t>(rate * 2 * channels));
+    format.push_back(static_cast<uint8_t>(2 * channels)), format.push_back(0);
+    format.push_back(16), format.push_back(0);
+    std::vector<uint8_t> sampler(36, 0);
+    sampler[28] = 1;  // one loop
+    put_u32(sampler, 0);  // its cue point
+    put_u32(sampler, 0);  // forward
+    put_u32(sampler, loop_start);
+    put_u32(sampler, loop_end);
+    put_u32(sampler, 0);
+    put_u32(sampler, 0);
+    std::vector<uint8_t> body = {'W', 'A', 'V', 'E'};
+    put_chunk(body, "fmt ", format);
+    put_chunk(body, "LIST", {'I', 'N', 'F'});
+    put_chunk(body, "data", std::vector<uint8_t>(frames * 2 * static_cast<uint32_t>(channels), 0x11));
+    put_chunk(body, "smpl", sampler);
+    std::vector<uint8_t> file = {'R', 'I', 'F', 'F'};
+    put_u32(file, static_cast<uint32_t>(body.size()));
+    file.insert(file.end(), body.begin(), body.end());
+    return file;
+}
+
+void write_bytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                static_cast<std::streamsize>(bytes.size()));
+}
+
+}  // namespace
+
+TEST(GalleryText, EscapesAndLinks) {
+    EXPECT_EQ(html_escape(R"(<script>"a" & 'b'</script>)"),
+              "&lt;script&gt;&quot;a&quot; &amp; &#39;b&#39;&lt;/script&gt;");
+    EXPECT_EQ(html_escape("タイトル ~2.BMP"), "タイトル ~2.BMP");
+    struct Link {
+        const char* relative;
+        const char* url;
+    };
+    for (const Link& c : {Link{"TITLE~2.BMP", "TITLE~2.BMP"}, Link{"MY PICTURE.PNG", "MY%20PICTURE.PNG"},
+                          Link{"アイ.BMP", "%E3%82%A2%E3%82%A4.BMP"}, Link{"BG/SUB/FACE.BMP", "BG/SUB/FACE.BMP"},
+                          Link{"a#b?c%d&e'f\".WAV", "a%23b%3Fc%25d%26e%27f%22.WAV"}}) {
+        SCOPED_TRACE(c.relative);
+        EXPECT_EQ(url_path(c.relative), c.url);
+    }
+}
+
+TEST(GalleryText, PictureKinds) {
+    struct Kind {
+        int depth, colours;
+        const char* text;
+    };
+    for (const Kind& c : {Kind{4, COLOURS_PALETTE, "4-bit"}, Kind{8, COLOURS_BLENDED, "8-bit, blended"},
+                          Kind{8, COLOURS_ALPHA, "8-bit, with alpha"}, Kind{16, COLOURS_BLENDED, "16-bit"},
+                          Kind{24, COLOURS_ALPHA, "24-bit"}, Kind{32, COLOURS_BLENDED, "32-bit, blended"},
+                          Kind{32, COLOURS_ALPHA, "32-bit, with alpha"}}) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(gallery_picture_kind(c.depth, c.colours), c.text);
+    }
+}
+
+// Whatever a model holds, the page has one script of its own and shows the rest as text.
+TEST(GalleryPage, HostileNamesStayText) {
+    const std::string hostile = R"(<script>alert(1)</script>" onerror="alert(2)&amp;)";
+    Gallery gallery;
+    gallery.title = hostile;
+    gallery.pictures.push_back({hostile + ".PNG", "DIR/" + hostile, 3, 2, hostile});
+    GallerySound sound;
+    sound.file = hostile + ".WAV";
+    sound.member_path = hostile;
+    sound.rate = 22050;
+    sound.channels = 1;
+    gallery.sounds.push_back(sound);
+    gallery.skipped.push_back({hostile, 2, hostile});
+    const std::string page = gallery_page(gallery);
+    EXPECT_EQ(occurrences(page, "<script"), 1u);
+    EXPECT_EQ(occurrences(page, "onerror=\""), 0u);
+    // Title and heading; the card's filter text (name, path), name, path and kind; the sound's filter
+    // text, name and path; the skip's filter text, path and reason.
+    EXPECT_EQ(occurrences(page, "&lt;script&gt;alert(1)&lt;/script&gt;&quot; onerror=&quot;alert(2)&amp;amp;"), 14u);
+    EXPECT_NE(page.find("src=\"%3Cscript%3Ealert%281%29%3C/script%3E%22%20onerror%3D%22alert%282%29%26amp%3B.PNG\""),
+              std::string::npos);
+    const std::string top = gallery_top_page(hostile, {{hostile, hostile + "/index.html", 1, 2, 3}});
+    EXPECT_EQ(occurrences(top, "<script"), 1u);
+    EXPECT_EQ(occurrences(top, "onerror=\""), 0u);
+}
+
+TEST(GalleryWav, FactsAndLoopReadBack) {
+    const std::string folder = scratch("gallery-wav");
+    write_bytes(folder + "/LOOP.WAV", looped_wav(32000, 2, 48000, 1000, 47999));
+    GallerySound sound;
+    ASSERT_TRUE(gallery_read_wav(folder + "/LOOP.WAV", sound));
+    EXPECT_EQ(sound.rate, 32000);
+    EXPECT_EQ(sound.channels, 2);
+    EXPECT_EQ(sound.frames, 48000u);
+    EXPECT_TRUE(sound.looped);
+    EXPECT_EQ(sound.loop_start, 1000u);
+    EXPECT_EQ(sound.loop_end, 47999u);
+    const std::string page = gallery_page({"T", {}, {sound}, {}});
+    EXPECT_NE(page.find("0:01.500 · 32,000 Hz · stereo · loop 0:00.031 – 0:01.499 (samples 1,000 – 47,999)"),
+              std::string::npos);
+
+    // Cut short before its fmt chunk, or not a WAV file at all: no facts.
+    std::vector<uint8_t> cut = looped_wav(32000, 1, 10, 0, 0);
+    cut.resize(20);
+    write_bytes(folder + "/CUT.WAV", cut);
+    write_bytes(folder + "/TEXT.WAV", {'h', 'e', 'l', 'l', 'o'});
+    GallerySound none;
+    EXPECT_FALSE(gallery_read_wav(folder + "/CUT.WAV", none));
+    EXPECT_FALSE(gallery_read_wav(folder + "/TEXT.WAV", none));
+    EXPECT_FALSE(gallery_read_wav(folder + "/MISSING.WAV", none));
+}
+
+TEST(GalleryWrite, ReplacesThePageAndNeverWritesThroughALink) {
+    const std::string folder = scratch("gallery-write");
+    EXPECT_EQ(gallery_write_page(folder, "first"), "");
+    EXPECT_EQ(gallery_write_page(folder, "second"), "");
+    EXPECT_EQ(read_text(folder + "/index.html"), "second");
+    EXPECT_FALSE(std::filesystem::exists(folder + "/index.html.partial"));
+#if !defined(_WIN32)
+    write_bytes(folder + "/victim", {'v'});
+    std::filesystem::remove(folder + "/index.html");
+    std::filesystem::create_symlink(folder + "/victim", folder + "/index.html");
+    std::filesystem::create_symlink(folder + "/victim", folder + "/index.html.partial");
+    EXPECT_EQ(gallery_write_page(folder, "third"), "");
+    EXPECT_EQ(read_text(folder + "/victim"), "v");
+    EXPECT_FALSE(std::filesystem::is_symlink(folder + "/index.html"));
+    EXPECT_EQ(read_text(folder + "/index.html"), "third");
+#endif
+    EXPECT_NE(gallery_write_page(folder + "/no such folder", "x"), "");
+}

@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# The gallery in a real browser: headless Chromium opens the pages --gallery writes and checks them
+# as a user sees them (gallery_check.js), including the time a page of 2,000 pictures takes to open.
+#   gallery_test.sh CONVERT MAKE_DISC SCRATCH
+set -uo pipefail
+
+convert=$1 make_disc=$2 scratch=$3
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+rm -rf "$scratch" && mkdir -p "$scratch"
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+chromium=$(command -v chromium || command -v chromium-browser || command -v google-chrome || true)
+[ -n "$chromium" ] || { echo "FAIL: no chromium on PATH (scripts/install-deps.sh installs it)"; exit 1; }
+command -v node >/dev/null || { echo "FAIL: no node on PATH (scripts/install-deps.sh installs it)"; exit 1; }
+
+# convert STATUS FOLDER ARGUMENTS...: a job with --gallery that must end with STATUS and leave a page.
+convert() {
+  local want=$1 folder=$2
+  shift 2
+  "$convert" "$@" --gallery --quiet --output "$scratch/$folder" 2>"$scratch/$folder.err"
+  local got=$?
+  [ "$got" = "$want" ] || { fail "$folder: exit $got, expected $want"; sed 's/^/    /' "$scratch/$folder.err"; }
+  [ -s "$scratch/$folder/index.html" ] || fail "$folder: no index.html"
+  # Nothing is fetched from outside: every link and source is relative.
+  if grep -Eq '(src|href)="([a-z]+:|//)' "$scratch/$folder/index.html"; then fail "$folder: a link leaves the folder"; fi
+}
+
+# browse FOLDER SETTINGS: the checks in FOLDER's page; every line must be "ok" or a figure.
+browse() {
+  local out
+  out=$(node "$here/browser_check.mjs" "$chromium" "$scratch/$1/index.html" "$here/gallery_check.js" "$2" \
+        "$scratch/profile-$1-$RANDOM")
+  echo "$out" | sed "s|^|  $1: |"
+  grep -q '^ok ' <<<"$out" || fail "$1: no check ran"
+  if grep -qv -e '^ok ' -e '^figure ' <<<"$out"; then fail "$1: the browser found faults"; fi
+}
+
+"$make_disc" --sample gallery "$scratch/gallery.cvm"
+"$make_disc" --sample names "$scratch/names.cvm"
+"$make_disc" --sample sounds "$scratch/bgm.cvm"
+"$make_disc" --sample voice "$scratch/voice.cvm"
+convert 5 gallery pictures --format png "$scratch/gallery.cvm"
+convert 5 names pictures "$scratch/names.cvm"
+convert 0 bgm sounds "$scratch/bgm.cvm"
+convert 0 voice sounds "$scratch/voice.cvm"
+grep -q 'EVENT/BROKEN.TM2</span>: <span class="reason">picture of 9 × 3 pixels does not fit its data' \
+  "$scratch/gallery/index.html" || fail "gallery: the skipped member is not listed with its reason"
+
+browse gallery '{"mode": "timing"}'
+browse gallery '{"mode": "check", "filter": {"word": "BG07", "narrower": "bg07 014"}, "odd": [
+  {"name": "_script__&amp'"'"'X.PNG", "path": "EVENT/_script__&amp'"'"'X.TM2", "find": "script"},
+  {"name": "タイトル画面.PNG", "path": "EVENT/タイトル画面.TM2", "find": "画面"},
+  {"name": "MY PICTURE.PNG", "path": "EVENT/MY PICTURE.TM2", "find": "my pic"}]}'
+browse names '{"mode": "check", "filter": {"word": "TITLE", "narrower": "d2/title"}, "odd": [
+  {"name": "アイ.BMP", "path": "アイ.TM2", "find": "アイ"}, {"name": "TITLE~4.BMP", "path": "D2/TITLE.TM2", "find": "~4"}]}'
+browse bgm '{"mode": "check", "filter": {"word": "ADX", "narrower": "title.adx"}}'
+browse voice '{"mode": "check"}'
+
+[ "$failures" = 0 ] && echo "all gallery checks passed"
+exit "$failures"

@@ -14,7 +14,7 @@ build/bin/make-disc --sample sounds sample/BGM.CVM
 build/bin/make-disc --sample voice sample/VOICE.CVM
 rm -rf sample-output
 build/bin/vessaryn-convert pictures --format bmp --output sample-output/bmp sample/TEX.CVM
-build/bin/vessaryn-convert pictures --format png --background 0,0,0 --output sample-output/png sample/TEX.CVM
+build/bin/vessaryn-convert pictures --format png --background 0,0,0 --gallery --output sample-output/png sample/TEX.CVM
 build/bin/vessaryn-convert sounds --output sample-output/wav sample/BGM.CVM
 build/bin/vessaryn-convert sounds --output sample-output/wav sample/VOICE.CVM
 echo

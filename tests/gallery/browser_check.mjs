@@ -1,11 +1,11 @@
 // Opens a page in headless Chromium over the DevTools protocol (a pipe, no network), waits for its
 // load event, then runs a check script in it and prints what the script returns, line by line.
-//   node browser_check.mjs CHROMIUM PAGE_FILE CHECK_SCRIPT SETTINGS_JSON PROFILE_DIR
+//   node browser_check.mjs CHROMIUM PAGE_FILE CHECK_SCRIPT SETTINGS_JSON PROFILE_DIR [SCREENSHOT_PNG]
 import { spawn } from 'node:child_process';
-import { readFileSync } from 'node:fs';
+import { readFileSync, writeFileSync } from 'node:fs';
 import { pathToFileURL } from 'node:url';
 
-const [chromium, page, checkScript, settings, profile] = process.argv.slice(2);
+const [chromium, page, checkScript, settings, profile, screenshot] = process.argv.slice(2);
 const flags = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
   '--disable-component-update', '--disable-sync', '--window-size=1280,900', `--user-data-dir=${profile}`,
   '--remote-debugging-pipe', 'about:blank'];
@@ -61,6 +61,10 @@ try {
     { expression, awaitPromise: true, returnByValue: true }, sessionId);
   if (exceptionDetails) console.log('FAIL the check script threw: ' + JSON.stringify(exceptionDetails));
   else console.log(result.value);
+  if (screenshot) {
+    const { data } = await send('Page.captureScreenshot', { format: 'png' }, sessionId);
+    writeFileSync(screenshot, Buffer.from(data, 'base64'));
+  }
 } catch (error) {
   console.log('FAIL ' + error.message);
 }

@@ -44,6 +44,13 @@ convert 5 gallery pictures --format png "$scratch/gallery.cvm"
 convert 5 names pictures "$scratch/names.cvm"
 convert 0 bgm sounds "$scratch/bgm.cvm"
 convert 0 voice sounds "$scratch/voice.cvm"
+# The page lists each file of the folder once.
+for listed in "gallery:.PNG:<figure class=\"card\"" "names:.BMP:<figure class=\"card\"" "bgm:.WAV:<audio " "voice:.WAV:<audio "; do
+  IFS=: read -r folder extension mark <<<"$listed"
+  files=$(find "$scratch/$folder" -name "*$extension" | wc -l)
+  cards=$(grep -o "$mark" "$scratch/$folder/index.html" | wc -l)
+  [ "$files" -gt 0 ] && [ "$files" = "$cards" ] || fail "$folder: $files files, $cards on the page"
+done
 grep -q 'EVENT/BROKEN.TM2</span>: <span class="reason">picture of 9 × 3 pixels does not fit its data' \
   "$scratch/gallery/index.html" || fail "gallery: the skipped member is not listed with its reason"
 

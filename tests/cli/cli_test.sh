@@ -123,6 +123,16 @@ want="A000.BMP A001.BMP A001~2.BMP TITLE.BMP TITLE~2.BMP TITLE~3.BMP TITLE~4.BMP
 expect 5 "quiet still names the skip" -- "$convert" pictures --quiet --output "$scratch/names-quiet" "$scratch/names.cvm"
 contains "quiet skip line" "$err" "^vessaryn-convert: D1/BROKEN.TM2: skipped"
 
+# The gallery page: the same links and facts on every build, relative and percent-encoded; view has none.
+expect 5 "pictures with a gallery" -- "$convert" pictures --gallery --quiet --output "$scratch/names-gallery" "$scratch/names.cvm"
+page=$(cat "$scratch/names-gallery/index.html" 2>/dev/null)
+contains "a Japanese name's link" "$page" 'href="%E3%82%A2%E3%82%A4.BMP"><img src="%E3%82%A2%E3%82%A4.BMP"'
+contains "a picture's facts" "$page" '<span class="path">D2/TITLE.TM2</span><span class="facts">11 × 3 · 32-bit, blended</span>'
+contains "the skipped member" "$page" '<span class="path">D1/BROKEN.TM2</span>: <span class="reason">picture of 9 × 3'
+if grep -Eq '(href|src)="[^"]*\\' <<<"$page"; then echo "FAIL: a backslash in a gallery link"; failures=$((failures + 1)); fi
+expect 1 "view has no gallery" -- "$convert" view --gallery "$scratch/names.cvm"
+contains "view has no gallery: the reason" "$err" "--gallery is for pictures and sounds"
+
 # A stereo stream of 200 seconds, far more PCM than one buffer holds, comes out whole.
 run "$make_sound_stream" adx 2 44100 200 "$scratch/long.adx"
 run "$make_disc" --position 2 --member LONG.ADX="$scratch/long.adx" "$scratch/long.cvm"

@@ -45,8 +45,9 @@ void collect_skip(const char* member_path, int picture_number, const char* reaso
 }  // namespace
 
 void gallery_collect(const std::string& image, SkipReceiver forward) {
+    // The image's file name: after the last separator, "/" included (Windows takes both).
     size_t name = image.size();
-    while (name > 0 && !platform_is_separator(image[name - 1]))
+    while (name > 0 && image[name - 1] != '/' && !platform_is_separator(image[name - 1]))
         name--;
     collected = Gallery{image.substr(name), {}, {}, {}};
     forward_skip = forward;

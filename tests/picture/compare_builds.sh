@@ -19,10 +19,13 @@ for run in "TEX bmp 255,255,255" "TEX bmp 10,200,30" "TEX png 255,255,255" "TEX 
            "NAMES bmp 255,255,255" "NAMES png 0,0,0" "EDGE bmp 10,200,30" "EDGE png 0,0,0"; do
   read -r disc format background <<<"$run"
   name="$disc-$format-${background//,/-}"
-  convert "$native/bin/vessaryn-convert" pictures --quiet --format "$format" --background "$background" \
-    --output "$work/native-$name" "$work/$disc.CVM"
-  convert "$root/scripts/wine-run.sh" "$windows/bin/vessaryn-convert.exe" pictures --quiet --format "$format" \
-    --background "$background" --output "Z:$work/windows-$name" "Z:$work/$disc.CVM"
+  # The disc of odd names with its gallery page too: both builds write the same page.
+  gallery=()
+  [ "$disc" = NAMES ] && gallery=(--gallery)
+  convert "$native/bin/vessaryn-convert" pictures --quiet "${gallery[@]}" --format "$format" \
+    --background "$background" --output "$work/native-$name" "$work/$disc.CVM"
+  convert "$root/scripts/wine-run.sh" "$windows/bin/vessaryn-convert.exe" pictures --quiet "${gallery[@]}" \
+    --format "$format" --background "$background" --output "Z:$work/windows-$name" "Z:$work/$disc.CVM"
   count=$(find "$work/native-$name" -type f | wc -l)
   if [ "$count" -eq 0 ]; then
     echo "FAIL: $name: no files written"; failures=$((failures + 1))

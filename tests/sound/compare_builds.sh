@@ -53,8 +53,9 @@ printf '\x35\x00\x00\x00' | dd of="$work/CUTNAME.CVM" bs=1 seek=$((49152 + 8 + 8
 status=0
 for disc in BGM VOICE CUTNAME; do
   mkdir -p "$work/native-$disc" "$work/windows-$disc"
-  "$native/bin/vessaryn-convert" sounds --quiet --output "$work/native-$disc" "$work/$disc.CVM"
-  bash "$root/scripts/wine-run.sh" "$windows/bin/vessaryn-convert.exe" sounds --quiet \
+  # With the gallery page, which both builds write alike from the same WAV files.
+  "$native/bin/vessaryn-convert" sounds --quiet --gallery --output "$work/native-$disc" "$work/$disc.CVM"
+  bash "$root/scripts/wine-run.sh" "$windows/bin/vessaryn-convert.exe" sounds --quiet --gallery \
     --output "$work/windows-$disc" "$work/$disc.CVM"
   native_files=$(cd "$work/native-$disc" && ls)
   windows_files=$(cd "$work/windows-$disc" && ls)

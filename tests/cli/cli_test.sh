@@ -130,6 +130,10 @@ contains "a Japanese name's link" "$page" 'href="%E3%82%A2%E3%82%A4.BMP"><img sr
 contains "a picture's facts" "$page" '<span class="path">D2/TITLE.TM2</span><span class="facts">11 × 3 · 32-bit, blended</span>'
 contains "the skipped member" "$page" '<span class="path">D1/BROKEN.TM2</span>: <span class="reason">picture of 9 × 3'
 if grep -Eq '(href|src)="[^"]*\\' <<<"$page"; then echo "FAIL: a backslash in a gallery link"; failures=$((failures + 1)); fi
+mkdir -p "$scratch/names-no-page/index.html/inside"
+expect 3 "a gallery that cannot be put in place" -- "$convert" pictures --gallery --quiet --output "$scratch/names-no-page" "$scratch/names.cvm"
+contains "the page is named with the reason" "$err" "names-no-page.index\.html: cannot be put in place"
+[ -f "$scratch/names-no-page/TITLE~4.BMP" ] || { echo "FAIL: no pictures beside the failed page"; failures=$((failures + 1)); }
 expect 1 "view has no gallery" -- "$convert" view --gallery "$scratch/names.cvm"
 contains "view has no gallery: the reason" "$err" "--gallery is for pictures and sounds"
 

@@ -179,4 +179,10 @@ TEST(GalleryWrite, ReplacesThePageAndNeverWritesThroughALink) {
     EXPECT_EQ(read_text(folder + "/index.html"), "third");
 #endif
     EXPECT_NE(gallery_write_page(folder + "/no such folder", "x"), "");
+    // A folder in the page's place stays, and so does no temporary file.
+    std::filesystem::remove(folder + "/index.html");
+    std::filesystem::create_directories(folder + "/index.html/inside");
+    EXPECT_EQ(gallery_write_page(folder, "fourth"), "cannot be put in place");
+    EXPECT_TRUE(std::filesystem::is_directory(folder + "/index.html/inside"));
+    EXPECT_FALSE(std::filesystem::exists(folder + "/index.html.partial"));
 }

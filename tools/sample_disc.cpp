@@ -97,6 +97,7 @@ DiscImage make_sample_gallery_disc() {
     image.members.push_back({"EVENT/BROKEN.TM2", broken});
     image.members.push_back({"EVENT/<script>\"&amp'X.TM2", build_tim2({picture(1)})});
     image.members.push_back({"EVENT/MY PICTURE.TM2", build_tim2({picture(2)})});
-    image.members.push_back({"EVENT/\x83\x5E\x83\x43\x83\x67\x83\x8B\x89\xE6\x96\xCA.TM2", build_tim2({picture(3)})});  // タイトル画面
+    const char* title_screen = "EVENT/\x83\x5E\x83\x43\x83\x67\x83\x8B\x89\xE6\x96\xCA.TM2";  // タイトル画面
+    image.members.push_back({title_screen, build_tim2({picture(3)})});
     return image;
 }

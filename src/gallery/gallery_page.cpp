@@ -192,8 +192,9 @@ void picture_card(std::string& out, const GalleryPicture& picture) {
            "\"><img src=\"" + link + "\" loading=\"lazy\" decoding=\"async\" alt=\"\" width=\"" +
            std::to_string(shown_width) + "\" height=\"" + std::to_string(shown_height) + "\"" +
            (scale > 1 ? " class=\"pixelated\"" : "") + "></a><figcaption><span class=\"name\">" + name +
-           "</span><span class=\"path\">" + path + "</span><span class=\"facts\">" + std::to_string(picture.width) +
-           " × " + std::to_string(picture.height) + " · " + html_escape(picture.kind) + "</span></figcaption></figure>\n";
+           "</span><span class=\"path\">" + path + "</span><span class=\"facts\">" +
+           std::to_string(picture.width) + " × " + std::to_string(picture.height) + " · " + html_escape(picture.kind) +
+           "</span></figcaption></figure>\n";
 }
 
 void sound_row(std::string& out, const GallerySound& sound) {
@@ -204,8 +205,9 @@ void sound_row(std::string& out, const GallerySound& sound) {
                                               thousands(static_cast<uint64_t>(sound.rate)) + " Hz · " +
                                               channel_text(sound.channels);
     if (sound.looped && sound.rate > 0)
-        facts += " · loop " + play_time(sound.loop_start, sound.rate) + " – " + play_time(sound.loop_end, sound.rate) +
-                 " (samples " + thousands(sound.loop_start) + " – " + thousands(sound.loop_end) + ")";
+        facts += " · loop " + play_time(sound.loop_start, sound.rate) + " – " +
+                 play_time(sound.loop_end, sound.rate) + " (samples " + thousands(sound.loop_start) + " – " +
+                 thousands(sound.loop_end) + ")";
     out += "<div class=\"sound\" data-find=\"" + name + " " + path + "\"><div><span class=\"name\">" + name +
            "</span><span class=\"path\">" + path + "</span><span class=\"facts\">" + facts +
            "</span></div><audio controls preload=\"none\" src=\"" + html_escape(url_path(sound.file)) +

@@ -123,8 +123,9 @@
       await new Promise(function (resolve) {
         if (large.complete && large.naturalWidth > 0) resolve(); else large.onload = large.onerror = resolve;
       });
-      say(!viewer.hidden && large.naturalWidth === img.naturalWidth && viewer.textContent.includes(odd.name),
-          'a click opens it at full size, ' + large.naturalWidth + ' × ' + large.naturalHeight);
+      say(!viewer.hidden && large.naturalWidth === img.naturalWidth && large.width === large.naturalWidth &&
+          viewer.textContent.includes(odd.name) && getComputedStyle(large).backgroundImage.includes('conic-gradient'),
+          'a click opens it at full size on a checkerboard, ' + large.width + ' × ' + large.height);
       document.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape' }));
       say(viewer.hidden, 'Escape closes the viewer');
     }

@@ -1,4 +1,6 @@
 // OOCH decompression: literals and back-references from a bit stream, into the work buffer.
+#include <cstring>
+
 #include "common/bit_reader.h"
 #include "disc/disc.h"
 
@@ -46,9 +48,17 @@ size_t decompress_ooch(const uint8_t* ooch, size_t size, uint8_t* output, size_t
         // A stream that runs out, or a reference to before the output's start, ends the data here.
         if (bit_reader_exhausted(reader) || distance == 0 || distance > i)
             break;
-        // Bytes go one at a time: a distance shorter than the length repeats the last bytes.
-        for (size_t n = 0; n < length && i < capacity; n++, i++)
-            output[i] = output[i - distance];
+        const size_t room = capacity - i;
+        const size_t run = length < room ? length : room;
+        if (distance >= run) {
+            // The source ends where the copy begins: the bytes go whole.
+            memcpy(output + i, output + i - distance, run);
+            i += run;
+        } else {
+            // Bytes go one at a time: a distance shorter than the length repeats the last bytes.
+            for (size_t n = 0; n < run; n++, i++)
+                output[i] = output[i - distance];
+        }
         if (i == capacity)
             break;
     }

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <random>
 
+#include "common/bit_reader.h"
 #include "common/platform.h"
 #include "common/workspace.h"
 #include "disc/disc.h"
@@ -110,6 +112,86 @@ TEST(Ooch, CompressedDataComeBackWhole) {
         output.resize(written);
         EXPECT_EQ(output, data);
     }
+}
+
+namespace {
+
+// Every back-reference copied one byte at a time, whatever its distance: the form the whole copies
+// of long references must agree with.
+size_t decompress_bytewise(const std::vector<uint8_t>& ooch, uint8_t* output, size_t capacity) {
+    if (ooch.size() < 37)
+        return 0;
+    const size_t stream = ooch[6] | ooch[7] << 8;
+    const size_t target = ooch[12] | ooch[13] << 8 | static_cast<size_t>(ooch[14]) << 16;
+    const int distance_bits = ooch[32];
+    const int length_bits = ooch[36];
+    if (stream > ooch.size() || distance_bits > 32 || length_bits > 32)
+        return 0;
+    BitReader reader;
+    bit_reader_init(reader, ooch.data() + stream, ooch.size() - stream);
+    auto field = [&](int bits) { return bits == 0 ? 0u : bit_reader_read(reader, bits); };
+    size_t i = 0;
+    while (i < target) {
+        if (bit_reader_read(reader, 1) == 0) {
+            uint8_t literal = static_cast<uint8_t>(bit_reader_read(reader, 8));
+            if (bit_reader_exhausted(reader) || i == capacity)
+                break;
+            output[i++] = literal;
+            continue;
+        }
+        size_t distance = field(distance_bits);
+        size_t length = field(length_bits);
+        if (bit_reader_exhausted(reader) || distance == 0 || distance > i)
+            break;
+        for (size_t n = 0; n < length && i < capacity; n++, i++)
+            output[i] = output[i - distance];
+        if (i == capacity)
+            break;
+    }
+    return i;
+}
+
+}  // namespace
+
+// Random streams of literals and references of every kind: overlapping and not, reaching exactly to
+// the copy, to before the start, past the stated size and past the end of the output.
+TEST(Ooch, WholeCopiesEqualByteByByteCopies) {
+    std::mt19937 random(1103);
+    int whole_copies = 0;
+    for (int trial = 0; trial < 3000; trial++) {
+        SCOPED_TRACE(trial);
+        const int distance_bits = static_cast<int>(random() % 17);
+        const int length_bits = static_cast<int>(random() % 11);
+        const uint32_t widest = distance_bits == 0 ? 0 : (1u << distance_bits) - 1;
+        const uint32_t longest = length_bits == 0 ? 0 : (1u << length_bits) - 1;
+        std::vector<OochItem> items;
+        uint32_t made = 0;
+        const int count = static_cast<int>(random() % 200);
+        for (int k = 0; k < count; k++) {
+            if (made == 0 || random() % 3 == 0) {
+                items.push_back(literal(static_cast<uint8_t>(random())));
+                made++;
+                continue;
+            }
+            // Mostly references that can be followed; now and then one to before the start.
+            uint32_t distance = random() % 8 == 0 ? static_cast<uint32_t>(random()) : 1 + random() % made;
+            uint32_t length = static_cast<uint32_t>(random() % (longest + 1));
+            if (random() % 2 == 0 && made > 1)
+                length = std::min<uint32_t>(longest, distance);  // exactly up to where the copy begins
+            items.push_back(reference(distance & widest, length & longest));
+            whole_copies += (distance & widest) >= (length & longest) && (length & longest) > 0;
+            made += length & longest;
+        }
+        const uint32_t stated = static_cast<uint32_t>(random() % (made + 2));
+        const size_t capacity = random() % 4 == 0 ? random() % (made + 1) : made + 64;
+        const std::vector<uint8_t> ooch = encode_ooch(items, stated, distance_bits, length_bits);
+        std::vector<uint8_t> expected(capacity + 1, 0xEE);
+        std::vector<uint8_t> output(capacity + 1, 0xEE);  // one guard byte past the capacity
+        const size_t expected_bytes = decompress_bytewise(ooch, expected.data(), capacity);
+        ASSERT_EQ(decompress_ooch(ooch.data(), ooch.size(), output.data(), capacity), expected_bytes);
+        ASSERT_EQ(output, expected);
+    }
+    EXPECT_GT(whole_copies, 10000);
 }
 
 // The job's OOCH members: only a pack that comes out of this member is walked.

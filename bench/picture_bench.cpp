@@ -98,6 +98,7 @@ int job(const char* file, const std::string& mode, const std::string& folder) {
     // Reading: the job in sound mode walks and reads every member and converts none of them.
     workspace.conversion_mode = mode == "read" ? MODE_SOUNDS : MODE_PICTURES;
     workspace.output_format = mode == "png" ? FORMAT_PNG : FORMAT_BMP;
+    workspace.show_preview = false;  // as the command line runs it: no window
     workspace.source_file = platform_open_source(file);
     if (workspace.source_file == INVALID_FILE)
         return 1;

@@ -194,6 +194,7 @@ int main(int argc, char** argv) {
     workspace.conversion_mode = options.mode;
     workspace.output_format = options.format;
     workspace.background_colour = options.background;
+    workspace.show_preview = false;  // no window shows the screen
     const char* problem = nullptr;
     workspace.source_file = platform_open_source(options.image.c_str(), &problem);
     if (workspace.source_file == INVALID_FILE) {

@@ -39,6 +39,7 @@ bool workspace_setup(void* instance) {
     workspace.main_window = nullptr;
     workspace.main_menu = nullptr;
     workspace.background_colour = {255, 255, 255};
+    workspace.show_preview = true;
     workspace.stop_requested = false;
 
     bool all_there = true;

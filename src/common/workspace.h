@@ -86,6 +86,9 @@ struct Workspace {
     int conversion_mode = MODE_PICTURES;
     std::atomic<int> output_format = FORMAT_BMP;
     SharedColour background_colour = BackgroundColour{255, 255, 255};
+    // Whether a window shows screen_buffer; a front end without one (the command line) clears it,
+    // and composition then draws no preview. Set before a job, not during one.
+    bool show_preview = true;
 
     // The fixed buffers, allocated once, zero-filled, never resized.
     uint8_t* screen_buffer = nullptr;     // 640 x 448 blue, green, red, rows of 1,920 bytes

@@ -199,7 +199,8 @@ int compose_picture(uint8_t* pixels, size_t pixel_bytes, const char* base_name, 
     const uint64_t count = static_cast<uint64_t>(workspace.picture_width) * workspace.picture_height;
     const int columns = workspace.picture_width < SCREEN_WIDTH ? workspace.picture_width : SCREEN_WIDTH;
     const int rows = workspace.picture_height < SCREEN_HEIGHT ? workspace.picture_height : SCREEN_HEIGHT;
-    clear_screen_around(columns, rows);
+    if (workspace.show_preview)
+        clear_screen_around(columns, rows);
 
     // 4-bit data are swapped into the picture's own memory, in every mode, view included: the
     // member's bytes stay as read, so bytes that two entries share, or an entry listed twice, give
@@ -220,7 +221,8 @@ int compose_picture(uint8_t* pixels, size_t pixel_bytes, const char* base_name, 
         pixel_bytes = nibble_bytes + behind;
     }
     if (kind != PIXELS_DIRECT && palette_opaque(kind)) {
-        preview_indexed(pixels, kind, columns, rows);
+        if (workspace.show_preview)
+            preview_indexed(pixels, kind, columns, rows);
         platform_send_message(workspace.main_window, MSG_SHOW_SCREEN, 0);
         workspace.picture_colours = COLOURS_PALETTE;
         return write_picture(workspace.output_format, pixels, pixel_bytes, base_name, picture_index, kind);
@@ -242,7 +244,8 @@ int compose_picture(uint8_t* pixels, size_t pixel_bytes, const char* base_name, 
     int result = bgr_pixels == nullptr ? compose_out_of_memory(picture_index) : -1;
     if (bgr_pixels != nullptr) {
         blend(rgba_pixels, count, bgr_pixels);
-        preview_blended(bgr_pixels, columns, rows);
+        if (workspace.show_preview)
+            preview_blended(bgr_pixels, columns, rows);
         platform_send_message(workspace.main_window, MSG_SHOW_SCREEN, 0);
         // BMP files show the blended pixels; PNG files keep the alpha.
         const int format = workspace.output_format;

@@ -1,7 +1,10 @@
 // Composition: blending, indexed or expanded, the nibble swap, the preview and the writer chosen.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "common/workspace.h"
 #include "picture/picture.h"
@@ -173,6 +176,58 @@ TEST(Compose, ThePreviewIsClippedToTheScreenAndClearedToBlack) {
     EXPECT_EQ(screen_pixel(639, 447), (std::vector<uint8_t>{0, 0, 0}));
     // Nothing past the 640 x 448 area is touched.
     EXPECT_EQ(workspace.screen_buffer[SCREEN_ROW_BYTES * SCREEN_HEIGHT], 0x55);
+}
+
+// A front end without a window (the command line) asks for no preview: the screen is left as it
+// was, the files are the same bytes, and the front end is still told of each picture.
+TEST(Compose, WithoutAPreviewTheScreenIsUntouchedAndTheFilesTheSame) {
+    struct Picture {
+        const char* what;
+        int kind;
+        int width;
+        int height;
+        uint8_t translucent_entry;  // 0: every colour opaque
+    };
+    const Picture pictures[] = {
+        {"direct, larger than the screen", PIXELS_DIRECT, 700, 3, 0},
+        {"8-bit, opaque", PIXELS_INDEX8, 5, 3, 0},
+        {"8-bit, expanded", PIXELS_INDEX8, 5, 3, 4},
+        {"4-bit of odd width, opaque", PIXELS_INDEX4, 5, 3, 0},
+        {"4-bit, expanded", PIXELS_INDEX4, 6, 2, 7},
+    };
+    for (const Picture& p : pictures) {
+        for (int format : {FORMAT_BMP, FORMAT_PNG}) {
+            SCOPED_TRACE(std::string(p.what) + (format == FORMAT_BMP ? " BMP" : " PNG"));
+            const uint64_t count = static_cast<uint64_t>(p.width) * p.height;
+            const std::vector<uint8_t> source = counting_bytes(p.kind == PIXELS_DIRECT  ? 4 * count
+                                                               : p.kind == PIXELS_INDEX8 ? count
+                                                                                         : (count + 1) / 2);
+            std::vector<uint8_t> files[2];
+            for (bool preview : {true, false}) {
+                std::string folder = picture_setup("compose-no-preview", MODE_PICTURES, format);
+                workspace.show_preview = preview;
+                numbered_palette();
+                if (p.translucent_entry != 0)
+                    workspace.palette[4 * p.translucent_entry + 3] = 100;
+                set_size(p.width, p.height);
+                memset(workspace.screen_buffer, 0x55, SCREEN_BUFFER_BYTES);
+                std::vector<uint8_t> pixels = source;
+                ASSERT_EQ(compose_picture(pixels.data(), pixels.size(), "Q", -1, p.kind), 0);
+                EXPECT_EQ(screens_shown(), 1);
+                const std::vector<std::string> names = files_in(folder);
+                ASSERT_EQ(names.size(), 1u);
+                files[preview] = file_bytes(folder + names[0]);
+                const size_t untouched = std::count(workspace.screen_buffer,
+                                                    workspace.screen_buffer + SCREEN_BUFFER_BYTES, 0x55);
+                if (preview)  // the last row of the screen is cleared to black
+                    EXPECT_EQ(screen_pixel(SCREEN_WIDTH - 1, SCREEN_HEIGHT - 1), (std::vector<uint8_t>{0, 0, 0}));
+                else
+                    EXPECT_EQ(untouched, SCREEN_BUFFER_BYTES);
+            }
+            EXPECT_FALSE(files[1].empty());
+            EXPECT_EQ(files[0], files[1]);
+        }
+    }
 }
 
 TEST(Compose, ViewingShowsEachPictureAndWritesNothing) {

@@ -44,6 +44,7 @@ std::string picture_setup(const std::string& folder, int mode, int format) {
     workspace.conversion_mode = mode;
     workspace.output_format = format;
     workspace.background_colour = {255, 255, 255};
+    workspace.show_preview = true;
     workspace.stop_requested = false;
     output_names_clear();  // a fresh folder, as for a new job
     workspace.files_written = 0;

@@ -1,5 +1,7 @@
 // sound_bench: decodes one ADX or AHX stream file into memory, for the benchmark script.
-//   sound_bench adx|ahx STREAM     prints the samples decoded and the time taken
+//   sound_bench adx|ahx STREAM [baseline|avx2]   prints the samples decoded, the time taken and a
+//                                                checksum; AHX on the windowing path named (default:
+//                                                the one the processor is given)
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -7,6 +9,7 @@
 #include <vector>
 
 #include "common/bit_reader.h"
+#include "sound/ahx_tables.h"
 #include "sound/sound.h"
 
 namespace {
@@ -21,9 +24,16 @@ uint32_t be(const std::vector<uint8_t>& b, size_t at, int bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3 || (strcmp(argv[1], "adx") != 0 && strcmp(argv[1], "ahx") != 0)) {
-        fprintf(stderr, "usage: sound_bench adx|ahx STREAM\n");
+    if (argc < 3 || argc > 4 || (strcmp(argv[1], "adx") != 0 && strcmp(argv[1], "ahx") != 0)) {
+        fprintf(stderr, "usage: sound_bench adx|ahx STREAM [baseline|avx2]\n");
         return 1;
+    }
+    if (argc == 4) {
+        const AhxWindowPath path = strcmp(argv[3], "avx2") == 0 ? AHX_WINDOW_AVX2 : AHX_WINDOW_BASELINE;
+        if (!ahx_use_window_path(path)) {
+            fprintf(stderr, "sound_bench: the %s path is not available here\n", argv[3]);
+            return 1;
+        }
     }
     // Read in one piece, so the per-sample counts are the decoder's own.
     FILE* file = fopen(argv[2], "rb");

@@ -6,6 +6,14 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+// A second windowing for processors with AVX2, compiled for them alone and chosen at start-up; the
+// rest of the program stays baseline x86-64.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define AHX_AVX2_PATH 1
+#include <immintrin.h>
+#else
+#define AHX_AVX2_PATH 0
+#endif
 
 #include "sound/ahx_tables.h"
 
@@ -279,6 +287,32 @@ int16_t ahx_sum_to_sample(double sum) {
     return static_cast<int16_t>(static_cast<int>(kept) / 2);
 }
 
+#if defined(__SSE2__)
+// Eight at a time, each as ahx_sum_to_sample converts it. Clipping high at 65,535 instead of just
+// below 65,536 changes no integer part; min and max give their second operand for NaN, so NaN still
+// clips high. The halving truncates: a negative value gets 1 added before the shift.
+void ahx_sums_to_pcm(const double* sums, uint8_t* out) {
+    const __m128d high = _mm_set1_pd(65535.0);
+    const __m128d low = _mm_set1_pd(-65537.0);
+    for (int n = 0; n < 32; n += 8) {
+        __m128i halves[2];
+        for (int k = 0; k < 2; k++) {
+            const double* at = sums + n + 4 * k;
+            const __m128i first = _mm_cvttpd_epi32(_mm_max_pd(_mm_min_pd(_mm_loadu_pd(at), high), low));
+            const __m128i second = _mm_cvttpd_epi32(_mm_max_pd(_mm_min_pd(_mm_loadu_pd(at + 2), high), low));
+            const __m128i whole = _mm_unpacklo_epi64(first, second);
+            halves[k] = _mm_srai_epi32(_mm_add_epi32(whole, _mm_srli_epi32(whole, 31)), 1);
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * n), _mm_packs_epi32(halves[0], halves[1]));
+    }
+}
+#else
+void ahx_sums_to_pcm(const double* sums, uint8_t* out) {
+    for (int n = 0; n < 32; n++)
+        ahx_put_sample(out + 2 * n, ahx_sum_to_sample(sums[n]));
+}
+#endif
+
 namespace {
 
 // Four samples from n0 on, each summing its a-term and then its b-term (added when SignB is 1,
@@ -311,9 +345,15 @@ inline void ahx_window_four(const double* ha0, const double* hb0, const double (
     ahx_store(sums + 2, high);
 }
 
-}  // namespace
+// Sample 16: one term of each t.
+inline double ahx_window_middle(const double* h, const double* w) {
+    double middle = 0.0;
+    for (int t = 0; t < 8; t++)
+        middle += h[32 + 64 * t] * w[t];
+    return middle;
+}
 
-void ahx_window_pcm(const double* history, int position, uint8_t* out) {
+void ahx_window_pcm_baseline(const double* history, int position, uint8_t* out) {
     const AhxWindowRows& w = AHX_WINDOW_ROWS;
     // The ring is read from P on through its mirror, so no place needs taking modulo 512: the
     // furthest read is P + 48 + 7 x 64 <= 976.
@@ -321,13 +361,93 @@ void ahx_window_pcm(const double* history, int position, uint8_t* out) {
     double sums[33];
     for (int n0 = 0; n0 < 16; n0 += 4)
         ahx_window_four<false, -1>(h + 16, h + 48, w.first_a, w.first_b, n0, sums + n0);
-    double middle = 0.0;
-    for (int t = 0; t < 8; t++)
-        middle += h[32 + 64 * t] * w.middle[t];
-    sums[16] = middle;
+    sums[16] = ahx_window_middle(h, w.middle);
     // Samples 17 to 31, and a spare 32nd whose coefficients are 0.
     for (int m0 = 0; m0 < 16; m0 += 4)
         ahx_window_four<true, 1>(h + 31, h + 33, w.last_a, w.last_b, m0, sums + 17 + m0);
-    for (int n = 0; n < 32; n++)
-        ahx_put_sample(out + 2 * n, ahx_sum_to_sample(sums[n]));
+    ahx_sums_to_pcm(sums, out);
+}
+
+#if AHX_AVX2_PATH
+#define AHX_AVX2 __attribute__((target("avx2")))
+
+// at[3], at[2], at[1], at[0].
+AHX_AVX2 __attribute__((always_inline)) inline __m256d ahx_load_reversed4(const double* at) {
+    return _mm256_permute4x64_pd(_mm256_loadu_pd(at), 0x1B);
+}
+
+// ahx_window_four with the four samples in one register: the same terms in the same order, lane
+// by lane.
+template <bool ReversedA, int SignB>
+AHX_AVX2 __attribute__((always_inline)) inline void ahx_window_four_avx2(const double* ha0, const double* hb0,
+                                                                          const double (*wa)[16],
+                                                                          const double (*wb)[16], int n0,
+                                                                          double* sums) {
+    __m256d sum = _mm256_setzero_pd();
+#pragma GCC unroll 8
+    for (int t = 0; t < 8; t++) {
+        const double* ha = ha0 + 64 * t;
+        const double* hb = hb0 + 64 * t;
+        const __m256d a = ReversedA ? ahx_load_reversed4(ha - n0 - 3) : _mm256_loadu_pd(ha + n0);
+        const __m256d b = ReversedA ? _mm256_loadu_pd(hb + n0) : ahx_load_reversed4(hb - n0 - 3);
+        sum = _mm256_add_pd(sum, _mm256_mul_pd(a, _mm256_loadu_pd(&wa[t][n0])));
+        if (SignB > 0)
+            sum = _mm256_add_pd(sum, _mm256_mul_pd(b, _mm256_loadu_pd(&wb[t][n0])));
+        else
+            sum = _mm256_sub_pd(sum, _mm256_mul_pd(b, _mm256_loadu_pd(&wb[t][n0])));
+    }
+    _mm256_storeu_pd(sums, sum);
+}
+
+AHX_AVX2 void ahx_window_pcm_avx2(const double* history, int position, uint8_t* out) {
+    const AhxWindowRows& w = AHX_WINDOW_ROWS;
+    const double* h = history + position;
+    double sums[33];
+#pragma GCC unroll 4
+    for (int n0 = 0; n0 < 16; n0 += 4)
+        ahx_window_four_avx2<false, -1>(h + 16, h + 48, w.first_a, w.first_b, n0, sums + n0);
+    sums[16] = ahx_window_middle(h, w.middle);
+#pragma GCC unroll 4
+    for (int m0 = 0; m0 < 16; m0 += 4)
+        ahx_window_four_avx2<true, 1>(h + 31, h + 33, w.last_a, w.last_b, m0, sums + 17 + m0);
+    ahx_sums_to_pcm(sums, out);
+}
+
+bool ahx_cpu_has_avx2() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+}
+#else
+bool ahx_cpu_has_avx2() {
+    return false;
+}
+#endif
+
+AhxWindowFunction ahx_window_function(AhxWindowPath path) {
+#if AHX_AVX2_PATH
+    if (path == AHX_WINDOW_AVX2)
+        return ahx_window_pcm_avx2;
+#endif
+    (void)path;
+    return ahx_window_pcm_baseline;
+}
+
+}  // namespace
+
+bool ahx_window_path_available(AhxWindowPath path) {
+    return path == AHX_WINDOW_BASELINE || (path == AHX_WINDOW_AVX2 && ahx_cpu_has_avx2());
+}
+
+AhxWindowFunction ahx_window_pcm =
+    ahx_window_function(ahx_cpu_has_avx2() ? AHX_WINDOW_AVX2 : AHX_WINDOW_BASELINE);
+
+bool ahx_use_window_path(AhxWindowPath path) {
+    if (!ahx_window_path_available(path))
+        return false;
+    ahx_window_pcm = ahx_window_function(path);
+    return true;
+}
+
+AhxWindowPath ahx_window_path() {
+    return ahx_window_pcm == ahx_window_function(AHX_WINDOW_BASELINE) ? AHX_WINDOW_BASELINE : AHX_WINDOW_AVX2;
 }

@@ -76,7 +76,19 @@ void ahx_butterfly_stage(int count, int size, const float* src, float* dst, cons
 void ahx_recombine_stage(int count, int size, const float* src, float* dst);
 // The 32-point transform of a row into ahx_history[position] to [position + 31].
 void ahx_dct32(const float* row, int position);
-// 32 signed 16-bit samples, little-endian, from the history just written at position.
-void ahx_window_pcm(const double* history, int position, uint8_t* out);
+// 32 signed 16-bit samples, little-endian, from the history just written at position. The
+// windowing has one form per instruction set, all the same to the bit: the baseline (SSE2 on
+// x86-64) and AVX2, which is taken at start-up when the processor has it.
+using AhxWindowFunction = void (*)(const double* history, int position, uint8_t* out);
+extern AhxWindowFunction ahx_window_pcm;
+enum AhxWindowPath : int { AHX_WINDOW_BASELINE, AHX_WINDOW_AVX2 };
+// Can this build on this processor run the path?
+bool ahx_window_path_available(AhxWindowPath path);
+// The path ahx_window_pcm runs; a test chooses one to compare them. False (nothing changed) when the
+// path is not available.
+bool ahx_use_window_path(AhxWindowPath path);
+AhxWindowPath ahx_window_path();
 // A window sum as a sample: truncated, halved (truncating again), clipped to 16 bits.
 int16_t ahx_sum_to_sample(double sum);
+// The 32 sums of a row, each converted as ahx_sum_to_sample does, as little-endian samples.
+void ahx_sums_to_pcm(const double* sums, uint8_t* out);

@@ -1,7 +1,8 @@
-// The fast synthesis (fixed-size stages, the widened mirrored history, two window sums per register)
-// against a plain model of the filter bank: a ring of 512 floats read modulo 512, every sum and
-// difference product evaluated in double from floats and rounded once, each window sum accumulated
-// in double in its own order. The two must agree to the bit, in the history and in the samples.
+// The fast synthesis (fixed-size stages, the widened mirrored history, two or four window sums per
+// register, on each windowing path the processor can run) against a plain model of the filter bank:
+// a ring of 512 floats read modulo 512, every sum and difference product evaluated in double from
+// floats and rounded once, each window sum accumulated in double in its own order. The two must
+// agree to the bit, in the history and in the samples.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -15,6 +16,15 @@
 #include "sound_fixture.h"
 
 namespace {
+
+// Each windowing path, run where the processor can; the start-up choice comes back afterwards.
+constexpr AhxWindowPath WINDOW_PATHS[] = {AHX_WINDOW_BASELINE, AHX_WINDOW_AVX2};
+struct PathInUse {
+    AhxWindowPath before = ahx_window_path();
+    bool available;
+    explicit PathInUse(AhxWindowPath path) : available(ahx_use_window_path(path)) {}
+    ~PathInUse() { ahx_use_window_path(before); }
+};
 
 struct PlainSynthesis {
     float history[512] = {};
@@ -129,33 +139,39 @@ std::array<float, 32> random_row(std::mt19937& random, int kind) {
 TEST(AhxSynthesisConformance, FastFilterBankEqualsThePlainOneToTheBit) {
     sound_setup("synthesis-conformance");
     init_ahx_tables();
-    std::mt19937 random(20240611);
-    PlainSynthesis plain;
-    memset(ahx_history, 0, sizeof ahx_history);
-    int position = 0;
-    int differences = 0;
-    for (int r = 0; r < 40000 && differences < 10; r++) {
-        std::array<float, 32> row = random_row(random, (r / 37) % 4);
-        ahx_dct32(row.data(), position);
-        plain.dct32(row.data(), position);
-        uint8_t fast_bytes[64];
-        int16_t expected[32];
-        ahx_window_pcm(ahx_history, position, fast_bytes);
-        plain.window(position, expected);
-        std::vector<int16_t> fast = samples_of(fast_bytes, 32);
-        for (int i = 0; i < 32; i++) {
-            const double kept = ahx_history[position + i];
-            const double mirror = ahx_history[512 + position + i];
-            if (kept != static_cast<double>(plain.history[position + i]) || mirror != kept) {
-                ADD_FAILURE() << "row " << r << " history " << i;
-                differences++;
+    for (AhxWindowPath path : WINDOW_PATHS) {
+        SCOPED_TRACE(path);
+        PathInUse in_use(path);
+        if (!in_use.available)
+            continue;
+        std::mt19937 random(20240611);
+        PlainSynthesis plain;
+        memset(ahx_history, 0, sizeof ahx_history);
+        int position = 0;
+        int differences = 0;
+        for (int r = 0; r < 40000 && differences < 10; r++) {
+            std::array<float, 32> row = random_row(random, (r / 37) % 4);
+            ahx_dct32(row.data(), position);
+            plain.dct32(row.data(), position);
+            uint8_t fast_bytes[64];
+            int16_t expected[32];
+            ahx_window_pcm(ahx_history, position, fast_bytes);
+            plain.window(position, expected);
+            std::vector<int16_t> fast = samples_of(fast_bytes, 32);
+            for (int i = 0; i < 32; i++) {
+                const double kept = ahx_history[position + i];
+                const double mirror = ahx_history[512 + position + i];
+                if (kept != static_cast<double>(plain.history[position + i]) || mirror != kept) {
+                    ADD_FAILURE() << "row " << r << " history " << i;
+                    differences++;
+                }
+                if (fast[i] != expected[i]) {
+                    ADD_FAILURE() << "row " << r << " sample " << i << ": " << fast[i] << " != " << expected[i];
+                    differences++;
+                }
             }
-            if (fast[i] != expected[i]) {
-                ADD_FAILURE() << "row " << r << " sample " << i << ": " << fast[i] << " != " << expected[i];
-                differences++;
-            }
+            position = (position - 32) & 511;
         }
-        position = (position - 32) & 511;
     }
 }
 
@@ -197,40 +213,46 @@ std::vector<WindowTerm> window_terms(int n) {
 TEST(AhxSynthesisConformance, WindowSumsKeepTheirOrder) {
     sound_setup("synthesis-conformance");
     init_ahx_tables();
-    std::mt19937 random(7);
-    std::uniform_int_distribution<int> small(-1000, 1000);
-    int differences = 0;
-    int heard = 0;
-    for (int trial = 0; trial < 20000 && differences < 10; trial++) {
-        const int n = trial % 32;
-        const int position = 32 * static_cast<int>(random() % 16);
-        std::vector<WindowTerm> terms = window_terms(n);
-        size_t first = random() % terms.size();
-        size_t second = random() % terms.size();
-        if (first == second || terms[first].coefficient == 0.0f || terms[second].coefficient == 0.0f)
+    for (AhxWindowPath path : WINDOW_PATHS) {
+        SCOPED_TRACE(path);
+        PathInUse in_use(path);
+        if (!in_use.available)
             continue;
-        PlainSynthesis plain;
-        for (const WindowTerm& term : terms)
-            plain.history[(position + term.place) & 511] = static_cast<float>(small(random));
-        // sign1 x H1 x c1 + sign2 x H2 x c2 = 0 exactly, with H1 = c2 x 2^80 and H2 = -sign1/sign2 x c1 x 2^80.
-        const WindowTerm& a = terms[first];
-        const WindowTerm& b = terms[second];
-        plain.history[(position + a.place) & 511] = std::ldexp(b.coefficient, 80);
-        plain.history[(position + b.place) & 511] = -static_cast<float>(a.sign * b.sign) * std::ldexp(a.coefficient, 80);
-        std::vector<double> history(1024);
-        for (int i = 0; i < 1024; i++)
-            history[i] = plain.history[i & 511];
-        uint8_t fast_bytes[64];
-        int16_t expected[32];
-        ahx_window_pcm(history.data(), position, fast_bytes);
-        plain.window(position, expected);
-        std::vector<int16_t> fast = samples_of(fast_bytes, 32);
-        heard += expected[n] != 0;
-        if (fast[n] != expected[n]) {
-            ADD_FAILURE() << "sample " << n << " at " << position << ": " << fast[n] << " != " << expected[n];
-            differences++;
+        std::mt19937 random(7);
+        std::uniform_int_distribution<int> small(-1000, 1000);
+        int differences = 0;
+        int heard = 0;
+        for (int trial = 0; trial < 20000 && differences < 10; trial++) {
+            const int n = trial % 32;
+            const int position = 32 * static_cast<int>(random() % 16);
+            std::vector<WindowTerm> terms = window_terms(n);
+            size_t first = random() % terms.size();
+            size_t second = random() % terms.size();
+            if (first == second || terms[first].coefficient == 0.0f || terms[second].coefficient == 0.0f)
+                continue;
+            PlainSynthesis plain;
+            for (const WindowTerm& term : terms)
+                plain.history[(position + term.place) & 511] = static_cast<float>(small(random));
+            // sign1 x H1 x c1 + sign2 x H2 x c2 = 0 exactly, with H1 = c2 x 2^80 and H2 = -sign1/sign2 x c1 x 2^80.
+            const WindowTerm& a = terms[first];
+            const WindowTerm& b = terms[second];
+            plain.history[(position + a.place) & 511] = std::ldexp(b.coefficient, 80);
+            plain.history[(position + b.place) & 511] = -static_cast<float>(a.sign * b.sign) * std::ldexp(a.coefficient, 80);
+            std::vector<double> history(1024);
+            for (int i = 0; i < 1024; i++)
+                history[i] = plain.history[i & 511];
+            uint8_t fast_bytes[64];
+            int16_t expected[32];
+            ahx_window_pcm(history.data(), position, fast_bytes);
+            plain.window(position, expected);
+            std::vector<int16_t> fast = samples_of(fast_bytes, 32);
+            heard += expected[n] != 0;
+            if (fast[n] != expected[n]) {
+                ADD_FAILURE() << "sample " << n << " at " << position << ": " << fast[n] << " != " << expected[n];
+                differences++;
+            }
         }
+        // Most of the histories leave a sum that the order decides.
+        EXPECT_GT(heard, 10000);
     }
-    // Most of the histories leave a sum that the order decides.
-    EXPECT_GT(heard, 10000);
 }

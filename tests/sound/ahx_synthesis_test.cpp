@@ -76,6 +76,24 @@ TEST(AhxSynthesis, SumsAreTruncatedHalvedAndClipped) {
     }
 }
 
+// A row of sums converted at once (as the windowing does) gives what each sum gives alone.
+TEST(AhxSynthesis, ARowOfSumsConvertsAsEachSumAlone) {
+    const double edges[] = {0.0,      -0.0,     0.5,      -0.5,     1.0,       -1.0,     2.99,      -2.99,
+                            65534.9,  65535.0,  65535.5,  65536.0,  -65536.0,  -65536.5, -65537.0,  -65537.5,
+                            1e300,    -1e300,   INFINITY, -INFINITY, NAN,      -NAN,     32767.9,   -32768.9};
+    std::vector<double> sums(edges, edges + sizeof edges / sizeof edges[0]);
+    srand(11);
+    while (sums.size() % 32 != 0 || sums.size() < 3200)
+        sums.push_back((rand() - RAND_MAX / 2.0) / (RAND_MAX / 2.0) * 70000.0);
+    for (size_t row = 0; row < sums.size(); row += 32) {
+        uint8_t pcm[64];
+        ahx_sums_to_pcm(sums.data() + row, pcm);
+        std::vector<int16_t> samples = samples_of(pcm, 32);
+        for (int n = 0; n < 32; n++)
+            EXPECT_EQ(samples[n], ahx_sum_to_sample(sums[row + n])) << sums[row + n];
+    }
+}
+
 TEST(AhxSynthesis, TheTransformIsTheCosineSum) {
     sound_setup("synthesis");
     for (int k = 0; k < 32; k++) {

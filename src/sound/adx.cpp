@@ -42,7 +42,9 @@ static_assert(std::endian::native == std::endian::little, "PCM is written in the
 
 inline int adx_step(int d, int scale, int& s1, int& s2, int weight1, int weight2) {
     int s0 = d * scale + ((s1 * weight1 - s2 * weight2) >> ADX_WEIGHT_SHIFT);
-    s0 = s0 > 32767 ? 32767 : s0 < -32768 ? -32768 : s0;
+    // Clamping is rare: a branch keeps it off the chain from one sample to the next.
+    if (__builtin_expect(static_cast<unsigned>(s0 + 32768) > 65535u, 0))
+        s0 = s0 > 32767 ? 32767 : -32768;
     s2 = s1;
     s1 = s0;
     return s0;
@@ -70,6 +72,31 @@ void adx_decode_frame(const uint8_t* frame, AdxHistory& history, uint8_t* out, i
     }
     history.s1 = s1;
     history.s2 = s2;
+}
+
+// A left and a right frame (one frame pair) into interleaved samples at out: two independent
+// prediction chains in one loop, so the processor works on both at once. Each channel's samples
+// are exactly those of adx_decode_frame.
+void adx_decode_frame_pair(const uint8_t* frames, AdxHistory& left, AdxHistory& right, uint8_t* out, int weight1,
+                           int weight2) {
+    const uint8_t* right_frame = frames + ADX_FRAME_BYTES;
+    const int left_scale = frames[0] << 8 | frames[1];
+    const int right_scale = right_frame[0] << 8 | right_frame[1];
+    int l1 = left.s1, l2 = left.s2;
+    int r1 = right.s1, r2 = right.s2;
+    for (size_t k = 0; k < 16; k++) {
+        const int left_byte = static_cast<int8_t>(frames[2 + k]);
+        const int right_byte = static_cast<int8_t>(right_frame[2 + k]);
+        adx_put_sample(out, adx_step(left_byte >> 4, left_scale, l1, l2, weight1, weight2));
+        adx_put_sample(out + 2, adx_step(right_byte >> 4, right_scale, r1, r2, weight1, weight2));
+        adx_put_sample(out + 4, adx_step(static_cast<int8_t>(left_byte << 4) >> 4, left_scale, l1, l2, weight1,
+                                         weight2));
+        adx_put_sample(out + 6, adx_step(static_cast<int8_t>(right_byte << 4) >> 4, right_scale, r1, r2, weight1,
+                                         weight2));
+        out += 8;
+    }
+    left = {l1, l2};
+    right = {r1, r2};
 }
 
 size_t smallest(size_t a, size_t b, size_t c) {
@@ -149,12 +176,9 @@ int adx_decode_on(const uint8_t* data, size_t data_bytes, uint8_t* pcm, size_t p
         return 0;
     const size_t asked = (2 * static_cast<size_t>(total_samples) + 63) / 64;
     const size_t pairs = smallest(asked, data_bytes / (2 * ADX_FRAME_BYTES), pcm_bytes / (4 * ADX_FRAME_SAMPLES));
-    for (size_t p = 0; p < pairs; p++) {
-        const uint8_t* frames = data + 2 * ADX_FRAME_BYTES * p;
-        uint8_t* out = pcm + 4 * ADX_FRAME_SAMPLES * p;
-        adx_decode_frame<4>(frames, left, out, weight1, weight2);
-        adx_decode_frame<4>(frames + ADX_FRAME_BYTES, right, out + 2, weight1, weight2);
-    }
+    for (size_t p = 0; p < pairs; p++)
+        adx_decode_frame_pair(data + 2 * ADX_FRAME_BYTES * p, left, right, pcm + 4 * ADX_FRAME_SAMPLES * p, weight1,
+                              weight2);
     return static_cast<int>(2 * ADX_FRAME_SAMPLES * pairs);
 }
 

@@ -1,9 +1,11 @@
 // The ADX decoder: prediction, rounding, clamping, frame counts and the bounds of its input and output.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 #include "sound/sound.h"
+#include "sound_builder.h"
 #include "sound_fixture.h"
 
 namespace {
@@ -161,4 +163,47 @@ TEST(Adx, The44100HzStreamsKeepTheFixedWeights) {
     }
     EXPECT_EQ(adx_prediction_weights(0, 500).weight1, 29336);
     EXPECT_EQ(adx_prediction_weights(22050, 500).weight1, 26276);
+}
+
+// A stereo stream decodes as its left frames and its right frames each decoded as one channel, then
+// interleaved: the frame pair's two chains in one loop change no sample. Streams of music, of
+// random frames that clamp, and other weights.
+TEST(Adx, AFramePairDecodesAsTwoSingleChannels) {
+    std::mt19937 random(1312);
+    std::vector<std::vector<uint8_t>> streams;
+    for (double level : {0.3, 1.5}) {
+        std::vector<uint8_t> stream = encode_adx(make_music_like_signal(2, 44100, 44100, 5, level), 2, 44100);
+        const size_t data = (stream[2] << 8 | stream[3]) + 4;
+        streams.emplace_back(stream.begin() + static_cast<long>(data), stream.end());
+    }
+    std::vector<uint8_t> noise(36 * 500);
+    for (uint8_t& byte : noise)
+        byte = static_cast<uint8_t>(random());
+    streams.push_back(noise);
+    for (const std::vector<uint8_t>& stereo : streams) {
+        const size_t pairs = stereo.size() / 36;
+        std::vector<uint8_t> left, right;
+        for (size_t p = 0; p < pairs; p++) {
+            left.insert(left.end(), stereo.begin() + static_cast<long>(36 * p), stereo.begin() + static_cast<long>(36 * p + 18));
+            right.insert(right.end(), stereo.begin() + static_cast<long>(36 * p + 18), stereo.begin() + static_cast<long>(36 * p + 36));
+        }
+        for (int trial = 0; trial < 3; trial++) {
+            const int weight1 = trial == 0 ? 29336 : static_cast<int>(random() % 32768);
+            const int weight2 = trial == 0 ? 13136 : static_cast<int>(random() % 32768);
+            const int32_t total = static_cast<int32_t>(32 * pairs);
+            std::vector<uint8_t> both(128 * pairs), one(64 * pairs), other(64 * pairs);
+            ASSERT_EQ(adx_decode_weighted(stereo.data(), stereo.size(), both.data(), both.size(), total, 2, weight1, weight2),
+                      2 * total);
+            ASSERT_EQ(adx_decode_weighted(left.data(), left.size(), one.data(), one.size(), total, 1, weight1, weight2), total);
+            ASSERT_EQ(adx_decode_weighted(right.data(), right.size(), other.data(), other.size(), total, 1, weight1, weight2),
+                      total);
+            const std::vector<int16_t> interleaved = samples_of(both.data(), 2 * static_cast<size_t>(total));
+            const std::vector<int16_t> left_samples = samples_of(one.data(), static_cast<size_t>(total));
+            const std::vector<int16_t> right_samples = samples_of(other.data(), static_cast<size_t>(total));
+            size_t differences = 0;
+            for (size_t i = 0; i < static_cast<size_t>(total); i++)
+                differences += interleaved[2 * i] != left_samples[i] || interleaved[2 * i + 1] != right_samples[i];
+            EXPECT_EQ(differences, 0u) << weight1 << " " << weight2;
+        }
+    }
 }

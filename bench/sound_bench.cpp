@@ -58,11 +58,12 @@ int main(int argc, char** argv) {
     // Room for what the stream can hold: 32 samples of 2 bytes per 18-byte ADX frame; for AHX at
     // least 1,152 samples per 14 bytes.
     const size_t room = ahx ? (stream.size() / 14 + 1) * 2304 : (stream.size() / 18 + 1) * 64;
-    // Touched before the clock starts, as the converter's work buffer is after its first member: the
-    // time is the decoder's, not the first touch of fresh pages.
+    // Each page touched before the clock starts, as the converter's work buffer is after its first
+    // member: the time is the decoder's, not the first touch of fresh pages.
     std::unique_ptr<uint8_t[]> pcm_block(new uint8_t[room]);
     uint8_t* pcm = pcm_block.get();
-    memset(pcm, 0, room);
+    for (size_t at = 0; at < room; at += 4096)
+        pcm[at] = 0;
     init_ahx_tables();
 
     auto start = std::chrono::steady_clock::now();

@@ -2,6 +2,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -185,9 +186,91 @@ inline float ahx_difference_product(float a, float b, float factor) {
     return static_cast<float>((static_cast<double>(a) - static_cast<double>(b)) * static_cast<double>(factor));
 }
 
+#if defined(__SSE2__)
+// Four sums a + b as float additions, and the four difference products (a - b) x factor widened to
+// double (exactly), multiplied and rounded once, as below.
+struct AhxQuads {
+    __m128 sums;
+    __m128 products;
+};
+inline AhxQuads ahx_sums_and_products(__m128 a, __m128 b, __m128d low_factors, __m128d high_factors) {
+    const __m128d low = _mm_mul_pd(_mm_sub_pd(_mm_cvtps_pd(a), _mm_cvtps_pd(b)), low_factors);
+    const __m128d high =
+        _mm_mul_pd(_mm_sub_pd(_mm_cvtps_pd(_mm_movehl_ps(a, a)), _mm_cvtps_pd(_mm_movehl_ps(b, b))), high_factors);
+    return {_mm_add_ps(a, b), _mm_movelh_ps(_mm_cvtpd_ps(low), _mm_cvtpd_ps(high))};
+}
+
+// The butterflies four outputs of each kind at a time: four j of a block where a half block holds
+// four or more, otherwise the same j of two or four blocks side by side.
+template <int Count, int Size>
+inline void ahx_butterfly_quads(const float* src, float* dst, const double* factors) {
+    constexpr int h = Size / 2;
+    if constexpr (h >= 4) {
+#pragma GCC unroll 16
+        for (int o = 0; o < Count * Size; o += Size) {
+#pragma GCC unroll 8
+            for (int j = 0; j < h; j += 4) {
+                const __m128 forward = _mm_loadu_ps(src + o + Size - 4 - j);
+                const AhxQuads q = ahx_sums_and_products(_mm_loadu_ps(src + o + j),
+                                                         _mm_shuffle_ps(forward, forward, _MM_SHUFFLE(0, 1, 2, 3)),
+                                                         _mm_loadu_pd(factors + j), _mm_loadu_pd(factors + j + 2));
+                _mm_storeu_ps(dst + o + j, q.sums);
+                _mm_storeu_ps(dst + o + h + j, q.products);
+            }
+        }
+    } else if constexpr (h == 2) {
+        // Blocks x and y: a = x0 x1 y0 y1, b = x3 x2 y3 y2.
+        const __m128d f = _mm_loadu_pd(factors);
+#pragma GCC unroll 8
+        for (int o = 0; o < Count * Size; o += 2 * Size) {
+            const __m128 x = _mm_loadu_ps(src + o);
+            const __m128 y = _mm_loadu_ps(src + o + 4);
+            const AhxQuads q = ahx_sums_and_products(_mm_movelh_ps(x, y), _mm_shuffle_ps(x, y, _MM_SHUFFLE(2, 3, 2, 3)), f, f);
+            _mm_storeu_ps(dst + o, _mm_movelh_ps(q.sums, q.products));
+            _mm_storeu_ps(dst + o + 4, _mm_movehl_ps(q.products, q.sums));
+        }
+    } else {
+        // Four blocks of two: a the first of each, b the second.
+        const __m128d f = _mm_set1_pd(factors[0]);
+#pragma GCC unroll 8
+        for (int o = 0; o < Count * Size; o += 4 * Size) {
+            const __m128 x = _mm_loadu_ps(src + o);
+            const __m128 y = _mm_loadu_ps(src + o + 4);
+            const AhxQuads q = ahx_sums_and_products(_mm_shuffle_ps(x, y, _MM_SHUFFLE(2, 0, 2, 0)),
+                                                     _mm_shuffle_ps(x, y, _MM_SHUFFLE(3, 1, 3, 1)), f, f);
+            _mm_storeu_ps(dst + o, _mm_unpacklo_ps(q.sums, q.products));
+            _mm_storeu_ps(dst + o + 4, _mm_unpackhi_ps(q.sums, q.products));
+        }
+    }
+}
+
+// Four j at a time: src[o + h + j + 1] is read one place past the block for the last four, which
+// only the last odd output would take, and that one is written plainly afterwards. src holds one
+// quad more than the stage reads.
+template <int Count, int Size>
+inline void ahx_recombine_quads(const float* src, float* dst) {
+    constexpr int h = Size / 2;
+#pragma GCC unroll 16
+    for (int o = 0; o < Count * Size; o += Size) {
+#pragma GCC unroll 8
+        for (int j = 0; j < h; j += 4) {
+            const __m128 even = _mm_loadu_ps(src + o + j);
+            const __m128 odd = _mm_add_ps(_mm_loadu_ps(src + o + h + j), _mm_loadu_ps(src + o + h + j + 1));
+            _mm_storeu_ps(dst + o + 2 * j, _mm_unpacklo_ps(even, odd));
+            _mm_storeu_ps(dst + o + 2 * j + 4, _mm_unpackhi_ps(even, odd));
+        }
+        dst[o + Size - 1] = src[o + Size - 1];
+    }
+}
+#endif
+
 template <int Count, int Size>
 inline void ahx_butterfly(const float* src, float* dst, const double* factors) {
     constexpr int h = Size / 2;
+#if defined(__SSE2__)
+    ahx_butterfly_quads<Count, Size>(src, dst, factors);
+    return;
+#endif
 #pragma GCC unroll 16
     for (int o = 0; o < Count * Size; o += Size) {
 #pragma GCC unroll 16
@@ -210,6 +293,12 @@ inline void ahx_butterfly(const float* src, float* dst, const double* factors) {
 template <int Count, int Size, typename Out>
 inline void ahx_recombine(const float* src, Out* dst) {
     constexpr int h = Size / 2;
+#if defined(__SSE2__)
+    if constexpr (h >= 4 && std::is_same_v<Out, float>) {
+        ahx_recombine_quads<Count, Size>(src, dst);
+        return;
+    }
+#endif
 #pragma GCC unroll 16
     for (int o = 0; o < Count * Size; o += Size) {
 #pragma GCC unroll 16
@@ -266,8 +355,11 @@ void ahx_recombine_stage(int count, int size, const float* src, float* dst) {
 // The stages with their sizes fixed, so each loop is laid out whole; the same arithmetic as the
 // stage procedures above.
 void ahx_dct32(const float* row, int position) {
-    float a[32];
-    float b[32];
+    // One quad past the 32 values: the recombination of four at a time reads a place beyond them.
+    float a[36];
+    float b[36];
+    a[32] = 0.0f;
+    b[32] = 0.0f;
     ahx_butterfly<1, 32>(row, a, ahx_dct_factors_wide + 0);
     ahx_butterfly<2, 16>(a, b, ahx_dct_factors_wide + 16);
     ahx_butterfly<4, 8>(b, a, ahx_dct_factors_wide + 24);
@@ -276,8 +368,19 @@ void ahx_dct32(const float* row, int position) {
     ahx_recombine<8, 4>(a, b);
     ahx_recombine<4, 8>(b, a);
     ahx_recombine<2, 16>(a, b);
-    ahx_recombine<1, 32>(b, ahx_history + position);
-    memcpy(ahx_history + AHX_HISTORY_SIZE + position, ahx_history + position, 32 * sizeof(double));
+    double* kept = ahx_history + position;
+    double* mirror = ahx_history + AHX_HISTORY_SIZE + position;
+#if defined(__SSE2__)
+    ahx_recombine<1, 32>(b, a);
+    for (int i = 0; i < 32; i += 2) {
+        const AhxPair wide = ahx_widen(a + i);
+        ahx_store(kept + i, wide);
+        ahx_store(mirror + i, wide);
+    }
+#else
+    ahx_recombine<1, 32>(b, kept);
+    memcpy(mirror, kept, 32 * sizeof(double));
+#endif
 }
 
 int16_t ahx_sum_to_sample(double sum) {

@@ -266,11 +266,10 @@ inline void ahx_recombine_quads(const float* src, float* dst) {
 
 template <int Count, int Size>
 inline void ahx_butterfly(const float* src, float* dst, const double* factors) {
-    constexpr int h = Size / 2;
 #if defined(__SSE2__)
     ahx_butterfly_quads<Count, Size>(src, dst, factors);
-    return;
-#endif
+#else
+    constexpr int h = Size / 2;
 #pragma GCC unroll 16
     for (int o = 0; o < Count * Size; o += Size) {
 #pragma GCC unroll 16
@@ -288,17 +287,37 @@ inline void ahx_butterfly(const float* src, float* dst, const double* factors) {
             }
         }
     }
+#endif
 }
+
+#if defined(__SSE2__)
+// Blocks of four, two at a time: x0 x1 x2 x3 becomes x0, x2 + x3, x1, x3.
+template <int Count>
+inline void ahx_recombine_fours(const float* src, float* dst) {
+#pragma GCC unroll 8
+    for (int o = 0; o < 4 * Count; o += 8) {
+        const __m128 x = _mm_loadu_ps(src + o);
+        const __m128 y = _mm_loadu_ps(src + o + 4);
+        const __m128 sums = _mm_add_ps(_mm_shuffle_ps(x, y, _MM_SHUFFLE(2, 2, 2, 2)),
+                                       _mm_shuffle_ps(x, y, _MM_SHUFFLE(3, 3, 3, 3)));
+        _mm_storeu_ps(dst + o, _mm_shuffle_ps(_mm_unpacklo_ps(x, sums), x, _MM_SHUFFLE(3, 1, 1, 0)));
+        _mm_storeu_ps(dst + o + 4,
+                      _mm_shuffle_ps(_mm_unpacklo_ps(y, _mm_movehl_ps(sums, sums)), y, _MM_SHUFFLE(3, 1, 1, 0)));
+    }
+}
+
+#endif
 
 template <int Count, int Size, typename Out>
 inline void ahx_recombine(const float* src, Out* dst) {
     constexpr int h = Size / 2;
 #if defined(__SSE2__)
-    if constexpr (h >= 4 && std::is_same_v<Out, float>) {
+    static_assert(std::is_same_v<Out, float> && h >= 2, "the SSE2 stages recombine floats in blocks of four or more");
+    if constexpr (h >= 4)
         ahx_recombine_quads<Count, Size>(src, dst);
-        return;
-    }
-#endif
+    else
+        ahx_recombine_fours<Count>(src, dst);
+#else
 #pragma GCC unroll 16
     for (int o = 0; o < Count * Size; o += Size) {
 #pragma GCC unroll 16
@@ -309,6 +328,7 @@ inline void ahx_recombine(const float* src, Out* dst) {
             dst[o + 2 * j + 1] = ahx_add(src[o + h + j], src[o + h + j + 1]);
         dst[o + Size - 1] = src[o + Size - 1];
     }
+#endif
 }
 
 // Samples are written as they lie in memory, which is little-endian on every build.
@@ -391,22 +411,23 @@ int16_t ahx_sum_to_sample(double sum) {
 }
 
 #if defined(__SSE2__)
-// Eight at a time, each as ahx_sum_to_sample converts it. Clipping high at 65,535 instead of just
-// below 65,536 changes no integer part; min and max give their second operand for NaN, so NaN still
-// clips high. The halving truncates: a negative value gets 1 added before the shift.
+// Eight at a time, each as ahx_sum_to_sample converts it: halving before truncating gives the
+// same integer (trunc(trunc(x) / 2) = trunc(x / 2), and x / 2 is exact), and the 16-bit packing
+// saturates what lies beyond. Only the high clip is needed first, where the conversion to 32 bits
+// would give its "too large" value, the lowest one: for NaN (min gives its second operand) and for
+// sums of 2^32 and more.
 void ahx_sums_to_pcm(const double* sums, uint8_t* out) {
-    const __m128d high = _mm_set1_pd(65535.0);
-    const __m128d low = _mm_set1_pd(-65537.0);
+    const __m128d half = _mm_set1_pd(0.5);
+    const __m128d highest = _mm_set1_pd(32767.5);
     for (int n = 0; n < 32; n += 8) {
-        __m128i halves[2];
+        __m128i quads[2];
         for (int k = 0; k < 2; k++) {
             const double* at = sums + n + 4 * k;
-            const __m128i first = _mm_cvttpd_epi32(_mm_max_pd(_mm_min_pd(_mm_loadu_pd(at), high), low));
-            const __m128i second = _mm_cvttpd_epi32(_mm_max_pd(_mm_min_pd(_mm_loadu_pd(at + 2), high), low));
-            const __m128i whole = _mm_unpacklo_epi64(first, second);
-            halves[k] = _mm_srai_epi32(_mm_add_epi32(whole, _mm_srli_epi32(whole, 31)), 1);
+            const __m128i first = _mm_cvttpd_epi32(_mm_min_pd(_mm_mul_pd(_mm_loadu_pd(at), half), highest));
+            const __m128i second = _mm_cvttpd_epi32(_mm_min_pd(_mm_mul_pd(_mm_loadu_pd(at + 2), half), highest));
+            quads[k] = _mm_unpacklo_epi64(first, second);
         }
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * n), _mm_packs_epi32(halves[0], halves[1]));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * n), _mm_packs_epi32(quads[0], quads[1]));
     }
 }
 #else

@@ -80,7 +80,8 @@ TEST(AhxSynthesis, SumsAreTruncatedHalvedAndClipped) {
 TEST(AhxSynthesis, ARowOfSumsConvertsAsEachSumAlone) {
     const double edges[] = {0.0,      -0.0,     0.5,      -0.5,     1.0,       -1.0,     2.99,      -2.99,
                             65534.9,  65535.0,  65535.5,  65536.0,  -65536.0,  -65536.5, -65537.0,  -65537.5,
-                            1e300,    -1e300,   INFINITY, -INFINITY, NAN,      -NAN,     32767.9,   -32768.9};
+                            1e300,    -1e300,   INFINITY, -INFINITY, NAN,      -NAN,     32767.9,   -32768.9,
+                            4294967295.0, 4294967296.0, -4294967296.0, -8589934592.0, 131071.0, -131073.0};
     std::vector<double> sums(edges, edges + sizeof edges / sizeof edges[0]);
     srand(11);
     while (sums.size() % 32 != 0 || sums.size() < 3200)

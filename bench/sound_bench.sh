@@ -1,21 +1,28 @@
 #!/usr/bin/env bash
-# Decoding speed of ADX and AHX against ffmpeg on the same streams, as instruction counts
-# (valgrind --tool=callgrind, reproducible on a busy machine) and as wall-clock samples per second.
-#   bench/sound_bench.sh [BUILD_DIR]      (default build/; BENCH_MINUTES, default 10)
+# Decoding speed of ADX and AHX against ffmpeg and mpg123 on the same streams, as instruction counts
+# (valgrind --tool=callgrind, reproducible on a busy machine) and as wall-clock samples per second,
+# and the sounds job of the command line on a disc of such streams.
+#   bench/sound_bench.sh [BUILD_DIR]      (default build/; BENCH_MINUTES, default 10; RUNS best-of,
+#                                          default 5; JOBS, the worker counts of the sounds job, default 1)
 # Streams: ADX stereo at 44,100 Hz encoded by ffmpeg; AHX re-packed from a Layer II single-channel
-# stream at 22,050 Hz encoded by ffmpeg, which ffmpeg's mp2float decodes from the original.
-# Per-sample counts are taken between a long and a 10-second stream, so start-up costs cancel.
+# stream at 22,050 Hz encoded by ffmpeg, which ffmpeg's mp2float and mpg123 decode from the original.
+# AHX is counted on each windowing path the processor can run. Per-sample counts are taken between a
+# long and a 10-second stream, so start-up costs cancel.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
 minutes=${BENCH_MINUTES:-10}
+runs=${RUNS:-5}
+jobs_list=${JOBS:-1}
 bench="$build/bin/sound_bench"
 stream="$build/bin/make-sound-stream"
-for tool in "$bench" "$stream"; do
+convert="$build/bin/vessaryn-convert"
+disc="$build/bin/make-disc"
+for tool in "$bench" "$stream" "$convert" "$disc"; do
   [ -x "$tool" ] || { echo "missing $tool: build the native tree first" >&2; exit 1; }
 done
-for tool in ffmpeg valgrind; do
+for tool in ffmpeg mpg123 valgrind bc; do
   command -v $tool >/dev/null || { echo "missing $tool" >&2; exit 1; }
 done
 
@@ -58,31 +65,106 @@ wall() {
   echo "$end - $start" | bc
 }
 
-report() {  # NAME OURS_PER_SAMPLE PEER_PER_SAMPLE SAMPLES OURS_SECONDS PEER_SECONDS PEER
-  printf '%s: %s instructions per sample; %s %s; ratio %s/ours %.2f\n' "$1" "$2" "$7" "$3" "$7" \
-    "$(echo "$3 / $2" | bc -l)"
-  printf '%s: %.1f M samples/s; %s %.1f M samples/s (wall clock, noisy)\n' "$1" \
-    "$(echo "$4 / $5 / 1000000" | bc -l)" "$7" "$(echo "$4 / $6 / 1000000" | bc -l)"
+# best SECONDS of $runs runs; the command prints its own seconds as field FIELD, or 0 to time it
+best() {
+  local field=$1 best_time="" t
+  shift
+  for _ in $(seq "$runs"); do
+    if [ "$field" = 0 ]; then t=$(wall "$@"); else t=$("$@" | cut -d' ' -f"$field"); fi
+    if [ -z "$best_time" ] || [ "$(echo "$t < $best_time" | bc -l)" = 1 ]; then best_time=$t; fi
+  done
+  echo "$best_time"
+}
+
+# NAME OURS_PER_SAMPLE then PEER PEER_PER_SAMPLE pairs
+counts() {
+  local name=$1 ours=$2 line
+  shift 2
+  line="$name: $ours instructions per sample"
+  while [ $# -ge 2 ]; do
+    line+=$(printf '; %s %s (ratio ours/%s %.2f)' "$1" "$2" "$1" "$(echo "$ours / $2" | bc -l)")
+    shift 2
+  done
+  echo "$line"
+}
+
+# NAME SAMPLES then PEER SECONDS pairs, the first pair ours
+speeds() {
+  local name=$1 samples=$2 line="" ours=""
+  shift 2
+  while [ $# -ge 2 ]; do
+    [ -n "$ours" ] || ours=$2
+    line+=$(printf '%s%s %.1f M samples/s' "${line:+; }" "$1" "$(echo "$samples / $2 / 1000000" | bc -l)")
+    [ "$2" = "$ours" ] || line+=$(printf ' (ours %.2fx as fast)' "$(echo "$2 / $ours" | bc -l)")
+    shift 2
+  done
+  echo "$name, best of $runs (wall clock; ours the decoding in memory, the peers whole processes): $line"
 }
 
 adx_long=$(samples_of adx "$work/long.adx")
 adx_short=$(samples_of adx "$work/short.adx")
 ahx_long=$(samples_of ahx "$work/long.ahx")
 ahx_short=$(samples_of ahx "$work/short.ahx")
+paths=baseline
+"$bench" ahx "$work/short.ahx" avx2 >/dev/null 2>&1 && paths="baseline avx2"
 
 echo "counting instructions..."
 adx_ours=$(per_sample adx "$adx_long" "$adx_short" "$bench" adx "$work/@LEN@.adx")
-adx_peer=$(per_sample adx "$adx_long" "$adx_short" ffmpeg -hide_banner -nostdin -threads 1 -i "$work/@LEN@.adx" \
+adx_ffmpeg=$(per_sample adx "$adx_long" "$adx_short" ffmpeg -hide_banner -nostdin -threads 1 -i "$work/@LEN@.adx" \
   -f s16le -y /dev/null)
-ahx_ours=$(per_sample ahx "$ahx_long" "$ahx_short" "$bench" ahx "$work/@LEN@.ahx")
-ahx_peer=$(per_sample ahx "$ahx_long" "$ahx_short" ffmpeg -hide_banner -nostdin -threads 1 -c:a mp2float \
+declare -A ahx_ours
+for path in $paths; do
+  ahx_ours[$path]=$(per_sample ahx "$ahx_long" "$ahx_short" "$bench" ahx "$work/@LEN@.ahx" "$path")
+done
+ahx_ffmpeg=$(per_sample ahx "$ahx_long" "$ahx_short" ffmpeg -hide_banner -nostdin -threads 1 -c:a mp2float \
   -i "$work/@LEN@.mp2" -f s16le -y /dev/null)
+# mpg123 with the decoder it picks for this processor, and with its plain x86-64 one.
+ahx_mpg123=$(per_sample ahx "$ahx_long" "$ahx_short" mpg123 -q -t "$work/@LEN@.mp2")
+ahx_mpg123_sse=$(per_sample ahx "$ahx_long" "$ahx_short" mpg123 -q -t --cpu x86-64 "$work/@LEN@.mp2")
 
-adx_ours_s=$("$bench" adx "$work/long.adx" | cut -d' ' -f3)
-adx_peer_s=$(wall ffmpeg -hide_banner -nostdin -threads 1 -i "$work/long.adx" -f s16le -y /dev/null)
-ahx_ours_s=$("$bench" ahx "$work/long.ahx" | cut -d' ' -f3)
-ahx_peer_s=$(wall ffmpeg -hide_banner -nostdin -threads 1 -c:a mp2float -i "$work/long.mp2" -f s16le -y /dev/null)
+echo "timing..."
+adx_ours_s=$(best 3 "$bench" adx "$work/long.adx")
+adx_ffmpeg_s=$(best 0 ffmpeg -hide_banner -nostdin -threads 1 -i "$work/long.adx" -f s16le -y /dev/null)
+declare -A ahx_ours_s
+for path in $paths; do
+  ahx_ours_s[$path]=$(best 3 "$bench" ahx "$work/long.ahx" "$path")
+done
+ahx_ffmpeg_s=$(best 0 ffmpeg -hide_banner -nostdin -threads 1 -c:a mp2float -i "$work/long.mp2" -f s16le -y /dev/null)
+ahx_mpg123_s=$(best 0 mpg123 -q -t "$work/long.mp2")
+
+# The sounds job: a disc of the long streams and ten copies of the short ones, converted by the
+# command line. A worker count other than 1 is timed once the command line takes --jobs.
+members=(--member BGM/LONG.ADX="$work/long.adx" --member BGM/LONG.AHX="$work/long.ahx")
+for n in $(seq 10); do
+  members+=(--member "VOICE/S$n.ADX=$work/short.adx" --member "VOICE/S$n.AHX=$work/short.ahx")
+done
+"$disc" --position 1 "${members[@]}" "$work/SOUND.CVM" >/dev/null
+has_jobs=no
+"$convert" --help 2>&1 | grep -q -- '--jobs' && has_jobs=yes
+declare -A job_s
+for n in $jobs_list; do
+  if [ "$n" = 1 ] && [ "$has_jobs" = no ]; then
+    job_s[$n]=$(best 0 "$convert" sounds --quiet --output "$work/job-$n" "$work/SOUND.CVM")
+  elif [ "$has_jobs" = yes ]; then
+    job_s[$n]=$(best 0 "$convert" sounds --quiet --jobs "$n" --output "$work/job-$n" "$work/SOUND.CVM")
+  fi
+done
 
 echo
-report "ADX stereo 44,100 Hz" "$adx_ours" "$adx_peer" "$adx_long" "$adx_ours_s" "$adx_peer_s" ffmpeg
-report "AHX 22,050 Hz" "$ahx_ours" "$ahx_peer" "$ahx_long" "$ahx_ours_s" "$ahx_peer_s" "ffmpeg-mp2float"
+counts "ADX stereo 44,100 Hz" "$adx_ours" ffmpeg "$adx_ffmpeg"
+speeds "ADX stereo 44,100 Hz" "$adx_long" ours "$adx_ours_s" ffmpeg "$adx_ffmpeg_s"
+for path in $paths; do
+  counts "AHX 22,050 Hz, $path windowing" "${ahx_ours[$path]}" ffmpeg-mp2float "$ahx_ffmpeg" mpg123 "$ahx_mpg123" \
+    mpg123-x86-64 "$ahx_mpg123_sse"
+  speeds "AHX 22,050 Hz, $path windowing" "$ahx_long" ours "${ahx_ours_s[$path]}" ffmpeg-mp2float "$ahx_ffmpeg_s" \
+    mpg123 "$ahx_mpg123_s"
+done
+for n in $jobs_list; do
+  if [ -n "${job_s[$n]:-}" ]; then
+    printf 'sounds job, --jobs %s: %.3f s' "$n" "${job_s[$n]}"
+    [ -z "${job_s[1]:-}" ] || [ "$n" = 1 ] || printf ' (%.2fx the speed of --jobs 1)' "$(echo "${job_s[1]} / ${job_s[$n]}" | bc -l)"
+    echo
+  else
+    echo "sounds job, --jobs $n: not measured (this command line has no --jobs)"
+  fi
+done

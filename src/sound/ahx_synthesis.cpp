@@ -24,7 +24,7 @@ namespace {
 // The same factors widened to double (exactly), as the transform multiplies them.
 double ahx_dct_factors_wide[AHX_DCT_FACTOR_COUNT];
 }  // namespace
-double ahx_history[2 * AHX_HISTORY_SIZE];
+alignas(32) double ahx_history[2 * AHX_HISTORY_SIZE];
 
 // The standard's synthesis window with its sign turned over, in the order the windowing reads it:
 // 16n + 2t holds -D[64t + n] and 16n + 2t + 1 holds -D[64t + n + 32] (n 0 to 15, t 0 to 7), 256 + t
@@ -105,7 +105,7 @@ namespace {
 // The window laid out for the windowing loops: one row of coefficients per term t, one column per
 // output sample, as doubles (exact copies of the stored floats), so each loop runs over contiguous
 // history and contiguous coefficients.
-struct AhxWindowRows {
+struct alignas(32) AhxWindowRows {
     double first_a[8][16];   // samples 0-15, term added:      w[16n + 2t]
     double first_b[8][16];   // samples 0-15, term subtracted: w[16n + 2t + 1]
     double middle[8];        // sample 16:                     w[256 + t]
@@ -534,6 +534,8 @@ AHX_AVX2 void ahx_window_pcm_avx2(const double* history, int position, uint8_t* 
 #pragma GCC unroll 4
     for (int m0 = 0; m0 < 16; m0 += 4)
         ahx_window_four_avx2<true, 1>(h + 31, h + 33, w.last_a, w.last_b, m0, sums + 17 + m0);
+    // The rest of the decoder is SSE2 code: it runs at full speed only with the upper halves clear.
+    _mm256_zeroupper();
     ahx_sums_to_pcm(sums, out);
 }
 

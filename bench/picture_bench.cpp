@@ -1,6 +1,7 @@
 // The picture benchmark: a generated disc image of many pictures, converted to BMP and PNG, beside
 // libpng writing the same PNG images from memory and the job reading the image without converting.
 //   picture_bench make DISC            writes the disc image, prints its pictures
+//   picture_bench tiny DISC            writes a disc image of one small picture (for start-up times)
 //   picture_bench job DISC MODE OUTDIR  runs the job (bmp, png or read) and prints its seconds
 //   picture_bench libpng PNGDIR OUTDIR  rewrites every PNG of PNGDIR with libpng, prints the seconds
 //   picture_bench copy DIR OUTDIR       writes the bytes of every file of DIR from memory, prints the seconds
@@ -83,6 +84,18 @@ int make(const char* file) {
         return 1;
     }
     printf("%d %zu %zu\n", pictures, image.members.size(), bytes);
+    return 0;
+}
+
+int tiny(const char* file) {
+    DiscImage image;
+    image.size_position = 0;
+    image.members.push_back({"PICT/TINY.TM2", build_tim2({make_direct_picture(16, 16, 3, 1, false)})});
+    std::string problem = write_disc_image(file, image);
+    if (!problem.empty()) {
+        fprintf(stderr, "picture_bench: %s\n", problem.c_str());
+        return 1;
+    }
     return 0;
 }
 
@@ -240,13 +253,15 @@ int main(int argc, char** argv) {
     std::string command = argc > 1 ? argv[1] : "";
     if (command == "make" && argc == 3)
         return make(argv[2]);
+    if (command == "tiny" && argc == 3)
+        return tiny(argv[2]);
     if (command == "job" && argc == 5)
         return job(argv[2], argv[3], argv[4]);
     if (command == "libpng" && argc == 4)
         return libpng_alone(argv[2], argv[3]);
     if (command == "copy" && argc == 4)
         return copy_files(argv[2], argv[3]);
-    fprintf(stderr, "usage: picture_bench make DISC | job DISC bmp|png|read OUTDIR | libpng PNGDIR OUTDIR |"
+    fprintf(stderr, "usage: picture_bench make DISC | tiny DISC | job DISC bmp|png|read OUTDIR | libpng PNGDIR OUTDIR |"
                     " copy DIR OUTDIR\n");
     return 1;
 }

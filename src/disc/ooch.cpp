@@ -1,7 +1,7 @@
 // OOCH decompression: literals and back-references from a bit stream, into the work buffer.
+#include <bit>
 #include <cstring>
 
-#include "common/bit_reader.h"
 #include "disc/disc.h"
 
 namespace {
@@ -14,9 +14,47 @@ constexpr size_t OOCH_DISTANCE_BITS = 32;
 constexpr size_t OOCH_LENGTH_BITS = 36;
 constexpr size_t OOCH_HEADER_BYTES = 37;
 
-// A field of no bits is 0; the bit reader takes 1 to 32.
-uint32_t ooch_read(BitReader& reader, int bits) {
-    return bits == 0 ? 0 : bit_reader_read(reader, bits);
+// The stream's bits, the first the most significant of its first byte, and zeros past its end: the
+// bits the shared bit reader gives, seen through 64 bits at a time, so that a literal's flag and
+// byte come in one look.
+struct OochBits {
+    const uint8_t* data;
+    size_t size;
+    size_t whole_below;      // bytes before this one have 8 bytes of the stream from them on
+    uint64_t bit_size;       // size x 8
+    uint64_t position = 0;   // bits taken
+};
+
+OochBits ooch_bits(const uint8_t* data, size_t size) {
+    return {data, size, size >= 8 ? size - 7 : 0, static_cast<uint64_t>(size) * 8};
+}
+
+// The 64 bits from the byte that holds the next bit on, the next bit among the top eight.
+inline uint64_t ooch_window(const OochBits& bits) {
+    const size_t at = static_cast<size_t>(bits.position >> 3);
+    uint64_t window = 0;
+    if (at < bits.whole_below) {
+        memcpy(&window, bits.data + at, 8);
+        window = std::endian::native == std::endian::little ? __builtin_bswap64(window) : window;
+    } else {
+        for (size_t i = 0; i < 8; i++)
+            window = window << 8 | (at + i < bits.size ? bits.data[at + i] : 0u);
+    }
+    return window << (bits.position & 7);
+}
+
+// The next n bits (0 to 32) as a number; a field of no bits is 0.
+inline uint32_t ooch_read(OochBits& bits, int n) {
+    if (n == 0)
+        return 0;
+    const uint32_t value = static_cast<uint32_t>(ooch_window(bits) >> (64 - n));
+    bits.position += static_cast<uint64_t>(n);
+    return value;
+}
+
+// Has a bit from beyond the stream's end been taken? Those bits were zeros.
+inline bool ooch_exhausted(const OochBits& bits) {
+    return bits.position > bits.bit_size;
 }
 
 }  // namespace
@@ -31,22 +69,26 @@ size_t decompress_ooch(const uint8_t* ooch, size_t size, uint8_t* output, size_t
     if (stream > size || distance_bits > 32 || length_bits > 32)
         return 0;
 
-    BitReader reader;
-    bit_reader_init(reader, ooch + stream, size - stream);
+    OochBits bits = ooch_bits(ooch + stream, size - stream);
     size_t i = 0;
     // The size is tested between items: the last back-reference is copied whole, past it if need be.
-    while (i < target) {
-        if (bit_reader_read(reader, 1) == 0) {
-            uint8_t literal = static_cast<uint8_t>(bit_reader_read(reader, 8));
-            if (bit_reader_exhausted(reader) || i == capacity)
+    // A full output ends the data too.
+    const size_t end = target < capacity ? target : capacity;
+    while (i < end) {
+        // A 0 flag and the literal byte behind it, or a 1 flag.
+        const uint64_t window = ooch_window(bits);
+        if (window >> 63 == 0) {
+            bits.position += 9;
+            if (ooch_exhausted(bits))
                 break;
-            output[i++] = literal;
+            output[i++] = static_cast<uint8_t>(window >> 55);
             continue;
         }
-        size_t distance = ooch_read(reader, distance_bits);
-        size_t length = ooch_read(reader, length_bits);
+        bits.position += 1;
+        size_t distance = ooch_read(bits, distance_bits);
+        size_t length = ooch_read(bits, length_bits);
         // A stream that runs out, or a reference to before the output's start, ends the data here.
-        if (bit_reader_exhausted(reader) || distance == 0 || distance > i)
+        if (ooch_exhausted(bits) || distance == 0 || distance > i)
             break;
         const size_t room = capacity - i;
         const size_t run = length < room ? length : room;
@@ -59,8 +101,6 @@ size_t decompress_ooch(const uint8_t* ooch, size_t size, uint8_t* output, size_t
             for (size_t n = 0; n < run; n++, i++)
                 output[i] = output[i - distance];
         }
-        if (i == capacity)
-            break;
     }
     return i;
 }

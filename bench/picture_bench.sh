@@ -61,7 +61,8 @@ for f in "$work/png"/*.PNG; do
   cmp -s "$f" "$work/libpng/$(basename "$f")" || { same=no; break; }
 done
 
-awk -v n="$pictures" -v r="$read_s" -v b="$bmp_s" -v p="$png_s" -v l="$libpng_s" -v w="$written" -v same="$same" -v c="$copy_s" -v cp="$cp_s" -v v="$view_s" 'BEGIN {
+awk -v n="$pictures" -v r="$read_s" -v b="$bmp_s" -v p="$png_s" -v l="$libpng_s" -v w="$written" -v same="$same" \
+  -v c="$copy_s" -v cp="$cp_s" -v v="$view_s" 'BEGIN {
   printf "reading the image (the job, nothing converted): %8.3f s\n", r
   printf "BMP job:                     %8.3f s  %8.1f pictures/s\n", b, n / b
   printf "PNG job:                     %8.3f s  %8.1f pictures/s\n", p, n / p
@@ -83,7 +84,8 @@ for n in $jobs_list; do
     continue
   fi
   for format in bmp png; do
-    s=$(best_wall "$convert" pictures --quiet --jobs "$n" --format "$format" --output "$work/$format-$n" "$work/ROOT.CVM")
+    s=$(best_wall "$convert" pictures --quiet --jobs "$n" --format "$format" --output "$work/$format-$n" \
+      "$work/ROOT.CVM")
     one=$([ "$format" = bmp ] && echo "$bmp_s" || echo "$png_s")
     peer=$([ "$format" = bmp ] && echo "$read_s + $cp_s" || echo "$libpng_s")
     awk -v f="$format" -v n="$n" -v s="$s" -v one="$one" -v peer="$(echo "$peer" | bc -l)" 'BEGIN {

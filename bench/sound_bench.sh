@@ -162,7 +162,8 @@ done
 for n in $jobs_list; do
   if [ -n "${job_s[$n]:-}" ]; then
     printf 'sounds job, --jobs %s: %.3f s' "$n" "${job_s[$n]}"
-    [ -z "${job_s[1]:-}" ] || [ "$n" = 1 ] || printf ' (%.2fx the speed of --jobs 1)' "$(echo "${job_s[1]} / ${job_s[$n]}" | bc -l)"
+    [ -z "${job_s[1]:-}" ] || [ "$n" = 1 ] ||
+      printf ' (%.2fx the speed of --jobs 1)' "$(echo "${job_s[1]} / ${job_s[$n]}" | bc -l)"
     echo
   else
     echo "sounds job, --jobs $n: not measured (this command line has no --jobs)"

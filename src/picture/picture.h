@@ -31,8 +31,8 @@ uint64_t picture_bytes(int kind, int bytes_per_direct_pixel);
 
 // Previews one picture in screen_buffer (when show_preview is set) and, unless the job only shows
 // pictures, writes it in the output format. pixels: 4-byte red, green, blue, alpha pixels
-// (PIXELS_DIRECT) or the index data (pixel_bytes readable). Returns the writer's result, 0 when none is called, -1 when the pixels fall
-// short of the picture or its scratch memory cannot be had.
+// (PIXELS_DIRECT) or the index data (pixel_bytes readable). Returns the writer's result, 0 when
+// none is called, -1 when the pixels fall short of the picture or its scratch memory cannot be had.
 int compose_picture(uint8_t* pixels, size_t pixel_bytes, const char* base_name, int picture_index, int kind);
 
 // The writers: PIXELS_DIRECT pixels are blue, green, red for BMP and red, green, blue, alpha for PNG;

@@ -225,7 +225,8 @@ inline void ahx_butterfly_quads(const float* src, float* dst, const double* fact
         for (int o = 0; o < Count * Size; o += 2 * Size) {
             const __m128 x = _mm_loadu_ps(src + o);
             const __m128 y = _mm_loadu_ps(src + o + 4);
-            const AhxQuads q = ahx_sums_and_products(_mm_movelh_ps(x, y), _mm_shuffle_ps(x, y, _MM_SHUFFLE(2, 3, 2, 3)), f, f);
+            const AhxQuads q =
+                ahx_sums_and_products(_mm_movelh_ps(x, y), _mm_shuffle_ps(x, y, _MM_SHUFFLE(2, 3, 2, 3)), f, f);
             _mm_storeu_ps(dst + o, _mm_movelh_ps(q.sums, q.products));
             _mm_storeu_ps(dst + o + 4, _mm_movehl_ps(q.products, q.sums));
         }
@@ -305,7 +306,6 @@ inline void ahx_recombine_fours(const float* src, float* dst) {
                       _mm_shuffle_ps(_mm_unpacklo_ps(y, _mm_movehl_ps(sums, sums)), y, _MM_SHUFFLE(3, 1, 1, 0)));
     }
 }
-
 #endif
 
 template <int Count, int Size, typename Out>

@@ -184,22 +184,24 @@ TEST(Adx, AFramePairDecodesAsTwoSingleChannels) {
         const size_t pairs = stereo.size() / 36;
         std::vector<uint8_t> left, right;
         for (size_t p = 0; p < pairs; p++) {
-            left.insert(left.end(), stereo.begin() + static_cast<long>(36 * p), stereo.begin() + static_cast<long>(36 * p + 18));
-            right.insert(right.end(), stereo.begin() + static_cast<long>(36 * p + 18), stereo.begin() + static_cast<long>(36 * p + 36));
+            const uint8_t* pair = stereo.data() + 36 * p;
+            left.insert(left.end(), pair, pair + 18);
+            right.insert(right.end(), pair + 18, pair + 36);
         }
         for (int trial = 0; trial < 3; trial++) {
             const int weight1 = trial == 0 ? 29336 : static_cast<int>(random() % 32768);
             const int weight2 = trial == 0 ? 13136 : static_cast<int>(random() % 32768);
             const int32_t total = static_cast<int32_t>(32 * pairs);
-            std::vector<uint8_t> both(128 * pairs), one(64 * pairs), other(64 * pairs);
-            ASSERT_EQ(adx_decode_weighted(stereo.data(), stereo.size(), both.data(), both.size(), total, 2, weight1, weight2),
-                      2 * total);
-            ASSERT_EQ(adx_decode_weighted(left.data(), left.size(), one.data(), one.size(), total, 1, weight1, weight2), total);
-            ASSERT_EQ(adx_decode_weighted(right.data(), right.size(), other.data(), other.size(), total, 1, weight1, weight2),
-                      total);
-            const std::vector<int16_t> interleaved = samples_of(both.data(), 2 * static_cast<size_t>(total));
-            const std::vector<int16_t> left_samples = samples_of(one.data(), static_cast<size_t>(total));
-            const std::vector<int16_t> right_samples = samples_of(other.data(), static_cast<size_t>(total));
+            auto decode_weighted = [&](const std::vector<uint8_t>& frames, int channels) {
+                std::vector<uint8_t> pcm(64 * channels * pairs);
+                EXPECT_EQ(adx_decode_weighted(frames.data(), frames.size(), pcm.data(), pcm.size(), total, channels,
+                                              weight1, weight2),
+                          channels * total);
+                return samples_of(pcm.data(), static_cast<size_t>(channels * total));
+            };
+            const std::vector<int16_t> interleaved = decode_weighted(stereo, 2);
+            const std::vector<int16_t> left_samples = decode_weighted(left, 1);
+            const std::vector<int16_t> right_samples = decode_weighted(right, 1);
             size_t differences = 0;
             for (size_t i = 0; i < static_cast<size_t>(total); i++)
                 differences += interleaved[2 * i] != left_samples[i] || interleaved[2 * i + 1] != right_samples[i];

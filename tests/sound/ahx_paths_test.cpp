@@ -61,7 +61,8 @@ TEST(AhxPaths, EveryPathDecodesTheSameSamples) {
     streams.push_back({"ffmpeg", peer_frames(folder, "ffmpeg", "ffmpeg -hide_banner -loglevel error -y -i")});
     if (twolame_available()) {
         streams.push_back({"twolame", peer_frames(folder, "twolame", "twolame --quiet -b 48 -m m")});
-        streams.push_back({"twolame with check words", peer_frames(folder, "twolame-crc", "twolame --quiet -p -b 40 -m m")});
+        streams.push_back(
+            {"twolame with check words", peer_frames(folder, "twolame-crc", "twolame --quiet -p -b 40 -m m")});
     }
     const AhxWindowPath start_up = ahx_window_path();
     for (const Stream& stream : streams) {

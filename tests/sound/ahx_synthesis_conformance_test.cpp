@@ -237,7 +237,8 @@ TEST(AhxSynthesisConformance, WindowSumsKeepTheirOrder) {
             const WindowTerm& a = terms[first];
             const WindowTerm& b = terms[second];
             plain.history[(position + a.place) & 511] = std::ldexp(b.coefficient, 80);
-            plain.history[(position + b.place) & 511] = -static_cast<float>(a.sign * b.sign) * std::ldexp(a.coefficient, 80);
+            plain.history[(position + b.place) & 511] =
+                -static_cast<float>(a.sign * b.sign) * std::ldexp(a.coefficient, 80);
             std::vector<double> history(1024);
             for (int i = 0; i < 1024; i++)
                 history[i] = plain.history[i & 511];

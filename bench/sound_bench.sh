@@ -138,7 +138,7 @@ members=(--member BGM/LONG.ADX="$work/long.adx" --member BGM/LONG.AHX="$work/lon
 for n in $(seq 10); do
   members+=(--member "VOICE/S$n.ADX=$work/short.adx" --member "VOICE/S$n.AHX=$work/short.ahx")
 done
-"$disc" --position 1 "${members[@]}" "$work/SOUND.CVM" >/dev/null
+"$disc" --position 0 "${members[@]}" "$work/SOUND.CVM" >/dev/null
 has_jobs=no
 "$convert" --help 2>&1 | grep -q -- '--jobs' && has_jobs=yes
 declare -A job_s

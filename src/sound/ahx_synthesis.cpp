@@ -141,15 +141,11 @@ inline AhxPair ahx_sub_pair(AhxPair a, AhxPair b) { return _mm_sub_pd(a, b); }
 inline AhxPair ahx_mul_pair(AhxPair a, AhxPair b) { return _mm_mul_pd(a, b); }
 inline AhxPair ahx_swap(AhxPair a) { return _mm_shuffle_pd(a, a, 1); }
 inline void ahx_store(double* at, AhxPair a) { _mm_storeu_pd(at, a); }
-// Two floats widened (exactly), and two doubles rounded to floats.
+// Two floats widened (exactly).
 inline AhxPair ahx_widen(const float* at) {
     double bits;
     memcpy(&bits, at, sizeof bits);
     return _mm_cvtps_pd(_mm_castpd_ps(_mm_set_sd(bits)));
-}
-inline void ahx_narrow(float* at, AhxPair a) {
-    double bits = _mm_cvtsd_f64(_mm_castps_pd(_mm_cvtpd_ps(a)));
-    memcpy(at, &bits, sizeof bits);
 }
 #else
 struct AhxPair {
@@ -334,10 +330,6 @@ inline void ahx_recombine(const float* src, Out* dst) {
 // Samples are written as they lie in memory, which is little-endian on every build.
 static_assert(std::endian::native == std::endian::little, "PCM is written in the machine's byte order");
 
-inline void ahx_put_sample(uint8_t* out, int16_t sample) {
-    memcpy(out, &sample, sizeof sample);
-}
-
 }  // namespace
 
 void ahx_init_dct_factors() {
@@ -432,8 +424,10 @@ void ahx_sums_to_pcm(const double* sums, uint8_t* out) {
 }
 #else
 void ahx_sums_to_pcm(const double* sums, uint8_t* out) {
-    for (int n = 0; n < 32; n++)
-        ahx_put_sample(out + 2 * n, ahx_sum_to_sample(sums[n]));
+    for (int n = 0; n < 32; n++) {
+        const int16_t sample = ahx_sum_to_sample(sums[n]);
+        memcpy(out + 2 * n, &sample, sizeof sample);
+    }
 }
 #endif
 

@@ -6,7 +6,7 @@ PACKAGES=(
   cmake g++ make pkg-config python3 libpng-dev zlib1g-dev googletest libgtest-dev
   g++-mingw-w64-x86-64-posix libz-mingw-w64-dev dpkg-dev
   wine64 fonts-wine xvfb fonts-ipafont-gothic
-  ffmpeg twolame genisoimage imagemagick python3-pil libpng-tools
+  ffmpeg twolame mpg123 genisoimage imagemagick python3-pil libpng-tools
   clang libclang-rt-14-dev
   zip unzip man-db groff-base
   chromium nodejs

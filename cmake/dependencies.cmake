@@ -1,4 +1,4 @@
-# libpng and GoogleTest for both builds.
+# libpng, GoogleTest and the header-only libraries for both builds.
 if(WIN32)
   # A static libpng cross-built from Debian's source package by scripts/build-libpng-mingw.sh.
   set(VESSARYN_LIBPNG_PREFIX ${CMAKE_BINARY_DIR}/deps/libpng CACHE PATH "Cross-built libpng")
@@ -25,3 +25,18 @@ if(VESSARYN_TESTS)
   set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
   add_subdirectory(${VESSARYN_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 endif()
+
+# CLI11 and nlohmann/json, header-only, from Debian (libcli11-dev, nlohmann-json3-dev) for both
+# builds. The MinGW compiler must not see the rest of /usr/include, so only their two folders are
+# linked into a folder of the build's own.
+find_path(VESSARYN_CLI11_INCLUDE CLI/CLI.hpp PATHS /usr/include NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
+find_path(VESSARYN_JSON_INCLUDE nlohmann/json.hpp PATHS /usr/include NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
+if(NOT VESSARYN_CLI11_INCLUDE OR NOT VESSARYN_JSON_INCLUDE)
+  message(FATAL_ERROR "CLI11 or nlohmann/json missing: run scripts/install-deps.sh")
+endif()
+set(VESSARYN_HEADER_ONLY ${CMAKE_BINARY_DIR}/deps/header-only)
+file(MAKE_DIRECTORY ${VESSARYN_HEADER_ONLY})
+file(CREATE_LINK ${VESSARYN_CLI11_INCLUDE}/CLI ${VESSARYN_HEADER_ONLY}/CLI SYMBOLIC)
+file(CREATE_LINK ${VESSARYN_JSON_INCLUDE}/nlohmann ${VESSARYN_HEADER_ONLY}/nlohmann SYMBOLIC)
+add_library(vessaryn_header_only INTERFACE)
+target_include_directories(vessaryn_header_only SYSTEM INTERFACE ${VESSARYN_HEADER_ONLY})

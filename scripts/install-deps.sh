@@ -10,6 +10,7 @@ PACKAGES=(
   clang libclang-rt-14-dev
   zip unzip man-db groff-base
   chromium nodejs
+  libcli11-dev nlohmann-json3-dev
 )
 
 as_root() {

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The main job on the built-in sample disc images: installs what is missing, builds, then converts the
-# sample picture disc to BMP and PNG and the sample sound discs (ISO 9660 and AFS) to WAV, into sample-output/.
+# sample picture disc and the sample sound discs (ISO 9660 and AFS) with one `all`, into
+# sample-output/<disc>/, and the pictures once more as PNG against black.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -13,10 +14,8 @@ build/bin/make-disc --sample pictures sample/TEX.CVM
 build/bin/make-disc --sample sounds sample/BGM.CVM
 build/bin/make-disc --sample voice sample/VOICE.CVM
 rm -rf sample-output
-build/bin/vessaryn-convert pictures --format bmp --output sample-output/bmp sample/TEX.CVM
-build/bin/vessaryn-convert pictures --format png --background 0,0,0 --gallery --output sample-output/png sample/TEX.CVM
-build/bin/vessaryn-convert sounds --output sample-output/wav sample/BGM.CVM
-build/bin/vessaryn-convert sounds --output sample-output/wav sample/VOICE.CVM
+build/bin/vessaryn-convert all --output sample-output sample/
+build/bin/vessaryn-convert pictures --quiet --format png --background 0,0,0 --gallery --output sample-output/png sample/TEX.CVM
 echo
 echo "written into $root/sample-output:"
 find sample-output -type f | sort | sed 's/^/  /'

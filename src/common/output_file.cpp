@@ -121,6 +121,11 @@ void remove_stale_temporary(const char* name, void* folder) {
         platform_remove_file(path);
 }
 
+// Is c a separator between folders? Not the ":" of a drive.
+bool folder_separator(char c) {
+    return c == '/' || (c == '\\' && platform_is_separator(c));
+}
+
 }  // namespace
 
 void output_set_limits(const OutputLimits& limits) {
@@ -201,6 +206,19 @@ void output_keep_partial_on_stop(bool keep) {
     output.keep_partial_on_stop = keep;
 }
 
+int output_make_folders(const char* path, size_t from) {
+    char folder[PATH_CAPACITY];
+    for (size_t i = from; path[i] != '\0' && i < PATH_CAPACITY; i++) {
+        if (!folder_separator(path[i]) || i == 0 || folder_separator(path[i - 1]))
+            continue;
+        memcpy(folder, path, i);
+        folder[i] = '\0';
+        if (platform_make_folder(folder, from == 0) < 0)
+            return -1;
+    }
+    return 0;
+}
+
 int output_create(const char* path) {
     if (workspace.stop_requested || !copy_path(output.final_path, path))
         return -1;
@@ -209,6 +227,8 @@ int output_create(const char* path) {
         return -1;
     }
     if (!within_limits(0))
+        return -1;
+    if (output_make_folders(path, strlen(workspace.program_directory)) < 0)
         return -1;
     workspace.output_file = create_temporary(path);
     if (workspace.output_file == INVALID_FILE)

@@ -7,6 +7,11 @@
 #include <cstddef>
 #include <cstdint>
 
+// Makes the folders of path whose names end at or after byte from (the output folder's length: the
+// member's folders), each that is missing; a link met there is refused (nothing may land outside the
+// output folder), except for from 0 (the output folder the user names). 0, or -1 when one cannot be made.
+int output_make_folders(const char* path, size_t from);
+
 // What a hostile disc can make the converter write; the real discs stay far below each.
 struct OutputLimits {
     // Files one member may give. A TIM2 file holds at most 255 pictures, and a pack of the game a few
@@ -50,7 +55,8 @@ int output_end_member(int converted);
 // Windows program, the default), or removed (the command line).
 void output_keep_partial_on_stop(bool keep);
 
-// Opens a new file that will take the name path when it is closed whole; 0 or -1. workspace.output_file
+// Opens a new file that will take the name path when it is closed whole, making the member's folders
+// it needs within the output folder; 0 or -1. workspace.output_file
 // is the handle.
 int output_create(const char* path);
 // Buffered; once a write has failed, a limit was reached or a stop was requested, nothing more is written.

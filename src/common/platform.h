@@ -61,6 +61,14 @@ void platform_clear_faults();
 // Used by the platform files: true when an injected failure of that kind is due now.
 bool platform_fault_due(PlatformFault kind);
 
+// Makes one folder; 0 when it was made or is there already (a link to a folder counts only with
+// follow_link), -1 otherwise.
+int platform_make_folder(const char* path, bool follow_link);
+
+// The system's reason, in a few words, for the last platform call that failed ("No such file or
+// directory", "Permission denied"), UTF-8, without a full stop. Ask at once: later calls change it.
+void platform_error_text(char* text, size_t capacity);
+
 // Zero-filled memory that stays in place until freed.
 void* platform_alloc_zeroed(size_t bytes);
 // Memory that stays in place until freed, its bytes left as they are: for scratch the caller fills

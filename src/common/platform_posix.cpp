@@ -29,12 +29,9 @@ void on_interrupt(int signal_number) {
     raise(signal_number);
 }
 
+// The system's own words where the system refuses the file; ours where it is no file to read.
 const char* open_problem(int error) {
     switch (error) {
-    case ENOENT:
-    case ENOTDIR: return "no such file";
-    case EACCES:
-    case EPERM: return "permission denied";
     case EISDIR: return "is a folder";
     case ENXIO:
     case ELOOP: return "is not a regular file";
@@ -135,6 +132,21 @@ int platform_replace_file(const char* from, const char* to) {
 
 void platform_remove_file(const char* path) {
     unlink(path);
+}
+
+int platform_make_folder(const char* path, bool follow_link) {
+    if (mkdir(path, 0777) == 0)
+        return 0;
+    const int error = errno;
+    struct stat info;
+    if ((follow_link ? stat(path, &info) : lstat(path, &info)) == 0 && S_ISDIR(info.st_mode))
+        return 0;
+    errno = error == EEXIST ? ENOTDIR : error;
+    return -1;
+}
+
+void platform_error_text(char* text, size_t capacity) {
+    snprintf(text, capacity, "%s", strerror(errno));
 }
 
 bool platform_list_folder(const char* folder, FolderVisitor visit, void* context) {

@@ -22,6 +22,35 @@ PlatformFile as_file(HANDLE handle) {
     return handle == INVALID_HANDLE_VALUE ? INVALID_FILE : reinterpret_cast<PlatformFile>(handle);
 }
 
+// The reasons people meet most, in the words the POSIX build uses, so both builds say the same.
+struct ErrorText {
+    DWORD code;
+    const char* text;
+};
+constexpr ErrorText ERROR_TEXTS[] = {
+    {ERROR_FILE_NOT_FOUND, "No such file or directory"},
+    {ERROR_PATH_NOT_FOUND, "No such file or directory"},
+    {ERROR_INVALID_DRIVE, "No such file or directory"},
+    {ERROR_ACCESS_DENIED, "Permission denied"},
+    {ERROR_SHARING_VIOLATION, "Permission denied"},
+    {ERROR_DIRECTORY, "Not a directory"},
+    {ERROR_ALREADY_EXISTS, "File exists"},
+    {ERROR_FILE_EXISTS, "File exists"},
+    {ERROR_DISK_FULL, "No space left on device"},
+    {ERROR_HANDLE_DISK_FULL, "No space left on device"},
+    {ERROR_INVALID_NAME, "Invalid argument"},
+    {ERROR_FILENAME_EXCED_RANGE, "File name too long"},
+    {ERROR_WRITE_PROTECT, "Read-only file system"},
+};
+
+// The table's text for a code, or nullptr.
+const char* system_error_text(DWORD code) {
+    for (const ErrorText& known : ERROR_TEXTS)
+        if (known.code == code)
+            return known.text;
+    return nullptr;
+}
+
 }  // namespace
 
 PlatformFile platform_open_source(const char* path, const char** reason) {
@@ -29,7 +58,7 @@ PlatformFile platform_open_source(const char* path, const char** reason) {
     const char*& problem = reason != nullptr ? *reason : ignored;
     wchar_t wide[PATH_CAPACITY];
     if (!to_wide(path, wide, PATH_CAPACITY)) {
-        problem = "no such file";
+        problem = system_error_text(ERROR_INVALID_NAME);
         return INVALID_FILE;
     }
     DWORD attributes = GetFileAttributesW(wide);
@@ -41,9 +70,8 @@ PlatformFile platform_open_source(const char* path, const char** reason) {
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         DWORD error = GetLastError();
-        problem = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? "no such file"
-                  : error == ERROR_ACCESS_DENIED                                  ? "permission denied"
-                                                                                  : "cannot be opened";
+        // The system's reason, in the words the POSIX build uses.
+        problem = system_error_text(error) != nullptr ? system_error_text(error) : "cannot be opened";
         return INVALID_FILE;
     }
     // A console, a pipe or a port opens like a file but is not one.
@@ -132,6 +160,44 @@ void platform_remove_file(const char* path) {
     wchar_t wide[PATH_CAPACITY];
     if (to_wide(path, wide, PATH_CAPACITY))
         DeleteFileW(wide);
+}
+
+int platform_make_folder(const char* path, bool follow_link) {
+    wchar_t wide[PATH_CAPACITY];
+    if (!to_wide(path, wide, PATH_CAPACITY)) {
+        SetLastError(ERROR_INVALID_NAME);
+        return -1;
+    }
+    if (CreateDirectoryW(wide, nullptr))
+        return 0;
+    const DWORD error = GetLastError();
+    const DWORD attributes = GetFileAttributesW(wide);
+    const bool link = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) && (follow_link || !link))
+        return 0;
+    SetLastError(error == ERROR_ALREADY_EXISTS ? ERROR_DIRECTORY : error);
+    return -1;
+}
+
+void platform_error_text(char* text, size_t capacity) {
+    const DWORD code = GetLastError();
+    if (const char* known = system_error_text(code)) {
+        snprintf(text, capacity, "%s", known);
+        return;
+    }
+    wchar_t wide[256];
+    DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, wide,
+                                  256, nullptr);
+    while (length > 0 && (wide[length - 1] == L'\r' || wide[length - 1] == L'\n' || wide[length - 1] == L'.'))
+        length--;
+    int bytes = length == 0 ? 0
+                            : WideCharToMultiByte(CP_UTF8, 0, wide, static_cast<int>(length), text,
+                                                  static_cast<int>(capacity) - 1, nullptr, nullptr);
+    if (bytes <= 0) {
+        snprintf(text, capacity, "system error %lu", static_cast<unsigned long>(code));
+        return;
+    }
+    text[bytes] = '\0';
 }
 
 bool platform_list_folder(const char* folder, FolderVisitor visit, void* context) {

@@ -41,6 +41,10 @@ bool workspace_setup(void* instance) {
     workspace.background_colour = {255, 255, 255};
     workspace.show_preview = true;
     workspace.stop_requested = false;
+    workspace.only_patterns.clear();
+    workspace.keep_folders = false;
+    workspace.write_loops = false;
+    workspace.describe_members = false;
 
     bool all_there = true;
     for (const FixedBuffer& buffer : FIXED_BUFFERS) {

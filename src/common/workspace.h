@@ -6,9 +6,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string>
+#include <vector>
 
-// ConversionMode, read as bit values: 4 converts sounds, 2 only shows pictures.
-enum ConversionMode : int { MODE_PICTURES = 0, MODE_VIEW = 2, MODE_SOUNDS = 4 };
+// ConversionMode, read as bit values: 4 converts sounds, 2 only shows pictures, 8 writes the members'
+// bytes as they are, 16 converts pictures and sounds alike, each member by what it holds.
+enum ConversionMode : int { MODE_PICTURES = 0, MODE_VIEW = 2, MODE_SOUNDS = 4, MODE_RAW = 8, MODE_EVERYTHING = 16 };
 
 enum OutputFormat : int { FORMAT_BMP = 0, FORMAT_PNG = 1 };
 
@@ -89,6 +92,11 @@ struct Workspace {
     // Whether a window shows screen_buffer; a front end without one (the command line) clears it,
     // and composition then draws no preview. Set before a job, not during one.
     bool show_preview = true;
+    // The command line's settings; the Windows program leaves them as they start.
+    std::vector<std::string> only_patterns;  // members whose path matches one of these; none: all
+    bool keep_folders = false;     // files go under the member's folders on the disc
+    bool write_loops = false;      // an ADX stream's loop becomes a smpl chunk of its WAV file
+    bool describe_members = false; // each member is described to the facts receiver; nothing is written
 
     // The fixed buffers, allocated once, zero-filled, never resized.
     uint8_t* screen_buffer = nullptr;     // 640 x 448 blue, green, red, rows of 1,920 bytes
@@ -124,11 +132,16 @@ struct Workspace {
 
     // The member in hand, as its path on the disc: what a skip report names (UTF-8).
     char member_path[PATH_CAPACITY] = {};
+    // Its folders on the disc, each ending in "/" ("" for the first, "AFS/" for the AFS archive).
+    char member_folder[PATH_CAPACITY] = {};
+    // What describing has found out about it so far, while describe_members is set.
+    struct MemberFacts* member_facts = nullptr;
 
     // Counters a front end reports at the end of a job.
     int members_read = 0;
     int files_written = 0;
     int members_skipped = 0;  // members, or pictures of a member, that did not come out
+    int members_other_mode = 0;  // members that look like what the other mode converts (sounds or pictures)
 };
 
 extern Workspace workspace;

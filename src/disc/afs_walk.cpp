@@ -1,4 +1,4 @@
-// The AFS archive walk of disc kind 3 in sound mode: every entry, in order, read whole.
+// The AFS archive walk of disc kind 3 in sound and raw mode: every entry, in order, read whole.
 #include <cinttypes>
 #include <cstdio>
 #include <algorithm>
@@ -111,6 +111,7 @@ int walk_afs_archive() {
         afs_base_name(record, name);
 
         afs_member_path(i, record, workspace.member_path);
+        snprintf(workspace.member_folder, PATH_CAPACITY, "AFS/");
         const uint32_t offset = read_u32_le(entries + AFS_ENTRY_BYTES * i);
         const uint32_t size = read_u32_le(entries + AFS_ENTRY_BYTES * i + 4);
         if (int ended = convert_member(AFS_ARCHIVE_OFFSET + uint64_t{offset}, size, name))

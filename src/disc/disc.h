@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/workspace.h"
+
 // Exact sizes of the game's disc images; the position modulo 4 is the disc kind.
 constexpr std::array<int64_t, 6> DISC_SIZES = {218404864, 12998656, 114061312, 421693440, 221943808, 13287424};
 // Directory bytes read from ISO_DIRECTORY_OFFSET, and the progress total, for kinds 0 to 2.
@@ -22,11 +24,22 @@ constexpr uint32_t AFS_ARCHIVE_OFFSET = 49152;
 // A member's name as read from its record, and the part before its first "." handed to converters.
 constexpr size_t MEMBER_NAME_BYTES = 32;
 
+// 0 to 3: the position of the image's size in DISC_SIZES, modulo 4.
+using DiscKind = int;
+
+// What an open file is to the job: one of the game's disc images, or why it is not.
+enum DiscCheck : int {
+    DISC_IMAGE = 0,         // kind says which
+    DISC_SIZE_UNKNOWN = 1,  // its size is none of DISC_SIZES
+    DISC_NO_SIGNATURE = 2,  // it does not begin with "CVMH"
+    DISC_UNREADABLE = 3,    // its size or first bytes cannot be read
+};
+// Recognises the file by its exact size and its signature; size is set when it could be had.
+int recognise_disc(PlatformFile file, DiscKind& kind, int64_t& size);
+
 // The job: returns a JobResult. Reads workspace.source_file, conversion_mode and progress_dialog.
 int run_conversion_job(uint8_t* member_buffer, uint8_t* work_buffer, uint8_t* directory_buffer);
 
-// 0 to 3: the position of the image's size in DISC_SIZES, modulo 4.
-using DiscKind = int;
 // The kind of a disc image of this size; -1 when no disc image has it.
 DiscKind disc_kind_of_size(int64_t size);
 
@@ -37,10 +50,17 @@ int walk_afs_archive();
 void report_progress(uint32_t current, uint32_t total);
 
 // Reads the member of size bytes at byte start of the image whole (into member_buffer when it fits,
-// otherwise into memory of its own) and converts it in the job's mode. workspace.member_path names
-// it. A member that lies past the image's end, or whose memory cannot be had, is skipped and named.
+// otherwise into memory of its own) and converts it in the job's mode, or only describes it to the
+// facts receiver when workspace.describe_members is set. workspace.member_path names it; a member
+// that no pattern of workspace.only_patterns matches is left unread. A member that lies past the
+// image's end, or whose memory cannot be had, is skipped and named.
 // Returns 0 to go on with the next member, or the JobResult that ends the job.
 int convert_member(uint64_t start, uint32_t size, const char* base_name);
+
+// Writes the member's bytes as they are, under its name on the disc (the last part of
+// workspace.member_path) in its folders; an OOCH member's decompressed bytes go beside them with
+// ".unpacked" after the name. 0, or -1 when a file could not be written.
+int write_raw_member(const uint8_t* member, uint32_t size);
 
 // Hands the member (size bytes at member, in a buffer of member_capacity bytes that the converter
 // may reuse once it is done with the member's bytes) to the converter its first bytes call for.

@@ -103,6 +103,7 @@ int walk_iso_directory(DiscKind kind) {
             if (workspace.stop_requested)
                 return JOB_STOPPED;
             iso_member_path(current_directory, name, workspace.member_path);
+            snprintf(workspace.member_folder, PATH_CAPACITY, "%s", current_directory.c_str());
             // The name without its extension; a longer one is cut to the name field.
             *dot = '\0';
             name[MEMBER_NAME_BYTES - 1] = '\0';

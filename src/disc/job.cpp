@@ -7,29 +7,41 @@
 #include "disc/disc.h"
 #include "picture/output_path.h"
 
-int run_conversion_job(uint8_t* /*member_buffer*/, uint8_t* /*work_buffer*/, uint8_t* directory_buffer) {
+int run_conversion_job(uint8_t* /*member_buffer*/, uint8_t* /*work_buffer*/, uint8_t* /*directory_buffer*/) {
     workspace.members_read = 0;
     workspace.files_written = 0;
     workspace.members_skipped = 0;
+    workspace.members_other_mode = 0;
     workspace.member_path[0] = '\0';
+    workspace.member_folder[0] = '\0';
     output_names_clear();
 
-    int64_t size = platform_file_size(workspace.source_file);
-    if (size < 0)
-        return JOB_READ_FAILED;
-    DiscKind kind = disc_kind_of_size(size);
-    if (kind < 0)
-        return JOB_NOT_TARGET;
-
-    if (platform_seek(workspace.source_file, 0) < 0 || platform_read(workspace.source_file, directory_buffer, 4) < 0)
-        return JOB_READ_FAILED;
-    if (memcmp(directory_buffer, "CVMH", 4) != 0)
-        return JOB_NOT_TARGET;
-
+    DiscKind kind = 0;
+    int64_t size = 0;
+    switch (recognise_disc(workspace.source_file, kind, size)) {
+    case DISC_IMAGE: break;
+    case DISC_UNREADABLE: return JOB_READ_FAILED;
+    default: return JOB_NOT_TARGET;
+    }
     output_begin_job(size);
     if (kind == 3)
-        return (workspace.conversion_mode & MODE_SOUNDS) ? walk_afs_archive() : JOB_DONE;
+        return (workspace.conversion_mode & (MODE_SOUNDS | MODE_RAW | MODE_EVERYTHING)) ? walk_afs_archive() : JOB_DONE;
     return walk_iso_directory(kind);
+}
+
+int recognise_disc(PlatformFile file, DiscKind& kind, int64_t& size) {
+    size = platform_file_size(file);
+    if (size < 0)
+        return DISC_UNREADABLE;
+    kind = disc_kind_of_size(size);
+    if (kind < 0)
+        return DISC_SIZE_UNKNOWN;
+    uint8_t signature[4];
+    if (platform_seek(file, 0) < 0 || platform_read(file, signature, sizeof signature) < 0)
+        return DISC_UNREADABLE;
+    if (memcmp(signature, "CVMH", 4) != 0)
+        return DISC_NO_SIGNATURE;
+    return DISC_IMAGE;
 }
 
 DiscKind disc_kind_of_size(int64_t size) {

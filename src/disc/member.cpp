@@ -1,7 +1,10 @@
 // One member of a walk: read whole, handed to the converter of the job's mode, its result weighed.
 #include <cinttypes>
+#include <cstring>
 
 #include "common/output_file.h"
+#include "common/member_facts.h"
+#include "common/path_pattern.h"
 #include "common/platform.h"
 #include "common/skip_report.h"
 #include "common/workspace.h"
@@ -26,9 +29,33 @@ bool member_memory(uint32_t size, MemberBytes& member) {
     return member.bytes != nullptr;
 }
 
-}  // namespace
+bool looks_like_sound(const uint8_t* bytes, uint32_t size) {
+    return size > 0 && bytes[0] == 0x80;
+}
 
-int convert_member(uint64_t start, uint32_t size, const char* base_name) {
+bool looks_like_picture(const uint8_t* bytes, uint32_t size) {
+    return size >= 4 && (memcmp(bytes, "TIM2", 4) == 0 || memcmp(bytes, "pack", 4) == 0 || memcmp(bytes, "OOCH", 4) == 0);
+}
+
+// The member's bytes to the converter of the job's mode. A member that the other of the picture and
+// sound modes would take is counted, so a job that wrote nothing can say which mode fits.
+int convert_member_bytes(uint8_t* bytes, size_t capacity, uint32_t size, const char* base_name) {
+    const int mode = workspace.conversion_mode;
+    if (mode & MODE_RAW)
+        return write_raw_member(bytes, size);
+    const bool sound = looks_like_sound(bytes, size);
+    if ((mode & MODE_EVERYTHING) ? sound : (mode & MODE_SOUNDS)) {
+        if (!(mode & MODE_EVERYTHING) && looks_like_picture(bytes, size))
+            workspace.members_other_mode++;
+        return convert_sound_member(bytes, size, base_name);
+    }
+    if (!(mode & MODE_EVERYTHING) && sound)
+        workspace.members_other_mode++;
+    return convert_picture_member(bytes, capacity, size, base_name);
+}
+
+// Reads the member and converts it; 0 to go on, or the JobResult that ends the job.
+int take_member(uint64_t start, uint32_t size, const char* base_name) {
     const int64_t image_size = platform_file_size(workspace.source_file);
     if (image_size < 0)
         return JOB_READ_FAILED;
@@ -49,9 +76,7 @@ int convert_member(uint64_t start, uint32_t size, const char* base_name) {
         result = workspace.stop_requested ? JOB_STOPPED : JOB_READ_FAILED;
     } else {
         workspace.members_read++;
-        const int converted = output_end_member((workspace.conversion_mode & MODE_SOUNDS)
-                                                    ? convert_sound_member(member.bytes, size, base_name)
-                                                    : convert_picture_member(member.bytes, member.capacity, size, base_name));
+        const int converted = output_end_member(convert_member_bytes(member.bytes, member.capacity, size, base_name));
         if (workspace.stop_requested)
             result = JOB_STOPPED;
         else if (converted < 0)
@@ -59,5 +84,23 @@ int convert_member(uint64_t start, uint32_t size, const char* base_name) {
     }
     if (member.own)
         platform_free(member.bytes);
+    return result;
+}
+
+}  // namespace
+
+int convert_member(uint64_t start, uint32_t size, const char* base_name) {
+    if (!path_chosen(workspace.only_patterns, workspace.member_path))
+        return 0;
+    if (!workspace.describe_members)
+        return take_member(start, size, base_name);
+    MemberFacts facts;
+    facts.path = workspace.member_path;
+    facts.size = size;
+    facts.kind = "other";
+    workspace.member_facts = &facts;
+    const int result = take_member(start, size, base_name);
+    workspace.member_facts = nullptr;
+    hand_over_facts(facts);
     return result;
 }

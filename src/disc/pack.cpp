@@ -2,7 +2,9 @@
 #include <cstdint>
 #include <cstring>
 
+#include "common/member_facts.h"
 #include "common/skip_report.h"
+#include "common/workspace.h"
 #include "disc/disc.h"
 #include "picture/picture.h"
 
@@ -56,6 +58,8 @@ const uint8_t* pack_tim2_entry(const uint8_t* pack, size_t size, const PackTable
 
 int walk_pack(uint8_t* pack, size_t size, uint8_t* pixel_buffer, size_t capacity, const char* base_name) {
     const PackTable table = pack_table(pack, size);
+    if (workspace.member_facts != nullptr)
+        workspace.member_facts->pack_entries = static_cast<int>(table.entries);
     int total = 0;
     for (size_t e = 0; e < table.entries; e++)
         if (const uint8_t* tim2 = pack_tim2_entry(pack, size, table, e))

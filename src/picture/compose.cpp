@@ -8,6 +8,7 @@
 #include "common/platform.h"
 #include "common/skip_report.h"
 #include "common/workspace.h"
+#include "picture/output_path.h"
 #include "picture/picture.h"
 
 namespace {
@@ -183,6 +184,14 @@ int write_picture(int format, const uint8_t* pixels, size_t pixel_bytes, const c
     return write_png(pixels, pixel_bytes, base_name, picture_index, kind);
 }
 
+int claim_picture_name(const char* base_name, int picture_index) {
+    if (workspace.conversion_mode & MODE_VIEW)
+        return 0;
+    char path[PATH_CAPACITY];
+    const char* extension = workspace.output_format == FORMAT_BMP ? ".BMP" : ".PNG";
+    return claim_output_path(base_name, picture_index, extension, path, sizeof path);
+}
+
 int compose_out_of_memory(int picture_index) {
     return report_skip(picture_index, "not enough memory for a picture of %d × %d pixels", workspace.picture_width,
                        workspace.picture_height);
@@ -196,6 +205,9 @@ int compose_picture(uint8_t* pixels, size_t pixel_bytes, const char* base_name, 
     if (workspace.picture_width <= 0 || workspace.picture_height <= 0 || picture_bytes(kind, 4) > pixel_bytes)
         return report_skip(picture_index, "picture of %d × %d pixels does not fit its data", workspace.picture_width,
                            workspace.picture_height);
+    // A job that describes takes the name the picture would be written under, and nothing more.
+    if (workspace.member_facts != nullptr)
+        return claim_picture_name(base_name, picture_index);
     const uint64_t count = static_cast<uint64_t>(workspace.picture_width) * workspace.picture_height;
     const int columns = workspace.picture_width < SCREEN_WIDTH ? workspace.picture_width : SCREEN_WIDTH;
     const int rows = workspace.picture_height < SCREEN_HEIGHT ? workspace.picture_height : SCREEN_HEIGHT;

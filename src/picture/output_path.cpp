@@ -6,6 +6,7 @@
 #include <string>
 #include <unordered_set>
 
+#include "common/member_facts.h"
 #include "common/member_name.h"
 #include "common/workspace.h"
 
@@ -64,35 +65,62 @@ struct OutputNames {
 };
 OutputNames output_names;
 
-// The folder, the member's name made safe, the index, a "~N" when suffix is 2 or more, the extension.
-int compose_output_path(const char* base_name, int picture_index, int suffix, const char* extension, char* path,
+// A folder's or a raw file's name as it may stand in the output folder: nothing that Windows would
+// cut off (trailing dots and spaces), no name of dots only, never empty.
+void defuse_name_part(std::string& part) {
+    if (part.empty())
+        part = "_";
+    for (size_t i = part.size(); i > 0 && (part[i - 1] == '.' || part[i - 1] == ' '); i--)
+        part[i - 1] = '_';
+}
+
+// The member's folders on the disc, under the output folder, when the job keeps them: each folder's
+// name defused, a device name given its "_".
+std::string output_folder_part() {
+    std::string folders;
+    if (!workspace.keep_folders)
+        return folders;
+    const char* at = workspace.member_folder;
+    while (*at != '\0') {
+        const char* end = strchr(at, '/');
+        std::string part(at, end == nullptr ? strlen(at) : static_cast<size_t>(end - at));
+        defuse_name_part(part);
+        if (is_device_name(part.c_str(), part.size()))
+            part += '_';
+        folders += part + "/";
+        if (end == nullptr)
+            break;
+        at = end + 1;
+    }
+    return folders;
+}
+
+// The folder, the member's folders when they are kept, the name (UTF-8, safe already), the index, a
+// "_" when the name would be a device, a "~N" when suffix is 2 or more, the extension.
+int compose_output_path(const char* stem, int picture_index, int suffix, const char* extension, char* path,
                         size_t capacity) {
     char index_text[12];
     make_index_text(picture_index, index_text);
     char suffix_text[16] = {};
     if (suffix >= 2)
         snprintf(suffix_text, sizeof suffix_text, "~%d", suffix);
-    const size_t directory_length = strlen(workspace.program_directory);
-    const size_t index_length = strlen(index_text);
-    const size_t fixed = directory_length + index_length + strlen(suffix_text) + strlen(extension);
-    // One more for the "_" that defuses a device name, one for the terminator.
-    if (fixed + 2 > capacity)
+    std::string name = std::string(stem) + index_text;
+    // The part before the first "." is what Windows takes for a device.
+    const size_t dot = name.find('.');
+    const bool device = is_device_name(name.c_str(), dot == std::string::npos ? name.size() : dot);
+    if (device)
+        name.insert(dot == std::string::npos ? name.size() : dot, "_");
+    const std::string whole = workspace.program_directory + output_folder_part() + name + suffix_text + extension;
+    // Room for a device name's "_" is kept whether it is needed or not: a name fits or not by its length.
+    if (whole.size() + (device ? 0 : 1) >= capacity)
         return -1;
-    char* out = path;
-    memcpy(out, workspace.program_directory, directory_length);
-    out += directory_length;
-    char* stem = out;
-    const int name_bytes = member_name_to_utf8(base_name, strlen(base_name), stem, capacity - fixed - 1);
-    if (name_bytes < 0)
-        return -1;
-    out += name_bytes;
-    memcpy(out, index_text, index_length);
-    out += index_length;
-    if (is_device_name(stem, static_cast<size_t>(out - stem)))
-        *out++ = '_';
-    strcpy(out, suffix_text);
-    strcat(out, extension);
+    memcpy(path, whole.c_str(), whole.size() + 1);
     return 0;
+}
+
+// The member's name (code page 932) made safe, or -1 when it could not fit a path.
+int member_stem(const char* base_name, char* stem) {
+    return member_name_to_utf8(base_name, strlen(base_name), stem, PATH_CAPACITY) < 0 ? -1 : 0;
 }
 
 std::string folded_case(const char* path) {
@@ -103,21 +131,44 @@ std::string folded_case(const char* path) {
     return key;
 }
 
+// Takes the first name with this stem that no file of this job has, trying "~2", "~3", ...
+int claim_composed_path(const char* stem, int picture_index, const char* extension, char* path, size_t capacity) {
+    for (int suffix = 1;; suffix++) {
+        if (compose_output_path(stem, picture_index, suffix, extension, path, capacity) < 0)
+            return -1;
+        if (output_names.taken.insert(folded_case(path)).second)
+            break;
+    }
+    if (workspace.member_facts != nullptr)
+        workspace.member_facts->files.push_back(path + strlen(workspace.program_directory));
+    return 0;
+}
+
 }  // namespace
 
 int make_output_path(const char* base_name, int picture_index, const char* extension, char* path,
                      size_t capacity) {
-    return compose_output_path(base_name, picture_index, 0, extension, path, capacity);
+    char stem[PATH_CAPACITY];
+    if (member_stem(base_name, stem) < 0)
+        return -1;
+    return compose_output_path(stem, picture_index, 0, extension, path, capacity);
 }
 
 int claim_output_path(const char* base_name, int picture_index, const char* extension, char* path,
                       size_t capacity) {
-    for (int suffix = 1;; suffix++) {
-        if (compose_output_path(base_name, picture_index, suffix, extension, path, capacity) < 0)
-            return -1;
-        if (output_names.taken.insert(folded_case(path)).second)
-            return 0;
-    }
+    char stem[PATH_CAPACITY];
+    if (member_stem(base_name, stem) < 0)
+        return -1;
+    return claim_composed_path(stem, picture_index, extension, path, capacity);
+}
+
+int claim_raw_output_path(const char* file_name, const char* more_extension, char* path, size_t capacity) {
+    std::string name(file_name);
+    defuse_name_part(name);
+    const size_t dot = name.rfind('.');
+    const std::string stem = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+    const std::string extension = (stem.size() == name.size() ? "" : name.substr(dot)) + more_extension;
+    return claim_composed_path(stem.c_str(), -1, extension.c_str(), path, capacity);
 }
 
 void output_names_clear() {

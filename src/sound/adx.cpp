@@ -212,5 +212,5 @@ int convert_sound_stream(const uint8_t* stream, uint8_t* pcm_buffer, uint32_t si
     const AdxWeights weights =
         adx_prediction_weights(static_cast<uint32_t>(rate), adx_highpass(stream, text_offset + 4));
     return adx_write_wav(data, data_bytes, pcm_buffer, total_samples, channel_count, weights.weight1, weights.weight2,
-                         rate, base_name);
+                         rate, base_name, adx_loop_points(stream, size));
 }

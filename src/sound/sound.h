@@ -48,11 +48,33 @@ struct AdxHistory {
 int adx_decode_on(const uint8_t* data, size_t data_bytes, uint8_t* pcm, size_t pcm_bytes, int32_t total_samples,
                   int channel_count, int weight1, int weight2, AdxHistory* history);
 
+// The loop an ADX stream's header marks: sample positions per channel, as the header gives them.
+struct AdxLoop {
+    bool present = false;
+    uint32_t start = 0;
+    uint32_t end = 0;
+};
+// Reads the loop flag and points of a version 3 or 4 header (none for other versions, or when the
+// fields do not lie in the header, before its "(c)CRI" text).
+AdxLoop adx_loop_points(const uint8_t* stream, uint32_t size);
+
+// A WAV file's one forward loop, first and last sample per channel (a RIFF smpl chunk).
+struct WavLoop {
+    bool present = false;
+    uint32_t start = 0;
+    uint32_t end = 0;
+};
+// The loop clipped to the samples written: the end to the last one; none when it starts past them.
+WavLoop wav_loop_within(const AdxLoop& loop, uint64_t samples);
+
 // A stream's samples as a WAV file base_name.WAV, decoded into pcm_buffer (WORK_BUFFER_BYTES) and
 // written in pieces of it when they do not fit. 0 when the file was written whole or the stream was
-// skipped (named); -1 when the file cannot be created or written.
+// skipped (named); -1 when the file cannot be created or written. With workspace.write_loops the
+// ADX loop goes into the file. A job that describes decodes only what it needs to count the samples,
+// and notes the stream's facts and the file's name.
 int adx_write_wav(const uint8_t* data, size_t data_bytes, uint8_t* pcm_buffer, int32_t total_samples,
-                  int channel_count, int weight1, int weight2, int rate, const char* base_name);
+                  int channel_count, int weight1, int weight2, int rate, const char* base_name,
+                  const AdxLoop& loop);
 int ahx_write_wav(const uint8_t* data, size_t data_bytes, uint8_t* pcm_buffer, int rate, const char* base_name);
 
 // The header of one AHX frame, as read from its first 32 bits.
@@ -93,13 +115,15 @@ int decode_ahx_piece(BitReader& reader, AhxProgress& progress, AhxFrameHeader& h
                      size_t pcm_bytes);
 
 // Writes the bytes of pcm behind a 44-byte RIFF WAVE header as base_name (index, see
-// make_output_path) + ".WAV". Returns 0 when the file was written whole; -1 when it cannot be
-// created or a write fails, and then no partial file is left.
-int write_wav(const uint8_t* pcm, uint32_t bytes, const char* base_name, int index, int rate, int channels);
+// make_output_path) + ".WAV", and a smpl chunk after them when there is a loop. Returns 0 when the
+// file was written whole; -1 when it cannot be created or a write fails, and then no partial file is left.
+int write_wav(const uint8_t* pcm, uint32_t bytes, const char* base_name, int index, int rate, int channels,
+              const WavLoop& loop = {});
 
 // The same in pieces: wav_begin makes the file with the header for bytes of PCM, wav_append writes
 // the PCM as it comes, wav_end closes it (failed: the caller's failure; the file is removed). Each
 // returns 0, or -1 when the file cannot be created or written.
-int wav_begin(uint32_t bytes, const char* base_name, int index, int rate, int channels);
+// A loop is given to both wav_begin (the RIFF size) and wav_end (the smpl chunk).
+int wav_begin(uint32_t bytes, const char* base_name, int index, int rate, int channels, const WavLoop& loop = {});
 int wav_append(const uint8_t* pcm, size_t bytes);
-int wav_end(bool failed);
+int wav_end(bool failed, const WavLoop& loop = {}, int rate = 0);

@@ -1,4 +1,5 @@
-// The WAV writer: a 44-byte RIFF WAVE header, then the PCM bytes as they stand.
+// The WAV writer: a 44-byte RIFF WAVE header, then the PCM bytes as they stand, then a smpl chunk
+// when the stream loops.
 #include <array>
 
 #include "common/output_file.h"
@@ -22,14 +23,45 @@ std::array<uint8_t, WAV_HEADER_BYTES> wav_header = {
     'd', 'a', 't', 'a', 0, 0, 0, 0,  // 36(4): "data"; 40(4): data size
 };
 
-void wav_put_u32(size_t at, uint32_t value) {
+// The sampler chunk with one loop: 8 bytes of chunk header, 36 of sampler fields, 24 of the loop;
+// offsets from the chunk's start, fields not named here 0.
+constexpr size_t SMPL_CHUNK_BYTES = 68;
+constexpr size_t SMPL_SAMPLE_PERIOD = 16;  // nanoseconds per sample
+constexpr size_t SMPL_UNITY_NOTE = 20;     // MIDI note 60: played as recorded
+constexpr size_t SMPL_LOOP_COUNT = 36;
+constexpr size_t SMPL_LOOP_START = 52;     // the loop: 44(4) cue point, 48(4) type 0 (forward)
+constexpr size_t SMPL_LOOP_END = 56;       // 60(4) fraction, 64(4) play count 0 (for ever)
+
+template <size_t N>
+void wav_put_u32(std::array<uint8_t, N>& bytes, size_t at, uint32_t value) {
     for (size_t i = 0; i < 4; i++)
-        wav_header[at + i] = static_cast<uint8_t>(value >> (8 * i));
+        bytes[at + i] = static_cast<uint8_t>(value >> (8 * i));
 }
 
-void wav_fill_header(uint32_t bytes, int rate, int channels) {
+void wav_put_u32(size_t at, uint32_t value) {
+    wav_put_u32(wav_header, at, value);
+}
+
+uint32_t wav_loop_bytes(const WavLoop& loop) {
+    return loop.present ? SMPL_CHUNK_BYTES : 0;
+}
+
+int wav_write_loop(const WavLoop& loop, int rate) {
+    if (!loop.present)
+        return 0;
+    std::array<uint8_t, SMPL_CHUNK_BYTES> chunk = {'s', 'm', 'p', 'l'};
+    wav_put_u32(chunk, 4, SMPL_CHUNK_BYTES - 8);
+    wav_put_u32(chunk, SMPL_SAMPLE_PERIOD, rate > 0 ? static_cast<uint32_t>(1000000000u / rate) : 0);
+    wav_put_u32(chunk, SMPL_UNITY_NOTE, 60);
+    wav_put_u32(chunk, SMPL_LOOP_COUNT, 1);
+    wav_put_u32(chunk, SMPL_LOOP_START, loop.start);
+    wav_put_u32(chunk, SMPL_LOOP_END, loop.end);
+    return output_write(chunk.data(), chunk.size());
+}
+
+void wav_fill_header(uint32_t bytes, int rate, int channels, const WavLoop& loop) {
     const uint32_t block_align = 2 * static_cast<uint32_t>(channels);
-    wav_put_u32(4, bytes + 36);
+    wav_put_u32(4, bytes + 36 + wav_loop_bytes(loop));
     wav_header[22] = static_cast<uint8_t>(channels);
     wav_put_u32(24, static_cast<uint32_t>(rate));
     wav_put_u32(28, static_cast<uint32_t>(rate) * block_align);
@@ -37,28 +69,29 @@ void wav_fill_header(uint32_t bytes, int rate, int channels) {
     wav_put_u32(40, bytes);
 }
 
-int write_wav_body(const uint8_t* pcm, uint32_t bytes, int rate, int channels) {
-    wav_fill_header(bytes, rate, channels);
+int write_wav_body(const uint8_t* pcm, uint32_t bytes, int rate, int channels, const WavLoop& loop) {
+    wav_fill_header(bytes, rate, channels, loop);
     if (output_write(wav_header.data(), wav_header.size()) < 0 || output_write(pcm, bytes) < 0)
         return -1;
-    return 0;
+    return wav_write_loop(loop, rate);
 }
 
 }  // namespace
 
-int write_wav(const uint8_t* pcm, uint32_t bytes, const char* base_name, int index, int rate, int channels) {
+int write_wav(const uint8_t* pcm, uint32_t bytes, const char* base_name, int index, int rate, int channels,
+              const WavLoop& loop) {
     char path[PATH_CAPACITY];
     if (claim_output_path(base_name, index, ".WAV", path, sizeof path) < 0 || output_create(path) < 0)
         return -1;
-    int result = write_wav_body(pcm, bytes, rate, channels);
+    int result = write_wav_body(pcm, bytes, rate, channels, loop);
     return output_close(result < 0) < 0 ? -1 : 0;
 }
 
-int wav_begin(uint32_t bytes, const char* base_name, int index, int rate, int channels) {
+int wav_begin(uint32_t bytes, const char* base_name, int index, int rate, int channels, const WavLoop& loop) {
     char path[PATH_CAPACITY];
     if (claim_output_path(base_name, index, ".WAV", path, sizeof path) < 0 || output_create(path) < 0)
         return -1;
-    wav_fill_header(bytes, rate, channels);
+    wav_fill_header(bytes, rate, channels, loop);
     if (output_write(wav_header.data(), wav_header.size()) < 0) {
         output_close(true);
         return -1;
@@ -70,6 +103,8 @@ int wav_append(const uint8_t* pcm, size_t bytes) {
     return output_write(pcm, bytes);
 }
 
-int wav_end(bool failed) {
+int wav_end(bool failed, const WavLoop& loop, int rate) {
+    if (!failed && wav_write_loop(loop, rate) < 0)
+        failed = true;
     return output_close(failed) < 0 ? -1 : 0;
 }

@@ -36,7 +36,7 @@ printf 'CVMH and not much else' >"$scratch/small.cvm"
 run "$make_disc" --no-signature "$scratch/unsigned.cvm"
 
 expect 0 "--help" -- "$convert" --help
-contains "--help prints the usage" "$(cat "$scratch/stdout")" "usage: vessaryn-convert pictures\|sounds\|view"
+contains "--help prints the usage" "$(cat "$scratch/stdout")" "Usage: vessaryn-convert \[OPTIONS\] \[SUBCOMMAND\]"
 
 help_first=$(head -n1 "$scratch/stdout" | tr -d '\r')
 expect 0 "--version" -- "$convert" --version
@@ -45,17 +45,19 @@ contains "--version prints the name and the version alone" "$version" "^vessaryn
 [ "$help_first" = "$version" ] || { echo "FAIL: --help's first line is not the version: $help_first"; failures=$((failures + 1)); }
 
 expect 1 "no arguments" -- "$convert"
-contains "usage error names the problem" "$err" "say pictures, sounds or view"
+contains "usage error names the problem" "$err" "say what to do: all, pictures, sounds, view, list or raw"
 expect 1 "unknown command" -- "$convert" paint "$scratch/tex.cvm"
 expect 1 "bad format" -- "$convert" pictures --format gif "$scratch/tex.cvm"
 expect 1 "bad background" -- "$convert" pictures --background 1,2,300 "$scratch/tex.cvm"
 expect 1 "background missing a value" -- "$convert" pictures --background 1,2 "$scratch/tex.cvm"
-expect 1 "two images" -- "$convert" view "$scratch/tex.cvm" "$scratch/tex.cvm"
+expect 0 "two images" -- "$convert" view "$scratch/tex.cvm" "$scratch/tex.cvm"
+contains "two images, each summed up" "$err" "^.*/tex.cvm: 7 members read, 0 files written, 0 skipped$"
+contains "two images, a total" "$err" "^2 images: 14 members read, 0 files written, 0 skipped$"
 expect 1 "missing image" -- "$convert" view "$scratch/missing.cvm"
 contains "missing image is named" "$err" "cannot open .*missing.cvm"
 
 expect 2 "a file of another size" -- "$convert" view "$scratch/small.cvm"
-contains "not a target" "$err" "not a conversion target"
+contains "not a target" "$err" "small.cvm: not one of the game's disc images: its size, 22 bytes, is none of the six known sizes$"
 expect 2 "a listed size without CVMH" -- "$convert" view "$scratch/unsigned.cvm"
 contains "no progress before the signature test" "$err" "^0 members read"
 if grep -q '(0' <<<"$err"; then echo "FAIL: progress shown for an unsigned image"; failures=$((failures + 1)); fi

@@ -58,7 +58,7 @@ mkdir -p "$scratch/folder.cvm"
 expect 1 "a folder as the image" -- "$convert" view "$scratch/folder.cvm"
 grep -q "folder.cvm: is a folder" <<<"$err" || fail "folder reason: $err"
 expect 1 "a missing image" -- "$convert" view "$scratch/missing.cvm"
-grep -q "missing.cvm: no such file" <<<"$err" || fail "missing reason: $err"
+grep -q "missing.cvm: No such file or directory" <<<"$err" || fail "missing reason: $err"
 
 # A slower job for the interrupt and the concurrent jobs: twelve ADX streams of 100 s (17.6 MB of WAV
 # each), on a disc of kind 0; three of them for the full file system.

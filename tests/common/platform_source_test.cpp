@@ -21,7 +21,7 @@ TEST(PlatformSource, OnlyARegularFileOpensAndARefusalSaysWhy) {
         const char* reason;  // nullptr: opens
     };
     std::vector<Case> cases = {{folder + "image.cvm", nullptr},
-                               {folder + "missing.cvm", "no such file"},
+                               {folder + "missing.cvm", "No such file or directory"},  // the system's words
                                {folder + "folder", "is a folder"}};
 #ifndef _WIN32
     // A FIFO without a writer would block an ordinary open for ever.

@@ -88,3 +88,50 @@ TEST(OutputPath, PathsThatDoNotFitAreRefused) {
     EXPECT_EQ(make_output_path("ABCDEFGHIJKLMNOPQRSTUVW", -1, ".BMP", path, sizeof path), -1);
     EXPECT_EQ(make_output_path("ABCDEFGHIJKLMNOPQRST", 0, ".BMP", path, sizeof path), -1);
 }
+
+// The disc's folders under the output folder, and raw members' own names: nothing leaves the output
+// folder, nothing that Windows would cut short or open as a device.
+struct FolderCase {
+    const char* folder;   // workspace.member_folder, as the walk decodes it
+    const char* file;     // a raw member's name
+    const char* path;
+};
+constexpr FolderCase FOLDER_CASES[] = {
+    {"", "TITLE.TM2", "out/TITLE.TM2"},
+    {"BG/SUB/", "FACE.TM2", "out/BG/SUB/FACE.TM2"},
+    {"../", "X.TM2", "out/__/X.TM2"},
+    {"./A/", "..", "out/_/A/__"},
+    {"CON/", "AUX.TM2", "out/CON_/AUX_.TM2"},
+    {"A B./", "NAME.", "out/A B_/NAME_"},
+    {"AFS/", "12", "out/AFS/12"},
+    {"D/", ".HIDDEN", "out/D/.HIDDEN"},
+    {"D/", "A.B.C", "out/D/A.B.C"},
+};
+
+TEST(OutputPath, FoldersAndRawNamesStayInTheOutputFolder) {
+    set_folder("out/");
+    workspace.keep_folders = true;
+    for (const FolderCase& c : FOLDER_CASES) {
+        SCOPED_TRACE(c.folder);
+        output_names_clear();
+        strcpy(workspace.member_folder, c.folder);
+        char path[PATH_CAPACITY];
+        ASSERT_EQ(claim_raw_output_path(c.file, "", path, sizeof path), 0);
+        EXPECT_STREQ(path, c.path);
+    }
+    // The no-overwrite rule goes by the whole path: one name in two folders is two files.
+    output_names_clear();
+    char path[PATH_CAPACITY];
+    strcpy(workspace.member_folder, "D1/");
+    ASSERT_EQ(claim_output_path("TITLE", -1, ".BMP", path, sizeof path), 0);
+    EXPECT_STREQ(path, "out/D1/TITLE.BMP");
+    strcpy(workspace.member_folder, "d1/");
+    ASSERT_EQ(claim_output_path("TITLE", -1, ".BMP", path, sizeof path), 0);
+    EXPECT_STREQ(path, "out/d1/TITLE~2.BMP");
+    strcpy(workspace.member_folder, "D2/");
+    ASSERT_EQ(claim_raw_output_path("TITLE.TM2", ".unpacked", path, sizeof path), 0);
+    EXPECT_STREQ(path, "out/D2/TITLE.TM2.unpacked");
+    workspace.keep_folders = false;
+    workspace.member_folder[0] = '\0';
+    output_names_clear();
+}

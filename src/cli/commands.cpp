@@ -1,0 +1,89 @@
+// Every image of a command: opened first, then its output folder, then its job; totals at the end.
+#include "cli/commands.h"
+
+#include <cstdio>
+#include <set>
+
+#include "cli/image_input.h"
+#include "cli/image_job.h"
+#include "cli/listing.h"
+#include "cli/messages.h"
+#include "common/platform.h"
+
+namespace {
+
+int command_mode(Command command) {
+    switch (command) {
+    case Command::PICTURES: return MODE_PICTURES;
+    case Command::SOUNDS: return MODE_SOUNDS;
+    case Command::VIEW: return MODE_VIEW;
+    case Command::RAW: return MODE_RAW;
+    default: return MODE_EVERYTHING;  // all and list: each member by what it holds
+    }
+}
+
+// The folder of each image's files when images get folders of their own: the output folder and the
+// image's name, with "~2", "~3", ... when an earlier image of the run had that name (in any ASCII case).
+struct ImageFolders {
+    std::set<std::string> taken;
+
+    std::string next(const std::string& output, const std::string& stem) {
+        for (int n = 1;; n++) {
+            std::string name = n == 1 ? stem : stem + "~" + std::to_string(n);
+            std::string key = name;
+            for (char& c : key)
+                c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+            if (taken.insert(key).second)
+                return output + "/" + name;
+        }
+    }
+};
+
+}  // namespace
+
+int run_command(const CommandLine& line) {
+    int status = 0;
+    const bool search_folders = line.command == Command::ALL;
+    const std::vector<ImageFile> images = expand_paths(line.paths, search_folders, status);
+    const bool own_folders = search_folders || line.paths.size() > 1;
+    const bool listing = line.command == Command::LIST;
+    ImageFolders folders;
+    RunTotals totals;
+    Listing list(line.json);
+    for (const ImageFile& image : images) {
+        OpenImage open;
+        const int opened = open_image(image, open);
+        status = worse_status(status, opened);
+        if (open.check != DISC_IMAGE) {
+            // Said already; an image named on the command line still gets its summary.
+            platform_close_file(open.file);
+            if (opened != 0 && opened != EXIT_USAGE && !line.quiet && !listing)
+                fprintf(stderr, "%s%s\n", own_folders ? (image.path + ": ").c_str() : "", summary_text(0, 0, 0).c_str());
+            continue;
+        }
+        const int mode = command_mode(line.command);
+        const std::string folder = own_folders && !listing ? folders.next(line.output, image.stem) : line.output;
+        const int folder_status = listing ? set_listing_folder() : set_output_folder(folder);
+        if (folder_status != 0) {
+            status = worse_status(status, folder_status);
+            platform_close_file(open.file);
+            continue;
+        }
+        if (listing)
+            list.begin_image(image, open);
+        const std::string label = own_folders ? image.path + ": " : "";
+        status = worse_status(status, run_image_job(image, open, mode, line, label, totals));
+        if (listing)
+            list.end_image();
+    }
+    if (listing)
+        list.finish();
+    if (search_folders && totals.images == 0 && status == 0) {
+        say("no disc image of the game among the paths given");
+        status = JOB_NOT_TARGET;
+    }
+    if (totals.images > 1 && !line.quiet && !listing)
+        fprintf(stderr, "%d images: %s\n", totals.images,
+                summary_text(totals.members_read, totals.files_written, totals.members_skipped).c_str());
+    return status;
+}

@@ -1,0 +1,92 @@
+// Finding, opening and recognising the images, and saying why one is not taken.
+#include "cli/image_input.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#include "cli/messages.h"
+#include "common/platform.h"
+
+namespace {
+
+std::filesystem::path as_path(const std::string& text) {
+    return std::filesystem::path(std::u8string(text.begin(), text.end()));
+}
+
+std::string as_text(const std::filesystem::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+ImageFile image_file(const std::filesystem::path& path, bool found_in_folder) {
+    return {as_text(path), as_text(path.stem()), found_in_folder};
+}
+
+std::string system_reason() {
+    char reason[256];
+    platform_error_text(reason, sizeof reason);
+    return reason;
+}
+
+static_assert(DISC_SIZES.size() == 6, "the message counts the sizes in words");
+
+// Why the file is not one of the game's disc images.
+std::string not_an_image(int check, int64_t size) {
+    if (check == DISC_SIZE_UNKNOWN)
+        return "not one of the game's disc images: its size, " + grouped(static_cast<uint64_t>(size)) +
+               " bytes, is none of the six known sizes";
+    return "not one of the game's disc images: it does not begin with CVMH";
+}
+
+}  // namespace
+
+std::vector<ImageFile> expand_paths(const std::vector<std::string>& paths, bool search_folders, int& status) {
+    std::vector<ImageFile> images;
+    for (const std::string& text : paths) {
+        const std::filesystem::path path = as_path(text);
+        std::error_code error;
+        if (!search_folders || !std::filesystem::is_directory(path, error)) {
+            images.push_back({text, as_text(path.stem()), false});
+            continue;
+        }
+        std::vector<std::filesystem::path> found;
+        for (std::filesystem::directory_iterator entry(path, error), end; !error && entry != end; entry.increment(error))
+            if (entry->is_regular_file(error))
+                found.push_back(entry->path());
+        if (error) {
+            say(text + ": cannot read the folder: " + error.message());
+            status = worse_status(status, EXIT_USAGE);
+            continue;
+        }
+        std::sort(found.begin(), found.end());
+        if (found.empty())
+            say(text + ": no files in this folder");
+        for (const std::filesystem::path& file : found)
+            images.push_back(image_file(file, true));
+    }
+    return images;
+}
+
+int open_image(const ImageFile& image, OpenImage& open) {
+    const char* refused = nullptr;
+    open.file = platform_open_source(image.path.c_str(), &refused);
+    if (open.file == INVALID_FILE) {
+        say("cannot open " + image.path + ": " + (refused != nullptr ? refused : "cannot be opened"));
+        return EXIT_USAGE;
+    }
+    int64_t size = 0;
+    open.check = recognise_disc(open.file, open.kind, size);
+    if (open.check == DISC_IMAGE)
+        return 0;
+    if (open.check == DISC_UNREADABLE) {
+        say(image.path + ": the disc image could not be read: " + system_reason());
+        return JOB_READ_FAILED;
+    }
+    if (image.found_in_folder) {
+        say(image.path + ": passed over: " + not_an_image(open.check, size));
+        return 0;
+    }
+    say(image.path + ": " + not_an_image(open.check, size));
+    return JOB_NOT_TARGET;
+}

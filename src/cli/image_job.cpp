@@ -1,0 +1,111 @@
+// Running the conversion job on one image, with the progress bar, the summary and a hint.
+#include "cli/image_job.h"
+
+#include <cstring>
+
+#include "cli/messages.h"
+#include "cli/progress_bar.h"
+#include "common/output_file.h"
+#include "common/platform.h"
+#include "common/skip_report.h"
+
+namespace {
+
+// Each skip is said as it happens, progress bar or not.
+void receive_skip(const char* member_path, int picture_number, const char* reason) {
+    if (picture_number > 0)
+        say(std::string(member_path) + ": picture " + std::to_string(picture_number) + " skipped: " + reason);
+    else
+        say(std::string(member_path) + ": skipped: " + reason);
+}
+
+void receive_message(void* /*window*/, unsigned message, uint32_t param) {
+    if (message == MSG_PROGRESS)
+        progress_bar_update(param & 0xFFFF, param >> 16);
+}
+
+const char* problem_of(int result) {
+    switch (result) {
+    case JOB_NOT_TARGET: return "not one of the game's disc images: the AFS archive is missing";
+    case JOB_CONVERT_FAILED: return "a file could not be written";
+    case JOB_READ_FAILED: return "the disc image could not be read";
+    default: return nullptr;
+    }
+}
+
+// A job that wrote nothing because its mode does not fit the disc says which mode would: the image
+// holds what the other mode converts (kind 3 holds only sounds, and is not walked for pictures).
+void hint_at_mode(const ImageFile& image, DiscKind kind, int mode) {
+    if (workspace.files_written > 0 || (mode & (MODE_RAW | MODE_EVERYTHING)))
+        return;
+    const bool sounds_wanted = (mode & MODE_SOUNDS) != 0;
+    if (!sounds_wanted && (kind == 3 || workspace.members_other_mode > 0))
+        say(image.path + ": this is a sound image: use `vessaryn-convert sounds` or `all`");
+    else if (sounds_wanted && workspace.members_other_mode > 0)
+        say(image.path + ": this is a picture image: use `vessaryn-convert pictures` or `all`");
+}
+
+}  // namespace
+
+int set_output_folder(const std::string& folder) {
+    std::string path = folder.empty() ? "." : folder;
+    if (!platform_is_separator(path.back()))
+        path += platform_is_separator('\\') ? '\\' : '/';
+    if (path.size() >= sizeof workspace.program_directory) {
+        say("the output folder's path is too long: " + folder);
+        return EXIT_USAGE;
+    }
+    if (output_make_folders(path.c_str(), 0) < 0) {
+        char reason[256];
+        platform_error_text(reason, sizeof reason);
+        say("cannot make the output folder " + folder + ": " + reason);
+        return EXIT_USAGE;
+    }
+    strcpy(workspace.program_directory, path.c_str());
+    return 0;
+}
+
+std::string summary_text(int members_read, int files_written, int members_skipped) {
+    return std::to_string(members_read) + " member" + (members_read == 1 ? "" : "s") + " read, " +
+           std::to_string(files_written) + " file" + (files_written == 1 ? "" : "s") + " written, " +
+           std::to_string(members_skipped) + " skipped";
+}
+
+int run_image_job(const ImageFile& image, OpenImage& open, int mode, const CommandLine& line, const std::string& label,
+                  RunTotals& totals) {
+    const bool listing = line.command == Command::LIST;
+    workspace.conversion_mode = mode;
+    workspace.output_format = line.format;
+    workspace.background_colour = line.background;
+    workspace.only_patterns = line.only;
+    workspace.keep_folders = line.folders || (mode & MODE_RAW) != 0;
+    workspace.write_loops = line.loops;
+    workspace.describe_members = listing;
+    workspace.source_file = open.file;
+
+    platform_set_message_receiver(receive_message);
+    set_skip_receiver(listing ? nullptr : receive_skip);
+    progress_bar_start(line.quiet || listing);
+    int result = run_conversion_job(workspace.member_buffer, workspace.work_buffer, workspace.directory_buffer);
+    progress_bar_finish();
+
+    if (const char* problem = problem_of(result))
+        say(image.path + ": " + problem);
+    if (!line.quiet && !listing)
+        fprintf(stderr, "%s%s\n", label.c_str(),
+                summary_text(workspace.members_read, workspace.files_written, workspace.members_skipped).c_str());
+    if (result == JOB_DONE && !listing)
+        hint_at_mode(image, open.kind, mode);
+    totals.images++;
+    totals.members_read += workspace.members_read;
+    totals.files_written += workspace.files_written;
+    totals.members_skipped += workspace.members_skipped;
+    // A job that ran to its end but left something out says so in its status.
+    if (result == JOB_DONE && workspace.members_skipped > 0 && !listing)
+        result = EXIT_SKIPPED;
+
+    platform_close_file(open.file);
+    open.file = INVALID_FILE;
+    workspace.source_file = INVALID_FILE;
+    return result;
+}

@@ -1,0 +1,28 @@
+// One image's job: its output folder, the job in the mode chosen, what it did said.
+#pragma once
+
+#include <string>
+
+#include "cli/image_input.h"
+#include "cli/options.h"
+
+// What the images of one run have done, for the total.
+struct RunTotals {
+    int images = 0;
+    int members_read = 0;
+    int files_written = 0;
+    int members_skipped = 0;
+};
+
+// Makes the output folder (and the folders above it) and sets it as program_directory; says why
+// when it cannot. 0, or EXIT_USAGE.
+int set_output_folder(const std::string& folder);
+
+// Runs the job on the open image in mode with the command line's settings, into program_directory.
+// label: what the summary line begins with ("" for the only image). Closes the image. Returns the
+// exit status: the JobResult, or EXIT_SKIPPED when the job ran to its end and skipped something.
+int run_image_job(const ImageFile& image, OpenImage& open, int mode, const CommandLine& line, const std::string& label,
+                  RunTotals& totals);
+
+// "N members read, M files written, K skipped".
+std::string summary_text(int members_read, int files_written, int members_skipped);

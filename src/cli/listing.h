@@ -1,0 +1,25 @@
+// `list`: each member's facts as a line of text, or all of them as one JSON document on standard output.
+#pragma once
+
+#include <memory>
+
+#include "cli/image_input.h"
+
+// The listing's jobs write nothing: file names are given within the image's output folder.
+int set_listing_folder();
+
+class Listing {
+public:
+    explicit Listing(bool json);
+    ~Listing();
+    // The members between begin_image and end_image are the image's; they come from the job's facts.
+    void begin_image(const ImageFile& image, const OpenImage& open);
+    void end_image();
+    // Writes the JSON document (text lines are written as they come).
+    void finish();
+
+    struct State;
+
+private:
+    std::unique_ptr<State> state;
+};

@@ -1,0 +1,18 @@
+// What the command line says on standard error, and how the statuses of several images combine.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// Exit statuses beyond the JobResult values.
+constexpr int EXIT_USAGE = 1;         // bad usage; an image or the output folder cannot be opened or made
+constexpr int EXIT_SKIPPED = 5;       // the job ran to its end but skipped something
+
+// "vessaryn-convert: " + the text, on a line of its own.
+void say(const std::string& text);
+
+// 1234567 as "1,234,567".
+std::string grouped(uint64_t value);
+
+// The worse of two exit statuses: 3, 4, 1, 2, 5, 0 from worst.
+int worse_status(int a, int b);

@@ -1,0 +1,187 @@
+// The arguments through CLI11: one subcommand per job, each with the options that apply to it.
+#include "cli/options.h"
+
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <cstdio>
+#include <iterator>
+#include <cstdlib>
+#include <string>
+
+#include "common/version.h"
+
+namespace {
+
+constexpr const char* SUMMARY = "Takes the pictures and the sounds out of the CVM disc images of PS2 Vessaryn.";
+
+constexpr const char* FOOTER =
+    "Exit status: 0 done; 1 bad usage, or an image or the output folder cannot be opened or made;\n"
+    "2 not one of the game's disc images; 3 a file could not be written; 4 an image could not be read;\n"
+    "5 the job ran to its end but skipped something (each skip is named on standard error).\n"
+    "With several images the status is the worst of theirs (3, 4, 1, 2, 5, 0 from worst).\n"
+    "Run `vessaryn-convert help COMMAND` for a command's options.";
+
+// "R,G,B", each from 0 to 255.
+bool parse_background(const std::string& text, BackgroundColour& colour) {
+    int values[3];
+    const char* at = text.c_str();
+    for (int i = 0; i < 3; i++) {
+        char* end = nullptr;
+        long v = strtol(at, &end, 10);
+        if (end == at || v < 0 || v > 255 || *end != (i < 2 ? ',' : '\0'))
+            return false;
+        values[i] = static_cast<int>(v);
+        at = end + 1;
+    }
+    colour = {values[0], values[1], values[2]};
+    return true;
+}
+
+struct Builder {
+    CLI::App& app;
+    CommandLine& line;
+    std::string format_name = "bmp";
+    std::string background_text;
+
+    CLI::App* command(const char* name, Command which, const char* what, const char* paths_name,
+                      const char* paths_help) {
+        CLI::App* sub = app.add_subcommand(name, what);
+        sub->callback([this, which] { line.command = which; });
+        sub->add_option(paths_name, line.paths, paths_help)->type_name("");
+        return sub;
+    }
+    void output(CLI::App* sub) {
+        sub->add_option("-o,--output", line.output, "where the files go (default: the current folder; made if missing)")
+            ->type_name("DIR");
+    }
+    void pictures(CLI::App* sub) {
+        sub->add_option("--format", format_name, "picture files: bmp (default) or png")
+            ->check(CLI::IsMember({"bmp", "png"}).description(""))
+            ->type_name("bmp|png");
+        sub->add_option("--background", background_text,
+                        "what semi-transparent pixels are blended against (default 255,255,255)")
+            ->type_name("R,G,B")
+            ->check([this](const std::string& text) {
+                return parse_background(text, line.background) ? std::string()
+                                                                : std::string("R,G,B with each from 0 to 255");
+            });
+    }
+    void only(CLI::App* sub) {
+        sub->add_option("--only", line.only,
+                        "only the members whose path on the disc matches PATTERN (shell wildcards, any case; "
+                        "repeatable: any of them)")
+            ->type_name("PATTERN")
+            ->allow_extra_args(false);
+    }
+    void folders(CLI::App* sub) {
+        sub->add_flag("--folders", line.folders, "keep the disc's folders under the output folder");
+    }
+    void loops(CLI::App* sub) {
+        sub->add_flag("--loops", line.loops, "an ADX stream's loop points go into its WAV file (a smpl chunk)");
+    }
+    void quiet(CLI::App* sub) {
+        sub->add_flag("-q,--quiet", line.quiet, "no progress, no summary");
+    }
+};
+
+// The help of the app, or of one of its commands; empty for a command it does not have.
+std::string help_text(CLI::App& app, const std::string& command) {
+    if (command.empty())
+        return app.help();
+    for (CLI::App* sub : app.get_subcommands([](CLI::App*) { return true; }))
+        if (sub->get_name() == command && command != "help")
+            return sub->help("vessaryn-convert");
+    return std::string();
+}
+
+}  // namespace
+
+int parse_command_line(const std::vector<std::string>& arguments, CommandLine& line) {
+    // The first line of the help is the version, as --version prints it.
+    const std::string title = std::string("vessaryn-convert ") + VESSARYN_VERSION + "\n" + SUMMARY;
+    CLI::App app(title, "vessaryn-convert");
+    app.set_version_flag("--version", std::string("vessaryn-convert ") + VESSARYN_VERSION);
+    app.footer(FOOTER);
+    app.require_subcommand(0, 1);
+    // Paths like /tmp/TEX.CVM are paths on Windows too, not options in the style of /help.
+    app.allow_windows_style_options(false);
+    Builder b{app, line, "bmp", ""};
+
+    CLI::App* all = b.command("all", Command::ALL,
+                              "every image in its own mode (pictures or sounds) into OUTPUT/<image name>/",
+                              "PATH", "disc images, or folders searched (not their subfolders) for them");
+    b.output(all), b.pictures(all), b.folders(all), b.loops(all), b.only(all), b.quiet(all);
+    CLI::App* pictures = b.command("pictures", Command::PICTURES, "the pictures as BMP or PNG files", "IMAGE",
+                                   "disc images; with several, each into a folder of its name");
+    b.output(pictures), b.pictures(pictures), b.folders(pictures), b.only(pictures), b.quiet(pictures);
+    CLI::App* sounds = b.command("sounds", Command::SOUNDS, "the sounds as WAV files", "IMAGE",
+                                 "disc images; with several, each into a folder of its name");
+    b.output(sounds), b.folders(sounds), b.loops(sounds), b.only(sounds), b.quiet(sounds);
+    CLI::App* view = b.command("view", Command::VIEW, "decodes the pictures and writes nothing", "IMAGE",
+                               "disc images");
+    b.output(view), b.pictures(view), b.only(view), b.quiet(view);
+    CLI::App* list = b.command("list", Command::LIST,
+                               "one line per member: its path, size, what it is, the files a conversion would "
+                               "write, what it would skip; nothing is written",
+                               "IMAGE", "disc images");
+    list->add_flag("--json", line.json, "one JSON document instead (its fields: see the README)");
+    b.pictures(list), b.folders(list), b.loops(list), b.only(list);
+    CLI::App* raw = b.command("raw", Command::RAW,
+                              "each member's bytes as they are, under the disc's folders; OOCH members also "
+                              "decompressed (NAME.EXT.unpacked)",
+                              "IMAGE", "disc images; with several, each into a folder of its name");
+    b.output(raw), b.only(raw), b.quiet(raw);
+    std::string help_topic;
+    CLI::App* help = app.add_subcommand("help", "a command's options: help COMMAND");
+    help->add_option("COMMAND", help_topic)->type_name("");
+
+    // What follows "--" is paths, whatever it looks like; the parser is given what comes before.
+    const auto marker = std::find(arguments.begin() + 1, arguments.end(), std::string("--"));
+    const std::vector<std::string> after_marker(marker == arguments.end() ? marker : marker + 1, arguments.end());
+    std::vector<std::string> reversed(std::make_reverse_iterator(marker), arguments.rend() - 1);
+    const std::string first = arguments.size() > 1 ? arguments[1] : std::string();
+    try {
+        app.parse(reversed);
+    } catch (const CLI::CallForHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::CallForAllHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::Success& e) {
+        return app.exit(e);  // --version
+    } catch (const CLI::ParseError& e) {
+        std::string problem = e.what();
+        if (!first.empty() && first[0] != '-' && app.get_subcommands().empty())
+            problem = "unknown command " + first;
+        fprintf(stderr, "vessaryn-convert: %s\nRun `vessaryn-convert --help` for the commands and options.\n",
+                problem.c_str());
+        return 1;
+    }
+    if (help->parsed()) {
+        const std::string text = help_text(app, help_topic);
+        if (text.empty()) {
+            fprintf(stderr, "vessaryn-convert: no command %s\n", help_topic.c_str());
+            return 1;
+        }
+        fputs(text.c_str(), stdout);
+        return 0;
+    }
+    if (app.get_subcommands().empty() && after_marker.empty()) {
+        fprintf(stderr, "vessaryn-convert: say what to do: all, pictures, sounds, view, list or raw\n%s",
+                app.help().c_str());
+        return 1;
+    }
+    if (app.get_subcommands().empty()) {
+        fprintf(stderr, "vessaryn-convert: say what to do before --\n");
+        return 1;
+    }
+    line.paths.insert(line.paths.end(), after_marker.begin(), after_marker.end());
+    if (line.paths.empty()) {
+        fprintf(stderr, "vessaryn-convert: %s: no %s given\nRun `vessaryn-convert help %s` for its options.\n",
+                app.get_subcommands().front()->get_name().c_str(),
+                line.command == Command::ALL ? "PATH" : "IMAGE", app.get_subcommands().front()->get_name().c_str());
+        return 1;
+    }
+    line.format = b.format_name == "png" ? FORMAT_PNG : FORMAT_BMP;
+    return -1;
+}

@@ -1,0 +1,27 @@
+// What the command line asks for, read from the arguments.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "common/workspace.h"
+
+enum class Command { ALL, PICTURES, SOUNDS, VIEW, LIST, RAW };
+
+struct CommandLine {
+    Command command = Command::ALL;
+    std::vector<std::string> paths;  // images, and for `all` also folders to search
+    std::string output = ".";
+    int format = FORMAT_BMP;
+    BackgroundColour background = {255, 255, 255};
+    std::vector<std::string> only;
+    bool folders = false;
+    bool loops = false;
+    bool json = false;
+    bool quiet = false;
+};
+
+// Reads the arguments (UTF-8, the program's name first). Returns -1 when a command is to be run,
+// otherwise the exit status: 0 after --help, --version or help, 1 after a usage error (said on
+// standard error with the way to the help).
+int parse_command_line(const std::vector<std::string>& arguments, CommandLine& line);

@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# --loops: a smpl chunk with one forward loop after the data chunk of an ADX stream whose header marks
+# a loop (hand-laid headers of versions 3 and 4), read back with Python's wave and chunk parsing;
+# without --loops the files are as they have always been.
+#   loops_test.sh CONVERT MAKE_DISC MAKE_SOUND_STREAM SCRATCH [RUNNER]
+set -uo pipefail
+
+convert=$1 make_disc=$2 make_sound_stream=$3 scratch=$4 runner=${5:-}
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+rm -rf "$scratch" && mkdir -p "$scratch"
+failures=0
+run() { $runner "$@"; }
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+# One second of mono at 22,050 Hz: 690 frames, 22,080 samples written.
+run "$make_sound_stream" adx 1 22050 1 "$scratch/base.adx"
+# name version flag start end
+cases="L3 3 1 1000 20000
+L4 4 1 5000 99999
+N3 3 0 1000 20000
+P4 4 1 30000 40000"
+members=()
+while read -r name version flag start end; do
+  python3 "$here/adx_loop_header.py" "$scratch/base.adx" "$scratch/$name.ADX" "$version" "$flag" "$start" "$end"
+  members+=(--member "$name.ADX=$scratch/$name.ADX")
+done <<<"$cases"
+# A stereo stream of 200 seconds, written in pieces, with a loop of version 3.
+run "$make_sound_stream" adx 2 44100 200 "$scratch/long.adx"
+python3 "$here/adx_loop_header.py" "$scratch/long.adx" "$scratch/LONG.ADX" 3 1 441000 8820000  # an end one past the last sample
+run "$make_disc" --position 2 "${members[@]}" --member LONG.ADX="$scratch/LONG.ADX" "$scratch/loops.cvm"
+
+run "$convert" sounds -q --loops -o "$scratch/with" "$scratch/loops.cvm" || fail "sounds --loops"
+run "$convert" sounds -q -o "$scratch/without" "$scratch/loops.cvm" || fail "sounds"
+run "$convert" all -q --loops -o "$scratch/all" "$scratch/loops.cvm" || fail "all --loops"
+
+# name: the loop the file must hold, or "none"
+python3 - "$scratch" <<'PY' || fail "the smpl chunks"
+import struct, sys, wave
+scratch = sys.argv[1]
+want = {"L3": (1000, 20000), "L4": (5000, 22079), "N3": None, "P4": None, "LONG": (441000, 8819999)}
+
+def chunks(path):
+    data = open(path, "rb").read()
+    assert data[:4] == b"RIFF" and data[8:12] == b"WAVE", path
+    assert struct.unpack_from("<I", data, 4)[0] == len(data) - 8, path + ": RIFF size"
+    at, found = 12, []
+    while at < len(data):
+        tag, size = data[at:at + 4], struct.unpack_from("<I", data, at + 4)[0]
+        found.append((tag, data[at + 8:at + 8 + size]))
+        at += 8 + size + (size & 1)
+    assert at == len(data), path
+    return data, found
+
+for name, loop in want.items():
+    for folder in ("with", "all/loops"):
+        path = "%s/%s/%s.WAV" % (scratch, folder, name)
+        data, found = chunks(path)
+        with wave.open(path) as w:
+            frames = w.getnframes()
+        tags = [tag for tag, _ in found]
+        if loop is None:
+            assert tags == [b"fmt ", b"data"], (path, tags)
+            continue
+        assert tags == [b"fmt ", b"data", b"smpl"], (path, tags)
+        smpl = found[2][1]
+        assert len(smpl) == 60, path
+        period, note, loops = struct.unpack_from("<I", smpl, 8)[0], struct.unpack_from("<I", smpl, 12)[0], \
+            struct.unpack_from("<I", smpl, 28)[0]
+        rate = struct.unpack_from("<I", data, 24)[0]
+        assert (period, note, loops) == (1000000000 // rate, 60, 1), (path, period, note, loops)
+        cue, kind, start, end, fraction, count = struct.unpack_from("<6I", smpl, 36)
+        assert (kind, start, end, count) == (0, loop[0], loop[1], 0), (path, kind, start, end, count)
+        assert end < frames, path
+    # Without --loops: the file as before, the same header and samples with no smpl chunk.
+    plain = open("%s/without/%s.WAV" % (scratch, name), "rb").read()
+    looped = open("%s/with/%s.WAV" % (scratch, name), "rb").read()
+    size = struct.unpack_from("<I", plain, 40)[0]
+    assert len(plain) == 44 + size, name
+    assert plain[8:] == looped[8:44 + size] and plain[:4] == looped[:4], name
+    assert struct.unpack_from("<I", plain, 4)[0] == 36 + size, name
+print("smpl chunks as the headers say")
+PY
+
+# list shows the loop, clipped as it is written.
+out=$(run "$convert" list "$scratch/loops.cvm" | tr -d '\r')
+grep -q $'^L4.ADX\t.*loop from sample 5,000 to 22,079\t' <<<"$out" || fail "list shows no loop for L4: $out"
+grep -q $'^N3.ADX\t[^\t]*\t[^\t]*1.00 s\t' <<<"$out" || fail "list shows a loop for N3: $out"
+json=$(run "$convert" list --json --only 'L3*' "$scratch/loops.cvm" | tr -d '\r')
+python3 -c 'import json,sys; s=json.loads(sys.argv[1])["images"][0]["members"][0]["sound"]; assert s["loop"] == {"start": 1000, "end": 20000}, s' \
+  "$json" || fail "list --json: the loop"
+
+[ "$failures" = 0 ] && echo "all loop checks passed"
+exit "$failures"

@@ -69,7 +69,7 @@ OutputNames output_names;
 // cut off (trailing dots and spaces), no name of dots only, never empty.
 void defuse_name_part(std::string& part) {
     if (part.empty())
-        part = "_";
+        part.assign(1, '_');
     for (size_t i = part.size(); i > 0 && (part[i - 1] == '.' || part[i - 1] == ' '); i--)
         part[i - 1] = '_';
 }
@@ -87,7 +87,7 @@ std::string output_folder_part() {
         defuse_name_part(part);
         if (is_device_name(part.c_str(), part.size()))
             part += '_';
-        folders += part + "/";
+        folders.append(part).push_back('/');
         if (end == nullptr)
             break;
         at = end + 1;
@@ -104,13 +104,15 @@ int compose_output_path(const char* stem, int picture_index, int suffix, const c
     char suffix_text[16] = {};
     if (suffix >= 2)
         snprintf(suffix_text, sizeof suffix_text, "~%d", suffix);
-    std::string name = std::string(stem) + index_text;
+    std::string name(stem);
+    name.append(index_text);
     // The part before the first "." is what Windows takes for a device.
     const size_t dot = name.find('.');
     const bool device = is_device_name(name.c_str(), dot == std::string::npos ? name.size() : dot);
     if (device)
-        name.insert(dot == std::string::npos ? name.size() : dot, "_");
-    const std::string whole = workspace.program_directory + output_folder_part() + name + suffix_text + extension;
+        name.insert(dot == std::string::npos ? name.size() : dot, 1, '_');
+    std::string whole(workspace.program_directory);
+    whole.append(output_folder_part()).append(name).append(suffix_text).append(extension);
     // Room for a device name's "_" is kept whether it is needed or not: a name fits or not by its length.
     if (whole.size() + (device ? 0 : 1) >= capacity)
         return -1;
@@ -167,7 +169,10 @@ int claim_raw_output_path(const char* file_name, const char* more_extension, cha
     defuse_name_part(name);
     const size_t dot = name.rfind('.');
     const std::string stem = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
-    const std::string extension = (stem.size() == name.size() ? "" : name.substr(dot)) + more_extension;
+    std::string extension;
+    if (stem.size() != name.size())
+        extension.assign(name, dot);
+    extension.append(more_extension);
     return claim_composed_path(stem.c_str(), -1, extension.c_str(), path, capacity);
 }
 

@@ -29,7 +29,7 @@ inline void fuzz_clear_folder(const std::string& folder) {
     output_names_clear();
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(folder, error))
-        std::filesystem::remove(entry.path(), error);
+        std::filesystem::remove_all(entry.path(), error);  // the disc's folders too
 }
 
 // Limits a small input can reach: 64 files a member, and 64 MiB a member or a job.

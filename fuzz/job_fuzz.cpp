@@ -29,7 +29,9 @@ extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
 }
 
 // Byte 0: bits 0-2 which of the six sizes (modulo 6; 6 and 7 give a file of the body's own size, not
-// a target), bits 3-4 the mode (pictures, view, sounds, sounds), bit 5 PNG, bit 6 no "CVMH". Byte 1:
+// a target), bits 3-4 the mode (pictures, view, sounds, sounds), bit 5 PNG, bit 6 no "CVMH", bit 7 the
+// command line's jobs instead, with the disc's folders kept (raw, everything, everything described,
+// sounds with loops). Byte 1:
 // the failure to inject (see fuzz_arm_fault), byte 2 the calls before it. The rest is laid into a
 // sparse image of that size at the directory (kinds 0 to 2) or the AFS archive (kind 3).
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -54,7 +56,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
 
     const int modes[] = {MODE_PICTURES, MODE_VIEW, MODE_SOUNDS, MODE_SOUNDS};
-    workspace.conversion_mode = modes[(flags >> 3) & 3];
+    const int command_line_modes[] = {MODE_RAW, MODE_EVERYTHING, MODE_EVERYTHING, MODE_SOUNDS};
+    const int choice = (flags >> 3) & 3;
+    const bool command_line = (flags & 0x80) != 0;
+    workspace.conversion_mode = command_line ? command_line_modes[choice] : modes[choice];
+    workspace.keep_folders = command_line;
+    workspace.describe_members = command_line && choice == 2;
+    workspace.write_loops = command_line && choice == 3;
     workspace.output_format = (flags & 0x20) ? FORMAT_PNG : FORMAT_BMP;
     workspace.source_file = platform_open_source(image_path.c_str());
     if (workspace.source_file == INVALID_FILE)

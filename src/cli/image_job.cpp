@@ -89,8 +89,12 @@ int run_image_job(const ImageFile& image, OpenImage& open, int mode, const Comma
     int result = run_conversion_job(workspace.member_buffer, workspace.work_buffer, workspace.directory_buffer);
     progress_bar_finish();
 
-    if (const char* problem = problem_of(result))
-        say(image.path + ": " + problem);
+    if (const char* problem = problem_of(result)) {
+        const std::string detail = result == JOB_CONVERT_FAILED && output_failure()[0] != '\0'
+                                       ? std::string(": ") + output_failure()
+                                       : std::string();
+        say(image.path + ": " + problem + detail);
+    }
     if (!line.quiet && !listing)
         fprintf(stderr, "%s%s\n", label.c_str(),
                 summary_text(workspace.members_read, workspace.files_written, workspace.members_skipped).c_str());

@@ -28,6 +28,7 @@ struct OutputState {
     size_t chunk_used = 0;
     bool failed = false;
     char final_path[PATH_CAPACITY] = {};
+    char failure[PATH_CAPACITY + 256] = {};  // the last write that failed: what, where, why
     char temporary_path[PATH_CAPACITY] = {};
     uint32_t temporary_sequence = 0;
     bool keep_partial_on_stop = true;
@@ -121,6 +122,15 @@ void remove_stale_temporary(const char* name, void* folder) {
         platform_remove_file(path);
 }
 
+// Notes what failed, on which path, and the system's reason, at once (later calls change the reason).
+void note_failure(const char* what, const char* path) {
+    char reason[256];
+    platform_error_text(reason, sizeof reason);
+    // A text cut short still names the failure; the path is never longer than PATH_CAPACITY.
+    if (snprintf(output.failure, sizeof output.failure, "%s %s: %s", what, path, reason) < 0)
+        output.failure[0] = '\0';
+}
+
 // Is c a separator between folders? Not the ":" of a drive.
 bool folder_separator(char c) {
     return c == '/' || (c == '\\' && platform_is_separator(c));
@@ -167,7 +177,10 @@ void output_begin_job(int64_t image_size) {
     output.job_bytes = 0;
     output.job_spent = false;
     output.limit_reached = LimitReached::NONE;
-    platform_list_folder(workspace.program_directory, remove_stale_temporary, workspace.program_directory);
+    output.failure[0] = '\0';
+    // A job that only describes writes nothing, and leaves the folder as it is.
+    if (!workspace.describe_members)
+        platform_list_folder(workspace.program_directory, remove_stale_temporary, workspace.program_directory);
 }
 
 bool output_begin_member(uint64_t member_size) {
@@ -213,8 +226,10 @@ int output_make_folders(const char* path, size_t from) {
             continue;
         memcpy(folder, path, i);
         folder[i] = '\0';
-        if (platform_make_folder(folder, from == 0) < 0)
+        if (platform_make_folder(folder, from == 0) < 0) {
+            note_failure("cannot make the folder", folder);
             return -1;
+        }
     }
     return 0;
 }
@@ -231,8 +246,10 @@ int output_create(const char* path) {
     if (output_make_folders(path, strlen(workspace.program_directory)) < 0)
         return -1;
     workspace.output_file = create_temporary(path);
-    if (workspace.output_file == INVALID_FILE)
+    if (workspace.output_file == INVALID_FILE) {
+        note_failure("cannot create a file beside", path);
         return -1;
+    }
     output.chunk_used = 0;
     output.failed = false;
     return 0;
@@ -254,6 +271,7 @@ int output_write(const void* data, size_t bytes) {
         from += take;
         bytes -= take;
         if (output.chunk_used == OUTPUT_CHUNK_BYTES && output_flush() < 0) {
+            note_failure("cannot write", output.final_path);
             output.failed = true;
             return -1;
         }
@@ -266,20 +284,32 @@ int output_close(bool failed) {
         return -1;
     bool stopped = workspace.stop_requested;
     // What was written before a stop still reaches the file.
-    if (output_flush() < 0)
+    if (output_flush() < 0) {
+        note_failure("cannot write", output.final_path);
         output.failed = true;
+    }
     bool closed = platform_finish_file(workspace.output_file) == 0;
+    if (!closed)
+        note_failure("cannot write", output.final_path);
     workspace.output_file = INVALID_FILE;
     if (stopped) {
         finish_temporary(output.keep_partial_on_stop);
         return -1;
     }
-    if (finish_temporary(!failed && !output.failed && closed) < 0)
+    const bool whole = !failed && !output.failed && closed;
+    if (finish_temporary(whole) < 0) {
+        if (whole)
+            note_failure("cannot give its name to", output.final_path);
         return -1;
+    }
     workspace.files_written++;
     output.member_files++;
     report_written_file(output.final_path);
     return 0;
+}
+
+const char* output_failure() {
+    return output.failure;
 }
 
 void output_abandon() {

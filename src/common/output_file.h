@@ -66,6 +66,10 @@ int output_write(const void* data, size_t bytes);
 // After a stop see output_keep_partial_on_stop.
 int output_close(bool failed);
 
+// The last failure to make a folder or to write a file in this job, with its path and the system's
+// reason ("cannot write out/TITLE.BMP: No space left on device"); "" when there was none.
+const char* output_failure();
+
 // Closes whatever a stopped worker left open, as output_close does after a stop (the interface's stop
 // and exit).
 void output_abandon();

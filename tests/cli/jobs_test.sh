@@ -199,5 +199,14 @@ expect 0 "--folders with hostile folder names" -- "$convert" pictures -q --folde
 got=$(files_in "$scratch/hostile")
 [ "$got" = "A B_/SKY.BMP CON_/TITLE.BMP " ] || fail "hostile folders: $got"
 
+# A link planted where a disc's folder goes is not followed: the job ends there, naming the folder.
+if [ -z "$runner" ]; then
+  mkdir -p "$scratch/victim" "$scratch/planted"
+  ln -s "$scratch/victim" "$scratch/planted/D1"
+  expect 3 "a link in place of a folder" -- "$convert" pictures -q --folders -o "$scratch/planted" "$scratch/names.cvm"
+  contains "the folder and the reason" "$err" "a file could not be written: cannot make the folder $scratch/planted/D1: Not a directory$"
+  [ -z "$(ls -A "$scratch/victim")" ] || fail "a file went through the planted link"
+fi
+
 [ "$failures" = 0 ] && echo "all job checks passed"
 exit "$failures"

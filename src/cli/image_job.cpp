@@ -8,6 +8,8 @@
 #include "common/output_file.h"
 #include "common/platform.h"
 #include "common/skip_report.h"
+#include "common/written_file.h"
+#include "gallery/gallery_job.h"
 
 namespace {
 
@@ -43,6 +45,19 @@ void hint_at_mode(const ImageFile& image, DiscKind kind, int mode) {
         say(image.path + ": this is a sound image: use `vessaryn-convert sounds` or `all`");
     else if (sounds_wanted && workspace.members_other_mode > 0)
         say(image.path + ": this is a picture image: use `vessaryn-convert pictures` or `all`");
+}
+
+// The gallery page of a job that ran to its end; the job's status when it cannot be written.
+int finish_gallery(int result) {
+    if (result != JOB_DONE) {
+        set_written_file_receiver(nullptr);  // no page for a job that ended early
+        return result;
+    }
+    const std::string problem = gallery_finish();
+    if (problem.empty())
+        return result;
+    say(std::string(workspace.program_directory) + "index.html: " + problem);
+    return JOB_CONVERT_FAILED;
 }
 
 }  // namespace
@@ -85,9 +100,13 @@ int run_image_job(const ImageFile& image, OpenImage& open, int mode, const Comma
 
     platform_set_message_receiver(receive_message);
     set_skip_receiver(listing ? nullptr : receive_skip);
+    if (line.gallery)
+        gallery_collect(image.path, receive_skip);
     progress_bar_start(line.quiet || listing);
     int result = run_conversion_job(workspace.member_buffer, workspace.work_buffer, workspace.directory_buffer);
     progress_bar_finish();
+    if (line.gallery)
+        result = finish_gallery(result);
 
     if (const char* problem = problem_of(result)) {
         const std::string detail = result == JOB_CONVERT_FAILED && output_failure()[0] != '\0'

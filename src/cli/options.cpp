@@ -80,6 +80,10 @@ struct Builder {
     void loops(CLI::App* sub) {
         sub->add_flag("--loops", line.loops, "an ADX stream's loop points go into its WAV file (a smpl chunk)");
     }
+    void gallery(CLI::App* sub) {
+        sub->add_flag("--gallery", line.gallery,
+                      "also index.html: a page to browse the pictures and play the sounds");
+    }
     void quiet(CLI::App* sub) {
         sub->add_flag("-q,--quiet", line.quiet, "no progress, no summary");
     }
@@ -111,16 +115,17 @@ int parse_command_line(const std::vector<std::string>& arguments, CommandLine& l
     CLI::App* all = b.command("all", Command::ALL,
                               "every image in its own mode (pictures or sounds) into OUTPUT/<image name>/",
                               "PATH", "disc images, or folders searched (not their subfolders) for them");
-    b.output(all), b.pictures(all), b.folders(all), b.loops(all), b.only(all), b.quiet(all);
+    b.output(all), b.pictures(all), b.folders(all), b.loops(all), b.gallery(all), b.only(all), b.quiet(all);
     CLI::App* pictures = b.command("pictures", Command::PICTURES, "the pictures as BMP or PNG files", "IMAGE",
                                    "disc images; with several, each into a folder of its name");
-    b.output(pictures), b.pictures(pictures), b.folders(pictures), b.only(pictures), b.quiet(pictures);
+    b.output(pictures), b.pictures(pictures), b.folders(pictures), b.gallery(pictures), b.only(pictures);
+    b.quiet(pictures);
     CLI::App* sounds = b.command("sounds", Command::SOUNDS, "the sounds as WAV files", "IMAGE",
                                  "disc images; with several, each into a folder of its name");
-    b.output(sounds), b.folders(sounds), b.loops(sounds), b.only(sounds), b.quiet(sounds);
+    b.output(sounds), b.folders(sounds), b.loops(sounds), b.gallery(sounds), b.only(sounds), b.quiet(sounds);
     CLI::App* view = b.command("view", Command::VIEW, "decodes the pictures and writes nothing", "IMAGE",
                                "disc images");
-    b.output(view), b.pictures(view), b.only(view), b.quiet(view);
+    b.output(view), b.pictures(view), b.gallery(view), b.only(view), b.quiet(view);
     CLI::App* list = b.command("list", Command::LIST,
                                "one line per member: its path, size, what it is, the files a conversion would "
                                "write, what it would skip; nothing is written",
@@ -180,6 +185,10 @@ int parse_command_line(const std::vector<std::string>& arguments, CommandLine& l
         fprintf(stderr, "vessaryn-convert: %s: no %s given\nRun `vessaryn-convert help %s` for its options.\n",
                 app.get_subcommands().front()->get_name().c_str(),
                 line.command == Command::ALL ? "PATH" : "IMAGE", app.get_subcommands().front()->get_name().c_str());
+        return 1;
+    }
+    if (line.gallery && line.command == Command::VIEW) {
+        fprintf(stderr, "vessaryn-convert: --gallery is for pictures and sounds\n");
         return 1;
     }
     line.format = b.format_name == "png" ? FORMAT_PNG : FORMAT_BMP;

@@ -18,6 +18,7 @@ struct CommandLine {
     bool folders = false;
     bool loops = false;
     bool json = false;
+    bool gallery = false;
     bool quiet = false;
 };
 

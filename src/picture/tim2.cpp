@@ -73,12 +73,11 @@ int tim2_direct_pixel_bytes(int image_type) {
     return image_type == TIM2_TYPE_24BIT ? 3 : image_type == TIM2_TYPE_16BIT ? 2 : 4;
 }
 
-// The picture's size and depth, for a job that describes.
-void tim2_note_picture(int width, int height, uint32_t clut_size, int image_type) {
-    if (workspace.member_facts == nullptr)
-        return;
-    const int depth = clut_size == 0 ? 8 * tim2_direct_pixel_bytes(image_type) : image_type == TIM2_TYPE_INDEX4 ? 4 : 8;
-    workspace.member_facts->pictures.push_back({width, height, depth});
+// The picture in hand's size and depth, for a job that describes.
+void tim2_note_picture() {
+    if (workspace.member_facts != nullptr)
+        workspace.member_facts->pictures.push_back(
+            {workspace.picture_width, workspace.picture_height, workspace.picture_depth});
 }
 
 bool tim2_header_inside(const uint8_t* /*data*/, size_t size, size_t header) {
@@ -111,7 +110,7 @@ int tim2_read_picture(uint8_t* data, size_t size, size_t header, uint8_t* pixel_
         clut_size != 0 ? (image_type == TIM2_TYPE_INDEX4 ? 4 : 8) : 8 * tim2_direct_pixel_bytes(image_type);
     const int width = workspace.picture_width;
     const int height = workspace.picture_height;
-    tim2_note_picture(width, height, clut_size, image_type);
+    tim2_note_picture();
     if (width == 0 || height == 0)
         return report_skip(picture_index, "picture of %d × %d pixels has none", width, height);
     uint64_t pixels = static_cast<uint64_t>(width) * height;

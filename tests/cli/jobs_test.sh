@@ -86,6 +86,11 @@ got=$(files_in "$scratch/all/TEX")
   fail "all, TEX: $got"
 expect 0 "all takes the picture options" -- "$convert" all -q --format png -o "$scratch/all-png" "$sample/TEX.CVM"
 [ -f "$scratch/all-png/TEX/TITLE.PNG" ] || fail "all --format png wrote no TEX/TITLE.PNG"
+expect 0 "all with galleries and folders" -- "$convert" all -q --gallery --folders -o "$scratch/all-gallery" "$sample"
+for image in BGM TEX VOICE; do
+  [ -f "$scratch/all-gallery/$image/index.html" ] || fail "all --gallery: no $image/index.html"
+done
+contains "a gallery links into the disc's folders" "$(cat "$scratch/all-gallery/TEX/index.html" 2>/dev/null)" 'href="DATA/SKY.BMP"'
 expect 2 "all on a folder without images" -- "$convert" all -o "$scratch/none" "$sample/SUB/.."/SUB/../SUB/../notes.txt
 mkdir -p "$scratch/empty"
 expect 2 "all on a folder of no images" -- "$convert" all -o "$scratch/none" "$scratch/empty"
@@ -99,7 +104,7 @@ got=$(cd "$scratch/two" && ls | tr '\n' ' ')
 
 # --- list: one line per member, the files a conversion would write, nothing written.
 expect 0 "list (a skip is a fact, not a failure)" -- "$convert" list "$scratch/names.cvm"
-[ "$(grep -c $'\t' <<<"$out")" = 11 ] || fail "list: not one line per member: $out"
+[ "$(grep -ac $'\t' <<<"$out")" = 11 ] || fail "list: not one line per member: $out"
 contains "list line" "$out" $'^D1/TITLE.TM2\t184 bytes\tTIM2, 1 picture: 10 × 3 32-bit\t→ TITLE~3.BMP$'
 contains "list names a skip" "$out" $'^D1/BROKEN.TM2\t171 bytes\tTIM2, 1 picture: 9 × 3 32-bit\t→ nothing\tskipped: picture of 9 × 3 pixels does not fit its data$'
 contains "list of two pictures" "$out" $'^A.TM2\t224 bytes\tTIM2, 2 pictures: 5 × 2 32-bit, 5 × 3 4-bit\t→ A000.BMP, A001.BMP$'
@@ -142,7 +147,7 @@ expect 0 "--only for the AFS archive" -- "$convert" sounds -o "$scratch/only-afs
 got=$(files_in "$scratch/only-afs")
 [ "$got" = "V_0002.WAV " ] || fail "--only AFS/1/*: $got"
 expect 0 "--only in list" -- "$convert" list --only '*.ADX' "$sample/BGM.CVM"
-[ "$(grep -c $'\t' <<<"$out")" = 1 ] || fail "list --only: $out"
+[ "$(grep -ac $'\t' <<<"$out")" = 1 ] || fail "list --only: $out"
 
 # --- raw: each member's bytes, as isoinfo reads them from the volume behind the CVM header.
 expect 0 "raw" -- "$convert" raw -o "$scratch/raw" "$sample/TEX.CVM" "$sample/VOICE.CVM" "$scratch/names.cvm"
@@ -155,9 +160,12 @@ if command -v isoinfo >/dev/null; then
       [ -n "$member" ] || continue
       count=$((count + 1))
       isoinfo -i "$scratch/volume.iso" -x "$member;1" >"$scratch/member.bin"
-      cmp -s "$scratch/member.bin" "$scratch/raw/$name/${member#/}" || fail "raw $name${member}: not isoinfo's bytes"
-    done < <(isoinfo -i "$scratch/volume.iso" -f | grep ';1$' | sed 's/;1$//')
-    [ "$count" -gt 5 ] || fail "raw $name: isoinfo listed $count members"
+      # The file is named from the code page 932 name, a byte that is no character made "_".
+      file=$(printf '%s' "${member#/}" | python3 -c \
+        'import sys; print(sys.stdin.buffer.read().decode("cp932", "replace").replace("\ufffd", "_"), end="")')
+      cmp -s "$scratch/member.bin" "$scratch/raw/$name/$file" || fail "raw $name/$file: not isoinfo's bytes"
+    done < <(isoinfo -i "$scratch/volume.iso" -f | grep -a ';1$' | sed 's/;1$//')
+    [ "$count" -gt 6 ] || fail "raw $name: isoinfo listed $count members"
   done
 fi
 python3 - "$sample/VOICE.CVM" "$scratch/raw/VOICE/AFS" <<'PY' || fail "raw AFS entries"

@@ -83,8 +83,8 @@ PY
 
 # list shows the loop, clipped as it is written.
 out=$(run "$convert" list "$scratch/loops.cvm" | tr -d '\r')
-grep -q $'^L4.ADX\t.*loop from sample 5,000 to 22,079\t' <<<"$out" || fail "list shows no loop for L4: $out"
-grep -q $'^N3.ADX\t[^\t]*\t[^\t]*1.00 s\t' <<<"$out" || fail "list shows a loop for N3: $out"
+grep -aq $'^L4.ADX\t.*loop from sample 5,000 to 22,079\t' <<<"$out" || fail "list shows no loop for L4: $out"
+grep -aq $'^N3.ADX\t[^\t]*\t[^\t]*1.00 s\t' <<<"$out" || fail "list shows a loop for N3: $out"
 json=$(run "$convert" list --json --only 'L3*' "$scratch/loops.cvm" | tr -d '\r')
 python3 -c 'import json,sys; s=json.loads(sys.argv[1])["images"][0]["members"][0]["sound"]; assert s["loop"] == {"start": 1000, "end": 20000}, s' \
   "$json" || fail "list --json: the loop"

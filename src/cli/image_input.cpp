@@ -34,7 +34,7 @@ static_assert(DISC_SIZES.size() == 6, "the message counts the sizes in words");
 // Why the file is not one of the game's disc images.
 std::string not_an_image(int check, int64_t size) {
     if (check == DISC_SIZE_UNKNOWN)
-        return "not one of the game's disc images: its size, " + grouped(static_cast<uint64_t>(size)) +
+        return "not one of the game's disc images: its size, " + thousands(static_cast<uint64_t>(size)) +
                " bytes, is none of the six known sizes";
     return "not one of the game's disc images: it does not begin with CVMH";
 }

@@ -18,7 +18,7 @@ std::string picture_text(const PictureFacts& picture) {
 }
 
 std::string plural(uint64_t count, const char* one, const char* many) {
-    return grouped(count) + " " + (count == 1 ? one : many);
+    return thousands(count) + " " + (count == 1 ? one : many);
 }
 
 double seconds(const SoundFacts& sound) {
@@ -32,14 +32,14 @@ std::string what_text(const MemberFacts& facts) {
         const SoundFacts& sound = facts.sound;
         char duration[32];
         snprintf(duration, sizeof duration, "%.2f s", seconds(sound));
-        text += ", " + grouped(static_cast<uint64_t>(sound.rate)) + " Hz, " +
+        text += ", " + thousands(static_cast<uint64_t>(sound.rate)) + " Hz, " +
                 plural(static_cast<uint64_t>(sound.channels), "channel", "channels") + ", " + duration;
         if (sound.loop)
-            text += ", loop from sample " + grouped(sound.loop_start) + " to " + grouped(sound.loop_end);
+            text += ", loop from sample " + thousands(sound.loop_start) + " to " + thousands(sound.loop_end);
         return text;
     }
     if (facts.kind == "OOCH")
-        text += " pack, " + grouped(facts.unpacked_bytes) + " bytes unpacked";
+        text += " pack, " + thousands(facts.unpacked_bytes) + " bytes unpacked";
     if (facts.pack_entries >= 0)
         text += (facts.kind == "pack" ? " of " : ", ") +
                 plural(static_cast<uint64_t>(facts.pack_entries), "entry", "entries");
@@ -102,7 +102,7 @@ namespace {
 Listing::State* active_listing = nullptr;
 
 void print_line(const MemberFacts& facts) {
-    std::string line = facts.path + "\t" + grouped(facts.size) + " bytes\t" + what_text(facts) + "\t";
+    std::string line = facts.path + "\t" + thousands(facts.size) + " bytes\t" + what_text(facts) + "\t";
     line += facts.files.empty() ? "→ nothing" : "→ " + joined(facts.files, ", ");
     if (!facts.skips.empty()) {
         std::vector<std::string> skips;

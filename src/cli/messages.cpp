@@ -10,17 +10,6 @@ void say(const std::string& text) {
     fprintf(stderr, "vessaryn-convert: %s\n", text.c_str());
 }
 
-std::string grouped(uint64_t value) {
-    const std::string digits = std::to_string(value);
-    std::string text;
-    for (size_t i = 0; i < digits.size(); i++) {
-        if (i > 0 && (digits.size() - i) % 3 == 0)
-            text += ',';
-        text += digits[i];
-    }
-    return text;
-}
-
 int worse_status(int a, int b) {
     // The rank of each status 0 to 5: a write that fails concerns every later image most.
     constexpr int RANK[] = {0, 3, 2, 5, 4, 1};

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "common/number_text.h"
+
 // Exit statuses beyond the JobResult values.
 constexpr int EXIT_USAGE = 1;         // bad usage; an image or the output folder cannot be opened or made
 constexpr int EXIT_SKIPPED = 5;       // the job ran to its end but skipped something
@@ -11,8 +13,6 @@ constexpr int EXIT_SKIPPED = 5;       // the job ran to its end but skipped some
 // "vessaryn-convert: " + the text, on a line of its own.
 void say(const std::string& text);
 
-// 1234567 as "1,234,567".
-std::string grouped(uint64_t value);
 
 // The worse of two exit statuses: 3, 4, 1, 2, 5, 0 from worst.
 int worse_status(int a, int b);

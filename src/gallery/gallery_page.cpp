@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "common/number_text.h"
 #include "common/workspace.h"
 #include "gallery/gallery.h"
 
@@ -129,17 +130,6 @@ constexpr const char* PAGE_SCRIPT = R"JS(
   });
 })();
 )JS";
-
-std::string thousands(uint64_t value) {
-    const std::string digits = std::to_string(value);
-    std::string text;
-    for (size_t i = 0; i < digits.size(); i++) {
-        if (i > 0 && (digits.size() - i) % 3 == 0)
-            text += ',';
-        text += digits[i];
-    }
-    return text;
-}
 
 std::string counted(size_t count, const char* one, const char* many) {
     return thousands(count) + " " + (count == 1 ? one : many);

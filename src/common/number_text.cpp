@@ -1,0 +1,13 @@
+// Digits in groups of three, built front to back.
+#include "common/number_text.h"
+
+std::string thousands(uint64_t value) {
+    const std::string digits = std::to_string(value);
+    std::string text;
+    for (size_t i = 0; i < digits.size(); i++) {
+        if (i > 0 && (digits.size() - i) % 3 == 0)
+            text += ',';
+        text += digits[i];
+    }
+    return text;
+}

@@ -131,7 +131,7 @@ int parse_command_line(const std::vector<std::string>& arguments, CommandLine& l
                                "write, what it would skip; nothing is written",
                                "IMAGE", "disc images");
     list->add_flag("--json", line.json, "one JSON document instead (its fields: see the README)");
-    b.pictures(list), b.folders(list), b.loops(list), b.only(list);
+    b.pictures(list), b.folders(list), b.only(list);
     CLI::App* raw = b.command("raw", Command::RAW,
                               "each member's bytes as they are, under the disc's folders; OOCH members also "
                               "decompressed (NAME.EXT.unpacked)",

@@ -1,6 +1,7 @@
 // Buffered writing of the one output file through a temporary file, with honest results and limits.
 #include "common/output_file.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -37,6 +38,8 @@ struct OutputState {
     uint64_t image_bytes = 0;
     uint64_t job_byte_limit = UINT64_MAX;
     uint64_t job_bytes = 0;
+    uint64_t job_read_limit = UINT64_MAX;
+    uint64_t job_read_bytes = 0;  // the sizes of the members begun in this job
     bool job_spent = false;  // a write was refused at the job's limit
     uint64_t member_size = 0;
     uint64_t member_byte_limit = UINT64_MAX;
@@ -143,6 +146,8 @@ void output_set_limits(const OutputLimits& limits) {
     // Until the next job or member begins, nothing is counted against them.
     output.job_byte_limit = UINT64_MAX;
     output.job_bytes = 0;
+    output.job_read_limit = UINT64_MAX;
+    output.job_read_bytes = 0;
     output.job_spent = false;
     output.member_byte_limit = UINT64_MAX;
     output.member_bytes = 0;
@@ -175,6 +180,8 @@ void output_begin_job(int64_t image_size) {
     output.image_bytes = image_size > 0 ? static_cast<uint64_t>(image_size) : 0;
     output.job_byte_limit = scaled_limit(output.image_bytes, output.limits.job_factor, output.limits.job_floor_bytes);
     output.job_bytes = 0;
+    output.job_read_limit = scaled_limit(output.image_bytes, output.limits.job_read_factor, 0);
+    output.job_read_bytes = 0;
     output.job_spent = false;
     output.limit_reached = LimitReached::NONE;
     output.failure[0] = '\0';
@@ -190,6 +197,13 @@ bool output_begin_member(uint64_t member_size) {
     output.member_bytes = 0;
     output.member_files = 0;
     output.limit_reached = LimitReached::NONE;
+    if (member_size > output.job_read_limit - std::min(output.job_read_bytes, output.job_read_limit)) {
+        report_skip(-1, "its %" PRIu64 " bytes would make the members of this job more than %" PRIu64
+                    " times the image's %" PRIu64 " bytes", member_size, output.limits.job_read_factor,
+                    output.image_bytes);
+        return false;
+    }
+    output.job_read_bytes += member_size;
     if (output.job_bytes < output.job_byte_limit && !output.job_spent)
         return true;
     report_skip(-1, "%" PRIu64 " bytes of files in this job: the most an image of %" PRIu64 " bytes may give",

@@ -28,6 +28,10 @@ struct OutputLimits {
     // about 11 times); 65,535 AFS entries that all name one 5.5 MB stream would give 1.3 TB.
     uint64_t job_factor;
     uint64_t job_floor_bytes;
+    // Bytes of members a whole job may read: this many times the image's size. The members of a real
+    // disc do not overlap, so together they are at most the image; 65,535 AFS entries that all name
+    // the whole archive would read it 65,535 times before writing anything.
+    uint64_t job_read_factor = 2;
 };
 
 constexpr uint64_t GIBIBYTE = uint64_t{1} << 30;

@@ -63,3 +63,42 @@ TEST(OutputLimit, EntriesRepeatingOneStreamEndAtTheJobsLimit) {
                                         " bytes of files in this job: the most an image of 421693440 bytes may give");
     }
 }
+
+// Members that together come to more than the image holds (records that share bytes) are read only
+// up to twice the image's size; here the factor is 1 and three records name one member of 6,000,000
+// bytes in a 12,998,656-byte image: two are read, the third is named, a small one after it still read.
+TEST(OutputLimit, MembersAreReadUpToAMultipleOfTheImage) {
+    DiscImage image;
+    image.size_position = 1;
+    image.members = {{"A.BIN", bytes_of("a"), 6000000}, {"B.BIN", bytes_of("b")}, {"C.BIN", bytes_of("c")},
+                     {"D.TXT", bytes_of("d")}};
+    const std::string file = (std::filesystem::path(VESSARYN_TEST_ROOT) / "read-limit.cvm").string();
+    ASSERT_EQ(write_disc_image(file, image), "");
+    // The records of 7-character names are 40 bytes each, from byte 68 of the directory; B and C are
+    // made to name A's location (6(4), big-endian) and length (14(4)).
+    constexpr uint64_t RECORDS = 47104 + 68;
+    std::vector<uint8_t> a_fields(12);
+    {
+        std::ifstream in(file, std::ios::binary);
+        in.seekg(RECORDS + 6);
+        in.read(reinterpret_cast<char*>(a_fields.data()), 12);
+    }
+    for (uint64_t record : {RECORDS + 40, RECORDS + 80})
+        patch_file(file, record + 6, a_fields);
+    for (uint64_t factor : {uint64_t{1}, OUTPUT_LIMITS.job_read_factor}) {
+        OutputLimits limits = OUTPUT_LIMITS;
+        limits.job_read_factor = factor;
+        output_set_limits(limits);
+        JobRun run = run_job_on_image(file, MODE_VIEW);
+        output_set_limits(OUTPUT_LIMITS);
+        EXPECT_EQ(run.result, JOB_DONE);
+        if (factor == 1) {
+            EXPECT_EQ(run.members_read, 3);
+            EXPECT_EQ(run.skips, std::vector<std::string>{"C.BIN: its 6000000 bytes would make the members of this "
+                                                          "job more than 1 times the image's 12998656 bytes"});
+        } else {
+            EXPECT_EQ(run.members_read, 4);
+            EXPECT_TRUE(run.skips.empty());
+        }
+    }
+}

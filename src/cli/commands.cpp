@@ -9,6 +9,7 @@
 #include "cli/listing.h"
 #include "cli/messages.h"
 #include "common/platform.h"
+#include "gallery/gallery.h"
 
 namespace {
 
@@ -27,17 +28,26 @@ int command_mode(Command command) {
 struct ImageFolders {
     std::set<std::string> taken;
 
-    std::string next(const std::string& output, const std::string& stem) {
+    std::string next(const std::string& stem) {
         for (int n = 1;; n++) {
             std::string name = n == 1 ? stem : stem + "~" + std::to_string(n);
             std::string key = name;
             for (char& c : key)
                 c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
             if (taken.insert(key).second)
-                return output + "/" + name;
+                return name;
         }
     }
 };
+
+// With images in folders of their own, the output folder's page links each image's page.
+int write_top_gallery(const CommandLine& line, const std::vector<GalleryLink>& pages) {
+    const std::string problem = gallery_write_page(line.output, gallery_top_page("Disc images", pages));
+    if (problem.empty())
+        return 0;
+    say(line.output + "/" + GALLERY_PAGE_NAME + ": " + problem);
+    return JOB_CONVERT_FAILED;
+}
 
 }  // namespace
 
@@ -62,7 +72,8 @@ int run_command(const CommandLine& line) {
             continue;
         }
         const int mode = command_mode(line.command);
-        const std::string folder = own_folders && !listing ? folders.next(line.output, image.stem) : line.output;
+        const std::string folder_name = own_folders && !listing ? folders.next(image.stem) : std::string();
+        const std::string folder = folder_name.empty() ? line.output : line.output + "/" + folder_name;
         const int folder_status = listing ? set_listing_folder() : set_output_folder(folder);
         if (folder_status != 0) {
             status = worse_status(status, folder_status);
@@ -72,12 +83,17 @@ int run_command(const CommandLine& line) {
         if (listing)
             list.begin_image(image, open);
         const std::string label = own_folders ? image.path + ": " : "";
+        const size_t pages = totals.gallery_pages.size();
         status = worse_status(status, run_image_job(image, open, mode, line, label, totals));
+        if (totals.gallery_pages.size() > pages)
+            totals.gallery_pages.back().page = folder_name + "/" + GALLERY_PAGE_NAME;
         if (listing)
             list.end_image();
     }
     if (listing)
         list.finish();
+    if (line.gallery && own_folders && !totals.gallery_pages.empty())
+        status = worse_status(status, write_top_gallery(line, totals.gallery_pages));
     if (search_folders && totals.images == 0 && status == 0) {
         say("no disc image of the game among the paths given");
         status = JOB_NOT_TARGET;

@@ -48,14 +48,17 @@ void hint_at_mode(const ImageFile& image, DiscKind kind, int mode) {
 }
 
 // The gallery page of a job that ran to its end; the job's status when it cannot be written.
-int finish_gallery(int result) {
+int finish_gallery(int result, RunTotals& totals) {
     if (result != JOB_DONE) {
         set_written_file_receiver(nullptr);  // no page for a job that ended early
         return result;
     }
-    const std::string problem = gallery_finish();
-    if (problem.empty())
+    GalleryLink link;
+    const std::string problem = gallery_finish(&link);
+    if (problem.empty()) {
+        totals.gallery_pages.push_back(link);
         return result;
+    }
     say(std::string(workspace.program_directory) + "index.html: " + problem);
     return JOB_CONVERT_FAILED;
 }
@@ -106,7 +109,7 @@ int run_image_job(const ImageFile& image, OpenImage& open, int mode, const Comma
     int result = run_conversion_job(workspace.member_buffer, workspace.work_buffer, workspace.directory_buffer);
     progress_bar_finish();
     if (line.gallery)
-        result = finish_gallery(result);
+        result = finish_gallery(result, totals);
 
     if (const char* problem = problem_of(result)) {
         const std::string detail = result == JOB_CONVERT_FAILED && output_failure()[0] != '\0'

@@ -2,9 +2,11 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "cli/image_input.h"
 #include "cli/options.h"
+#include "gallery/gallery.h"
 
 // What the images of one run have done, for the total.
 struct RunTotals {
@@ -12,6 +14,7 @@ struct RunTotals {
     int members_read = 0;
     int files_written = 0;
     int members_skipped = 0;
+    std::vector<GalleryLink> gallery_pages;  // each image's page written, its link relative to its folder
 };
 
 // Makes the output folder (and the folders above it) and sets it as program_directory; says why

@@ -81,8 +81,11 @@ struct Builder {
         sub->add_flag("--loops", line.loops, "an ADX stream's loop points go into its WAV file (a smpl chunk)");
     }
     void gallery(CLI::App* sub) {
-        sub->add_flag("--gallery", line.gallery,
-                      "also index.html: a page to browse the pictures and play the sounds");
+        sub->add_flag("--gallery", line.gallery_asked,
+                      sub->get_name() == "all"
+                          ? "index.html too (the default for all): a page to browse the pictures and play the sounds"
+                          : "also index.html: a page to browse the pictures and play the sounds");
+        sub->add_flag("--no-gallery", line.gallery_refused, "no index.html");
     }
     void quiet(CLI::App* sub) {
         sub->add_flag("-q,--quiet", line.quiet, "no progress, no summary");
@@ -187,8 +190,13 @@ int parse_command_line(const std::vector<std::string>& arguments, CommandLine& l
                 line.command == Command::ALL ? "PATH" : "IMAGE", app.get_subcommands().front()->get_name().c_str());
         return 1;
     }
+    if (line.gallery_asked && line.gallery_refused) {
+        fprintf(stderr, "vessaryn-convert: say --gallery or --no-gallery, not both\n");
+        return 1;
+    }
+    line.gallery = line.gallery_asked || (!line.gallery_refused && line.command == Command::ALL);
     if (line.gallery && line.command == Command::VIEW) {
-        fprintf(stderr, "vessaryn-convert: --gallery is for pictures and sounds\n");
+        fprintf(stderr, "vessaryn-convert: --gallery is for all, pictures and sounds\n");
         return 1;
     }
     line.format = b.format_name == "png" ? FORMAT_PNG : FORMAT_BMP;

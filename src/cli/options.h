@@ -18,7 +18,9 @@ struct CommandLine {
     bool folders = false;
     bool loops = false;
     bool json = false;
-    bool gallery = false;
+    bool gallery = false;          // on for all unless --no-gallery, otherwise with --gallery
+    bool gallery_asked = false;    // --gallery
+    bool gallery_refused = false;  // --no-gallery
     bool quiet = false;
 };
 

@@ -55,11 +55,14 @@ void gallery_collect(const std::string& image, SkipReceiver forward) {
     set_skip_receiver(collect_skip);
 }
 
-std::string gallery_finish() {
+std::string gallery_finish(GalleryLink* link) {
     set_written_file_receiver(nullptr);
     set_skip_receiver(forward_skip);
     for (GallerySound& sound : collected.sounds)
         gallery_read_wav(workspace.program_directory + sound.file, sound);
+    if (link != nullptr)
+        *link = {collected.title, GALLERY_PAGE_NAME, collected.pictures.size(), collected.sounds.size(),
+                 collected.skipped.size()};
     std::string problem = gallery_write_page(workspace.program_directory, gallery_page(collected));
     collected = Gallery{};
     return problem;

@@ -11,6 +11,9 @@
 // image, the disc image's path (UTF-8).
 void gallery_collect(const std::string& image, SkipReceiver forward);
 
+struct GalleryLink;
+
 // Ends the collection: reads each sound's facts from its file and writes the page into the output
-// folder (workspace.program_directory). Empty, or what went wrong with the page.
-std::string gallery_finish();
+// folder (workspace.program_directory). Empty, or what went wrong with the page. link, when given,
+// gets the page's title and counts, for a top page of several images.
+std::string gallery_finish(GalleryLink* link = nullptr);

@@ -137,7 +137,7 @@ expect 3 "a gallery that cannot be put in place" -- "$convert" pictures --galler
 contains "the page is named with the reason" "$err" "names-no-page.index\.html: cannot be put in place"
 [ -f "$scratch/names-no-page/TITLE~4.BMP" ] || { echo "FAIL: no pictures beside the failed page"; failures=$((failures + 1)); }
 expect 1 "view has no gallery" -- "$convert" view --gallery "$scratch/names.cvm"
-contains "view has no gallery: the reason" "$err" "--gallery is for pictures and sounds"
+contains "view has no gallery: the reason" "$err" "--gallery is for all, pictures and sounds"
 
 # A stereo stream of 200 seconds, far more PCM than one buffer holds, comes out whole.
 run "$make_sound_stream" adx 2 44100 200 "$scratch/long.adx"

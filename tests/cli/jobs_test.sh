@@ -69,7 +69,7 @@ expect 0 "-- ends the options" -- "$convert" view -q -- "$scratch/-dash.cvm"
 expect 1 "without --, such a name is an option" -- "$convert" view -q "$sample/TEX.CVM" -dash.cvm
 
 # --- all: every image of a folder into a folder of its name; a file that is no image is passed over.
-expect 0 "all on a folder" -- "$convert" all --output "$scratch/all" "$sample"
+expect 0 "all on a folder" -- "$convert" all --no-gallery --output "$scratch/all" "$sample"
 contains "the non-image is passed over with a note" "$err" \
   "notes.txt: passed over: not one of the game's disc images: its size, 17 bytes, is none of the six known sizes"
 contains "a summary per image" "$err" "TEX.CVM: 7 members read, 10 files written, 0 skipped$"
@@ -86,10 +86,13 @@ got=$(files_in "$scratch/all/TEX")
   fail "all, TEX: $got"
 expect 0 "all takes the picture options" -- "$convert" all -q --format png -o "$scratch/all-png" "$sample/TEX.CVM"
 [ -f "$scratch/all-png/TEX/TITLE.PNG" ] || fail "all --format png wrote no TEX/TITLE.PNG"
-expect 0 "all with galleries and folders" -- "$convert" all -q --gallery --folders -o "$scratch/all-gallery" "$sample"
+expect 0 "all with galleries (unasked) and folders" -- "$convert" all -q --folders -o "$scratch/all-gallery" "$sample"
 for image in BGM TEX VOICE; do
-  [ -f "$scratch/all-gallery/$image/index.html" ] || fail "all --gallery: no $image/index.html"
+  [ -f "$scratch/all-gallery/$image/index.html" ] || fail "all: no $image/index.html"
 done
+contains "the top page links each image's page" "$(cat "$scratch/all-gallery/index.html" 2>/dev/null)" 'href="TEX/index.html"'
+expect 1 "--gallery and --no-gallery" -- "$convert" all --gallery --no-gallery -o "$scratch/none" "$sample"
+contains "one or the other" "$err" "say --gallery or --no-gallery, not both"
 contains "a gallery links into the disc's folders" "$(cat "$scratch/all-gallery/TEX/index.html" 2>/dev/null)" 'href="DATA/SKY.BMP"'
 expect 2 "all on a folder without images" -- "$convert" all -o "$scratch/none" "$sample/SUB/.."/SUB/../SUB/../notes.txt
 mkdir -p "$scratch/empty"
@@ -123,7 +126,7 @@ if [ -z "$runner" ] || command -v isoinfo >/dev/null; then
   printf '%s\n' "$out" >"$scratch/listing.json"
   python3 "$here/check_listing.py" "$scratch/listing.json" "$scratch/all" \
     "$sample/TEX.CVM" "$sample/BGM.CVM" "$sample/VOICE.CVM" || fail "list --json against the discs"
-  run "$convert" all -q -o "$scratch/all-names" "$scratch/names.cvm" 2>/dev/null
+  run "$convert" all -q --no-gallery -o "$scratch/all-names" "$scratch/names.cvm" 2>/dev/null
   run "$convert" list --json "$scratch/names.cvm" 2>/dev/null | tr -d '\r' >"$scratch/names.json"
   python3 "$here/check_listing.py" "$scratch/names.json" "$scratch/all-names" "$scratch/names.cvm" ||
     fail "list --json of colliding names"

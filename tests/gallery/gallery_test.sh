@@ -64,5 +64,22 @@ browse names '{"mode": "check", "filter": {"word": "TITLE", "narrower": "d2/titl
 browse bgm '{"mode": "check", "filter": {"word": "ADX", "narrower": "title.adx"}}'
 browse voice '{"mode": "check"}'
 
+# `all` writes the galleries unasked: a page per image and a top page linking them; --no-gallery none.
+mkdir -p "$scratch/sample"
+"$make_disc" --sample pictures "$scratch/sample/TEX.CVM"
+cp "$scratch/bgm.cvm" "$scratch/sample/BGM.CVM"
+cp "$scratch/voice.cvm" "$scratch/sample/VOICE.CVM"
+"$convert" all --quiet --output "$scratch/all" "$scratch/sample" 2>"$scratch/all.err" || fail "all: exit $?"
+for image in TEX:10:0 BGM:0:2 VOICE:0:2; do
+  IFS=: read -r name pictures sounds <<<"$image"
+  grep -q "<a href=\"$name/index.html\">$name.CVM</a> <span class=\"muted\">$pictures pictures\? · $sounds sounds\? ·" \
+    "$scratch/all/index.html" || fail "all: the top page's link to $name"
+done
+browse all/TEX '{"mode": "check"}'
+browse all/BGM '{"mode": "check"}'
+browse all/VOICE '{"mode": "check"}'
+"$convert" all --quiet --no-gallery --output "$scratch/all-none" "$scratch/sample" || fail "all --no-gallery: exit $?"
+[ -z "$(find "$scratch/all-none" -name index.html)" ] || fail "all --no-gallery wrote a page"
+
 [ "$failures" = 0 ] && echo "all gallery checks passed"
 exit "$failures"

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "common/worker.h"
 #include "common/bit_reader.h"
 #include "sound/ahx_tables.h"
 #include "sound/sound.h"
@@ -72,7 +73,7 @@ int main(int argc, char** argv) {
         BitReader reader;
         bit_reader_init(reader, stream.data() + data, stream.size() - data);
         AhxFrameHeader header;
-        samples = decode_ahx(reader, header, pcm, room);
+        samples = decode_ahx(main_worker, reader, header, pcm, room);
     } else {
         samples = decode_adx(stream.data() + data, stream.size() - data, pcm, room, total, channels);
     }

@@ -89,6 +89,9 @@ int run_command(const CommandLine& line) {
             totals.gallery_pages.back().page = folder_name + "/" + GALLERY_PAGE_NAME;
         if (listing)
             list.end_image();
+        // An interrupt stops the run, not only its image.
+        if (workspace.stop_requested)
+            break;
     }
     if (listing)
         list.finish();

@@ -2,13 +2,16 @@
 #include "cli/image_job.h"
 
 #include <cstring>
+#include <thread>
 
 #include "cli/messages.h"
 #include "cli/progress_bar.h"
 #include "common/output_file.h"
 #include "common/platform.h"
 #include "common/skip_report.h"
+#include "common/worker.h"
 #include "common/written_file.h"
+#include "disc/parallel_job.h"
 #include "gallery/gallery_job.h"
 
 namespace {
@@ -31,6 +34,7 @@ const char* problem_of(int result) {
     case JOB_NOT_TARGET: return "not one of the game's disc images: the AFS archive is missing";
     case JOB_CONVERT_FAILED: return "a file could not be written";
     case JOB_READ_FAILED: return "the disc image could not be read";
+    case JOB_STOPPED: return "stopped by an interrupt; the files written so far stay, none is left in part";
     default: return nullptr;
     }
 }
@@ -61,6 +65,17 @@ int finish_gallery(int result, RunTotals& totals) {
     }
     say(std::string(workspace.program_directory) + "index.html: " + problem);
     return JOB_CONVERT_FAILED;
+}
+
+// The workers of the job: --jobs, or one for each core. A listing, raw files and kept folders go on
+// one worker: their members' folders and facts are the walk's.
+int job_workers(const CommandLine& line, bool listing) {
+    if (listing || line.command == Command::RAW || line.folders)
+        return 1;
+    if (line.jobs > 0)
+        return line.jobs;
+    const unsigned cores = std::thread::hardware_concurrency();
+    return cores > 0 ? static_cast<int>(cores) : 1;
 }
 
 }  // namespace
@@ -106,8 +121,15 @@ int run_image_job(const ImageFile& image, OpenImage& open, int mode, const Comma
     if (line.gallery)
         gallery_collect(image.path, receive_skip);
     progress_bar_start(line.quiet || listing);
-    int result = run_conversion_job(workspace.member_buffer, workspace.work_buffer, workspace.directory_buffer);
+    const int workers = job_workers(line, listing);
+    int result = workers > 1 ? run_parallel_job(workers)
+                             : run_conversion_job(main_worker.member_buffer, main_worker.work_buffer,
+                                                  workspace.directory_buffer);
     progress_bar_finish();
+    if (result < 0) {
+        say(image.path + ": not enough memory for " + std::to_string(workers) + " workers; try a smaller --jobs");
+        result = JOB_CONVERT_FAILED;
+    }
     if (line.gallery)
         result = finish_gallery(result, totals);
 
@@ -129,6 +151,8 @@ int run_image_job(const ImageFile& image, OpenImage& open, int mode, const Comma
     // A job that ran to its end but left something out says so in its status.
     if (result == JOB_DONE && workspace.members_skipped > 0 && !listing)
         result = EXIT_SKIPPED;
+    if (result == JOB_STOPPED)
+        result = EXIT_INTERRUPTED;
 
     platform_close_file(open.file);
     open.file = INVALID_FILE;

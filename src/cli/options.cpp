@@ -87,6 +87,13 @@ struct Builder {
                           : "also index.html: a page to browse the pictures and play the sounds");
         sub->add_flag("--no-gallery", line.gallery_refused, "no index.html");
     }
+    void jobs(CLI::App* sub) {
+        sub->add_option("-j,--jobs", line.jobs,
+                        "members converted at once (default: one for each core); the files are the same "
+                        "whatever N is (raw and --folders: one)")
+            ->type_name("N")
+            ->check(CLI::Range(1, 256).description(""));
+    }
     void quiet(CLI::App* sub) {
         sub->add_flag("-q,--quiet", line.quiet, "no progress, no summary");
     }
@@ -118,17 +125,19 @@ int parse_command_line(const std::vector<std::string>& arguments, CommandLine& l
     CLI::App* all = b.command("all", Command::ALL,
                               "every image in its own mode (pictures or sounds) into OUTPUT/<image name>/",
                               "PATH", "disc images, or folders searched (not their subfolders) for them");
-    b.output(all), b.pictures(all), b.folders(all), b.loops(all), b.gallery(all), b.only(all), b.quiet(all);
+    b.output(all), b.pictures(all), b.folders(all), b.loops(all), b.gallery(all), b.only(all), b.jobs(all);
+    b.quiet(all);
     CLI::App* pictures = b.command("pictures", Command::PICTURES, "the pictures as BMP or PNG files", "IMAGE",
                                    "disc images; with several, each into a folder of its name");
     b.output(pictures), b.pictures(pictures), b.folders(pictures), b.gallery(pictures), b.only(pictures);
-    b.quiet(pictures);
+    b.jobs(pictures), b.quiet(pictures);
     CLI::App* sounds = b.command("sounds", Command::SOUNDS, "the sounds as WAV files", "IMAGE",
                                  "disc images; with several, each into a folder of its name");
-    b.output(sounds), b.folders(sounds), b.loops(sounds), b.gallery(sounds), b.only(sounds), b.quiet(sounds);
+    b.output(sounds), b.folders(sounds), b.loops(sounds), b.gallery(sounds), b.only(sounds), b.jobs(sounds);
+    b.quiet(sounds);
     CLI::App* view = b.command("view", Command::VIEW, "decodes the pictures and writes nothing", "IMAGE",
                                "disc images");
-    b.output(view), b.pictures(view), b.gallery(view), b.only(view), b.quiet(view);
+    b.output(view), b.pictures(view), b.gallery(view), b.only(view), b.jobs(view), b.quiet(view);
     CLI::App* list = b.command("list", Command::LIST,
                                "one line per member: its path, size, what it is, the files a conversion would "
                                "write, what it would skip; nothing is written",

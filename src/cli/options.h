@@ -22,6 +22,7 @@ struct CommandLine {
     bool gallery_asked = false;    // --gallery
     bool gallery_refused = false;  // --no-gallery
     bool quiet = false;
+    int jobs = 0;  // members converted at once; 0: one for each core
 };
 
 // Reads the arguments (UTF-8, the program's name first). Returns -1 when a command is to be run,

@@ -7,6 +7,9 @@
 #include <cstddef>
 #include <cstdint>
 
+struct Worker;
+struct MemberEvent;
+
 // Makes the folders of path whose names end at or after byte from (the output folder's length: the
 // member's folders), each that is missing; a link met there is refused (nothing may land outside the
 // output folder), except for from 0 (the output folder the user names). 0, or -1 when one cannot be made.
@@ -50,10 +53,10 @@ bool output_is_temporary_name(const char* name, uint32_t* process);
 void output_begin_job(int64_t image_size);
 // Before each member: its own limits start afresh. False when the job has already written all it may:
 // then the member is named as skipped (skip_report.h), and the walk goes on to the next.
-bool output_begin_member(uint64_t member_size);
+bool output_begin_member(Worker& worker, uint64_t member_size);
 // After the member's converter, with its result: when the converter ended (-1) at one of the limits,
 // the rest of the member is named as skipped and 0 returned, so the job goes on; otherwise converted.
-int output_end_member(int converted);
+int output_end_member(Worker& worker, int converted);
 
 // What a stop does to the file being written: kept as far as written under its final name (the
 // Windows program, the default), or removed (the command line).
@@ -62,13 +65,13 @@ void output_keep_partial_on_stop(bool keep);
 // Opens a new file that will take the name path when it is closed whole, making the member's folders
 // it needs within the output folder; 0 or -1. workspace.output_file
 // is the handle.
-int output_create(const char* path);
+int output_create(Worker& worker, const char* path);
 // Buffered; once a write has failed, a limit was reached or a stop was requested, nothing more is written.
-int output_write(const void* data, size_t bytes);
+int output_write(Worker& worker, const void* data, size_t bytes);
 // Flushes and closes. Returns 0 when the whole file was written, closed and named; otherwise -1, and
 // the temporary file is removed (an earlier file of that name stays). failed: the caller's own failure.
 // After a stop see output_keep_partial_on_stop.
-int output_close(bool failed);
+int output_close(Worker& worker, bool failed);
 
 // The last failure to make a folder or to write a file in this job, with its path and the system's
 // reason ("cannot write out/TITLE.BMP: No space left on device"); "" when there was none.
@@ -76,4 +79,25 @@ const char* output_failure();
 
 // Closes whatever a stopped worker left open, as output_close does after a stop (the interface's stop
 // and exit).
-void output_abandon();
+void output_abandon(Worker& worker);
+
+// Whether the job may still read a member of member_bytes (the job's limit on what its members read).
+bool output_may_read(uint64_t member_bytes);
+
+// The final path of a file the worker is about to write (claim_output_path's). A worker of a parallel
+// job composes it without the "~N" of a name taken, and keeps the claim for the member's turn.
+int output_claim_path(Worker& worker, const char* base_name, int picture_index, const char* extension, char* path,
+                      size_t capacity);
+
+// The parallel job's committer, at a member's turn. Whether the job may still read the member and
+// write the bytes its files hold: SPENT as output_begin_member would find it, CROSSED when a write of
+// the member would reach the job's limit (the member is then converted again, at once, to end where
+// it ends on one worker).
+enum class JobRoom { FITS, SPENT, CROSSED };
+JobRoom output_job_room(uint64_t member_size, uint64_t member_bytes);
+void output_count_member(uint64_t member_size, uint64_t member_bytes);
+// The worker's last failure becomes the job's (output_failure).
+void output_adopt_failure(const Worker& worker);
+// A held file (MemberEvent::FILE) takes final_path: 0, or -1 and it is removed. Or it is removed.
+int output_commit_held(const MemberEvent& held, const char* final_path);
+void output_discard_held(const MemberEvent& held);

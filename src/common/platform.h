@@ -38,13 +38,16 @@ bool platform_list_folder(const char* folder, FolderVisitor visit, void* context
 uint32_t platform_process_id();
 bool platform_process_alive(uint32_t id);
 
-// The command line's interrupt (POSIX: SIGINT, SIGTERM, SIGHUP): the file named by
-// platform_remove_on_interrupt is removed before the process ends as interrupted. Without
-// platform_catch_interrupt, or on Windows, an interrupt leaves it, and the next job in that folder
-// removes it (see output_begin_job).
+// The command line's interrupt (POSIX: SIGINT, SIGTERM, SIGHUP). The first asks the job to stop
+// (workspace.stop_requested), as the stop button does: the job ends at its next safe point and the
+// files being written go. A second ends the process at once, as interrupted, after removing every
+// file registered with platform_remove_on_interrupt. Without platform_catch_interrupt, or on Windows,
+// an interrupt leaves them, and the next job in that folder removes them (see output_begin_job).
 void platform_catch_interrupt();
-// The file an interrupt removes (a copy is kept); nullptr for none.
-void platform_remove_on_interrupt(const char* path);
+// Registers a file an interrupt removes (a copy is kept): the slot to forget it by, or -1 when every
+// slot is taken (the file is then left to the next job).
+int platform_remove_on_interrupt(const char* path);
+void platform_forget_on_interrupt(int slot);
 
 // Failure injection for tests and fuzzing: the call of that kind after `successes` more successful
 // ones fails, once, as a full disc or exhausted memory would; -1 disarms it.

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -16,14 +17,22 @@ namespace {
 
 MessageReceiver message_receiver = nullptr;
 
-// The file an interrupt removes: two slots, so the handler never reads one being rewritten.
-char interrupt_paths[2][PATH_CAPACITY];
-volatile sig_atomic_t interrupt_slot = -1;
+// The files an interrupt removes: a slot is armed only once its path is whole, so the handler never
+// reads one being written. Enough for the file each worker writes and the files that wait for their
+// member's turn in a parallel job.
+constexpr int INTERRUPT_SLOTS = 256;
+enum InterruptSlot : int { SLOT_FREE, SLOT_FILLING, SLOT_ARMED };
+char interrupt_paths[INTERRUPT_SLOTS][PATH_CAPACITY];
+std::atomic<int> interrupt_slots[INTERRUPT_SLOTS];
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
+              "the interrupt handler touches these");
 
 void on_interrupt(int signal_number) {
-    int slot = interrupt_slot;
-    if (slot >= 0)
-        unlink(interrupt_paths[slot]);
+    if (!workspace.stop_requested.exchange(true))
+        return;  // the job stops at its next safe point
+    for (int i = 0; i < INTERRUPT_SLOTS; i++)
+        if (interrupt_slots[i].load() == SLOT_ARMED)
+            unlink(interrupt_paths[i]);
     // Ends as the signal would have ended it.
     signal(signal_number, SIG_DFL);
     raise(signal_number);
@@ -178,14 +187,23 @@ void platform_catch_interrupt() {
         sigaction(signal_number, &action, nullptr);
 }
 
-void platform_remove_on_interrupt(const char* path) {
-    if (path == nullptr || strlen(path) >= PATH_CAPACITY) {
-        interrupt_slot = -1;
-        return;
+int platform_remove_on_interrupt(const char* path) {
+    if (path == nullptr || strlen(path) >= PATH_CAPACITY)
+        return -1;
+    for (int i = 0; i < INTERRUPT_SLOTS; i++) {
+        int expected = SLOT_FREE;
+        if (interrupt_slots[i].compare_exchange_strong(expected, SLOT_FILLING)) {
+            strcpy(interrupt_paths[i], path);
+            interrupt_slots[i].store(SLOT_ARMED);
+            return i;
+        }
     }
-    int slot = interrupt_slot == 0 ? 1 : 0;
-    strcpy(interrupt_paths[slot], path);
-    interrupt_slot = slot;
+    return -1;
+}
+
+void platform_forget_on_interrupt(int slot) {
+    if (slot >= 0 && slot < INTERRUPT_SLOTS)
+        interrupt_slots[slot].store(SLOT_FREE);
 }
 
 void* platform_alloc_zeroed(size_t bytes) {

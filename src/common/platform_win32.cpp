@@ -237,7 +237,11 @@ bool platform_process_alive(uint32_t id) {
 // A temporary file a Ctrl-C leaves is removed by the next job in its folder.
 void platform_catch_interrupt() {}
 
-void platform_remove_on_interrupt(const char* /*path*/) {}
+int platform_remove_on_interrupt(const char* /*path*/) {
+    return -1;
+}
+
+void platform_forget_on_interrupt(int /*slot*/) {}
 
 void* platform_alloc_zeroed(size_t bytes) {
     return platform_fault_due(FAULT_ALLOC) ? nullptr : GlobalAlloc(GMEM_FIXED | GMEM_ZEROINIT, bytes);

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "common/member_facts.h"
+#include "common/worker.h"
 #include "common/workspace.h"
 
 namespace {
@@ -17,16 +18,27 @@ void set_skip_receiver(SkipReceiver receiver) {
     skip_receiver = receiver;
 }
 
-int report_skip(int picture_index, const char* reason_format, ...) {
+int report_skip(Worker& worker, int picture_index, const char* reason_format, ...) {
     char reason[256];
     va_list arguments;
     va_start(arguments, reason_format);
     vsnprintf(reason, sizeof reason, reason_format, arguments);
     va_end(arguments);
+    const int picture_number = picture_index < 0 ? 0 : picture_index + 1;
+    if (worker.commit_in_order) {
+        MemberEvent skip = {MemberEvent::SKIP, reason};
+        skip.number = picture_number;
+        worker.member_events.push_back(skip);
+        return 0;
+    }
+    deliver_skip(worker.member_path, picture_number, reason);
+    return 0;
+}
+
+void deliver_skip(const char* member_path, int picture_number, const char* reason) {
     workspace.members_skipped++;
     if (workspace.member_facts != nullptr)
-        workspace.member_facts->skips.push_back({picture_index < 0 ? 0 : picture_index + 1, reason});
+        workspace.member_facts->skips.push_back({picture_number, reason});
     if (skip_receiver != nullptr)
-        skip_receiver(workspace.member_path, picture_index < 0 ? 0 : picture_index + 1, reason);
-    return 0;
+        skip_receiver(member_path, picture_number, reason);
 }

@@ -2,18 +2,25 @@
 // a converter that has to pass over it (or one of its pictures) says why, the front end keeps the list.
 #pragma once
 
+struct Worker;
+
 // member_path: the member's path on the disc (directories and name, or the AFS entry number and
 // name), UTF-8; picture_number: 1 for the first picture of the member, 0 for the whole member.
 using SkipReceiver = void (*)(const char* member_path, int picture_number, const char* reason);
 void set_skip_receiver(SkipReceiver receiver);
 
-// Passes over the member in hand (workspace.member_path), or one picture of it when picture_index is
-// 0 or more (the running index of the member's pictures), and says why. Counts the skip in
-// workspace.members_skipped. Returns 0, so a converter can end with it: the job goes on.
-int report_skip(int picture_index, const char* reason_format, ...)
+// Passes over the worker's member in hand (worker.member_path), or one picture of it when
+// picture_index is 0 or more (the running index of the member's pictures), and says why. Counts the
+// skip in workspace.members_skipped. Returns 0, so a converter can end with it: the job goes on.
+// A worker of a parallel job keeps the report in its member_events until the member's turn.
+int report_skip(Worker& worker, int picture_index, const char* reason_format, ...)
 #if defined(__MINGW32__)
-    __attribute__((format(gnu_printf, 2, 3)))  // MinGW's C++ runtime formats as C99 does (%zu)
+    __attribute__((format(gnu_printf, 3, 4)))  // MinGW's C++ runtime formats as C99 does (%zu)
 #elif defined(__GNUC__)
-    __attribute__((format(printf, 2, 3)))
+    __attribute__((format(printf, 3, 4)))
 #endif
     ;
+
+// The report itself, counted and handed to the receiver: report_skip's, and the parallel job's at a
+// member's turn.
+void deliver_skip(const char* member_path, int picture_number, const char* reason);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "common/platform.h"
+#include "common/worker.h"
 
 Workspace workspace;
 
@@ -17,8 +18,6 @@ struct FixedBuffer {
 constexpr FixedBuffer FIXED_BUFFERS[] = {
     {&Workspace::screen_buffer, SCREEN_BUFFER_BYTES},
     {&Workspace::screen_info, SCREEN_INFO_BYTES},
-    {&Workspace::work_buffer, WORK_BUFFER_BYTES},
-    {&Workspace::member_buffer, MEMBER_BUFFER_BYTES},
     {&Workspace::directory_buffer, DIRECTORY_BUFFER_BYTES},
 };
 
@@ -26,11 +25,11 @@ constexpr FixedBuffer FIXED_BUFFERS[] = {
 
 bool workspace_setup(void* instance) {
     workspace.instance = instance;
-    workspace.picture_width = 640;
+    main_worker.picture_width = 640;
     workspace.screen_width = SCREEN_WIDTH;
-    workspace.picture_height = 448;
+    main_worker.picture_height = 448;
     workspace.screen_height = SCREEN_HEIGHT;
-    workspace.output_file = INVALID_FILE;
+    main_worker.output_file = INVALID_FILE;
     workspace.source_file = INVALID_FILE;
     workspace.output_format = FORMAT_BMP;
     workspace.conversion_mode = MODE_PICTURES;
@@ -51,11 +50,13 @@ bool workspace_setup(void* instance) {
         workspace.*buffer.field = static_cast<uint8_t*>(platform_alloc_zeroed(buffer.bytes));
         all_there = all_there && workspace.*buffer.field != nullptr;
     }
+    all_there = worker_setup(main_worker) && all_there;
     compute_program_directory();
     return all_there;
 }
 
 void workspace_release() {
+    worker_release(main_worker);
     for (const FixedBuffer& buffer : FIXED_BUFFERS) {
         platform_free(workspace.*buffer.field);
         workspace.*buffer.field = nullptr;

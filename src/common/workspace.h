@@ -1,4 +1,5 @@
-// The one process-wide state record: settings, the fixed buffers, the picture in hand, the handles.
+// The state all workers share: the settings of the job, the shared buffers, the handles, the counts.
+// What one worker owns while it converts a member is its Worker (common/worker.h).
 #pragma once
 
 #include <array>
@@ -101,17 +102,10 @@ struct Workspace {
     // The fixed buffers, allocated once, zero-filled, never resized.
     uint8_t* screen_buffer = nullptr;     // 640 x 448 blue, green, red, rows of 1,920 bytes
     uint8_t* screen_info = nullptr;       // the screen bitmap's header (first 40 bytes)
-    uint8_t* work_buffer = nullptr;       // direct pixels, decompressed OOCH data or PCM
-    uint8_t* member_buffer = nullptr;     // the current member, read whole
     uint8_t* directory_buffer = nullptr;  // the signature, the directory bytes, the AFS tables
 
     int screen_width = SCREEN_WIDTH;
     int screen_height = SCREEN_HEIGHT;
-    int picture_width = 640;
-    int picture_height = 448;
-    int picture_depth = 0;    // bits per pixel the TIM2 file stores the picture in hand in
-    int picture_colours = 0;  // PictureColours of the file being written
-    Palette palette = {};
 
     // Where every output file goes, with its trailing separator (UTF-8); empty: the current folder.
     char program_directory[PATH_CAPACITY] = {};
@@ -125,13 +119,10 @@ struct Workspace {
     void* worker_thread = nullptr;
     int window_created = 0;
     PlatformFile source_file = INVALID_FILE;
-    PlatformFile output_file = INVALID_FILE;
 
     // Set by the interface to stop a job; the worker honours it before each member, write and message.
     std::atomic<bool> stop_requested = false;
 
-    // The member in hand, as its path on the disc: what a skip report names (UTF-8).
-    char member_path[PATH_CAPACITY] = {};
     // Its folders on the disc, each ending in "/" ("" for the first, "AFS/" for the AFS archive).
     char member_folder[PATH_CAPACITY] = {};
     // What describing has found out about it so far, while describe_members is set.
@@ -146,7 +137,8 @@ struct Workspace {
 
 extern Workspace workspace;
 
-// Start values, the five buffers and program_directory; false when a buffer cannot be had.
+// Start values, the three shared buffers, main_worker's buffers and program_directory; false when a
+// buffer cannot be had.
 bool workspace_setup(void* instance);
 void workspace_release();
 

@@ -1,8 +1,9 @@
-// The written-file reports: the file, its member and, for a picture, its facts from the workspace.
+// The written-file reports: the file, its member and, for a picture, its facts from its worker.
 #include "common/written_file.h"
 
 #include <cstring>
 
+#include "common/worker.h"
 #include "common/workspace.h"
 
 namespace {
@@ -15,16 +16,23 @@ void set_written_file_receiver(WrittenFileReceiver receiver) {
     written_file_receiver = receiver;
 }
 
-void report_written_file(const char* path) {
+WrittenPicture written_picture_of(const Worker& worker) {
+    return {worker.picture_width, worker.picture_height, worker.picture_depth, worker.picture_colours};
+}
+
+void report_written_file(const Worker& worker, const char* path) {
+    const WrittenPicture picture = written_picture_of(worker);
+    deliver_written_file(path, worker.member_path, &picture);
+}
+
+void deliver_written_file(const char* path, const char* member_path, const WrittenPicture* picture) {
     if (written_file_receiver == nullptr)
         return;
     // Sound files are the WAV writer's: in a job of every kind the mode does not say which a file is.
     const size_t length = strlen(path);
     if ((workspace.conversion_mode & MODE_SOUNDS) || (length >= 4 && strcmp(path + length - 4, ".WAV") == 0)) {
-        written_file_receiver(path, workspace.member_path, nullptr);
+        written_file_receiver(path, member_path, nullptr);
         return;
     }
-    const WrittenPicture picture = {workspace.picture_width, workspace.picture_height, workspace.picture_depth,
-                                    workspace.picture_colours};
-    written_file_receiver(path, workspace.member_path, &picture);
+    written_file_receiver(path, member_path, picture);
 }

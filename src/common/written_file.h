@@ -1,6 +1,8 @@
 // Files that came out whole, each said to the front end as it is closed: what a gallery of the job
-// lists. The file's own facts stand beside it in the workspace while it is written.
+// lists. The file's own facts stand beside it in its worker while it is written.
 #pragma once
+
+struct Worker;
 
 // A picture file as written: its size, the depth the TIM2 file stores it in, how its colours came out.
 struct WrittenPicture {
@@ -15,5 +17,9 @@ struct WrittenPicture {
 using WrittenFileReceiver = void (*)(const char* path, const char* member_path, const WrittenPicture* picture);
 void set_written_file_receiver(WrittenFileReceiver receiver);
 
-// Said by the output file once a file of path is closed whole.
-void report_written_file(const char* path);
+// Said by the output file once the worker's file of path is closed whole.
+void report_written_file(const Worker& worker, const char* path);
+// The same for a file of the member at member_path; picture: nullptr for a sound file.
+void deliver_written_file(const char* path, const char* member_path, const WrittenPicture* picture);
+// The facts of the worker's picture in hand.
+WrittenPicture written_picture_of(const Worker& worker);

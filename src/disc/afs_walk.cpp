@@ -6,6 +6,7 @@
 
 #include "common/member_name.h"
 #include "common/platform.h"
+#include "common/worker.h"
 #include "common/workspace.h"
 #include "disc/disc.h"
 
@@ -66,7 +67,7 @@ void afs_member_path(uint32_t entry, const uint8_t* record, char* path) {
 
 }  // namespace
 
-int walk_afs_archive() {
+int walk_afs_archive(Worker& worker, MemberQueue& queue) {
     uint8_t* directory = workspace.directory_buffer;
     const int64_t image_size = platform_file_size(workspace.source_file);
     if (image_size < 0 || !afs_within_image(0, AFS_HEADER_BYTES, image_size))
@@ -110,11 +111,11 @@ int walk_afs_archive() {
         char name[MEMBER_NAME_BYTES];
         afs_base_name(record, name);
 
-        afs_member_path(i, record, workspace.member_path);
+        afs_member_path(i, record, worker.member_path);
         snprintf(workspace.member_folder, PATH_CAPACITY, "AFS/");
         const uint32_t offset = read_u32_le(entries + AFS_ENTRY_BYTES * i);
         const uint32_t size = read_u32_le(entries + AFS_ENTRY_BYTES * i + 4);
-        if (int ended = convert_member(AFS_ARCHIVE_OFFSET + uint64_t{offset}, size, name))
+        if (int ended = queue.take(worker, AFS_ARCHIVE_OFFSET + uint64_t{offset}, size, name))
             return ended;
     }
     return workspace.stop_requested ? JOB_STOPPED : JOB_DONE;

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+struct Worker;
+
 #include "common/workspace.h"
 
 // Exact sizes of the game's disc images; the position modulo 4 is the disc kind.
@@ -40,38 +42,54 @@ int recognise_disc(PlatformFile file, DiscKind& kind, int64_t& size);
 // The job: returns a JobResult. Reads workspace.source_file, conversion_mode and progress_dialog.
 int run_conversion_job(uint8_t* member_buffer, uint8_t* work_buffer, uint8_t* directory_buffer);
 
+// Where a walk hands each member, its path in the walker's member_path: converted at once on the
+// walker (members_at_once), or spread over workers and committed in walk order (disc/parallel_job.h).
+class MemberQueue {
+public:
+    virtual ~MemberQueue() = default;
+    // 0 to go on with the next member, or the JobResult that ends the job.
+    virtual int take(Worker& walker, uint64_t start, uint32_t size, const char* base_name) = 0;
+    // After the walk, with its result: what the members still in hand give.
+    virtual int finish(int walk_result) { return walk_result; }
+};
+MemberQueue& members_at_once();
+// run_conversion_job's, with the members handed to queue.
+int run_conversion_job_on(MemberQueue& queue);
+
 // The kind of a disc image of this size; -1 when no disc image has it.
 DiscKind disc_kind_of_size(int64_t size);
 
-int walk_iso_directory(DiscKind kind);
-int walk_afs_archive();
+int walk_iso_directory(Worker& worker, MemberQueue& queue, DiscKind kind);
+int walk_afs_archive(Worker& worker, MemberQueue& queue);
 
 // Progress before member `current` of `total`: low 16 bits current, high 16 bits total.
 void report_progress(uint32_t current, uint32_t total);
 
 // Reads the member of size bytes at byte start of the image whole (into member_buffer when it fits,
 // otherwise into memory of its own) and converts it in the job's mode, or only describes it to the
-// facts receiver when workspace.describe_members is set. workspace.member_path names it; a member
+// facts receiver when workspace.describe_members is set. worker.member_path names it; a member
 // that no pattern of workspace.only_patterns matches is left unread. A member that lies past the
 // image's end, or whose memory cannot be had, is skipped and named.
 // Returns 0 to go on with the next member, or the JobResult that ends the job.
-int convert_member(uint64_t start, uint32_t size, const char* base_name);
+// The member's bytes (size of them in a buffer of capacity) to the converter of the job's mode.
+int convert_member_bytes(Worker& worker, uint8_t* bytes, size_t capacity, uint32_t size, const char* base_name);
+int convert_member(Worker& worker, uint64_t start, uint32_t size, const char* base_name);
 
 // Writes the member's bytes as they are, under its name on the disc (the last part of
-// workspace.member_path) in its folders; an OOCH member's decompressed bytes go beside them with
+// worker.member_path) in its folders; an OOCH member's decompressed bytes go beside them with
 // ".unpacked" after the name. 0, or -1 when a file could not be written.
-int write_raw_member(const uint8_t* member, uint32_t size);
+int write_raw_member(Worker& worker, const uint8_t* member, uint32_t size);
 
 // Hands the member (size bytes at member, in a buffer of member_capacity bytes that the converter
 // may reuse once it is done with the member's bytes) to the converter its first bytes call for.
 // Negative: an output file could not be written. A member that cannot be converted is skipped and named.
-int convert_picture_member(uint8_t* member, size_t member_capacity, uint32_t size, const char* base_name);
-int convert_sound_member(const uint8_t* member, uint32_t size, const char* base_name);
+int convert_picture_member(Worker& worker, uint8_t* member, size_t member_capacity, uint32_t size, const char* base_name);
+int convert_sound_member(Worker& worker, const uint8_t* member, uint32_t size, const char* base_name);
 
 // The TIM2 entries of the pack of size bytes, each read with pixel_buffer (capacity bytes) for its
 // direct pixels; pictures are numbered across entries, -1 when there is one in all. Entries that lie
 // outside the pack are skipped and named. 0, or -1 as soon as an output file could not be written.
-int walk_pack(uint8_t* pack, size_t size, uint8_t* pixel_buffer, size_t capacity, const char* base_name);
+int walk_pack(Worker& worker, uint8_t* pack, size_t size, uint8_t* pixel_buffer, size_t capacity, const char* base_name);
 
 // Expands the OOCH data of size bytes into output (capacity bytes). Returns the bytes written, which
 // can pass the stated size by part of the last back-reference; a stream that runs out or refers

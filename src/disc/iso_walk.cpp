@@ -6,6 +6,7 @@
 
 #include "common/member_name.h"
 #include "common/platform.h"
+#include "common/worker.h"
 #include "common/workspace.h"
 #include "disc/disc.h"
 
@@ -62,7 +63,7 @@ void iso_member_path(const std::string& directory, const char* name, char* path)
 
 }  // namespace
 
-int walk_iso_directory(DiscKind kind) {
+int walk_iso_directory(Worker& worker, MemberQueue& queue, DiscKind kind) {
     const uint32_t length = DIRECTORY_LENGTHS[kind];
     uint8_t* directory = workspace.directory_buffer;
     if (platform_seek(workspace.source_file, ISO_DIRECTORY_OFFSET) < 0 ||
@@ -102,13 +103,13 @@ int walk_iso_directory(DiscKind kind) {
             count++;
             if (workspace.stop_requested)
                 return JOB_STOPPED;
-            iso_member_path(current_directory, name, workspace.member_path);
+            iso_member_path(current_directory, name, worker.member_path);
             snprintf(workspace.member_folder, PATH_CAPACITY, "%s", current_directory.c_str());
             // The name without its extension; a longer one is cut to the name field.
             *dot = '\0';
             name[MEMBER_NAME_BYTES - 1] = '\0';
             uint64_t start = (static_cast<uint64_t>(location) + DISC_HEADER_SECTORS) * DISC_SECTOR_BYTES;
-            if (int ended = convert_member(start, size, name))
+            if (int ended = queue.take(worker, start, size, name))
                 return ended;
         }
         offset += record_length;

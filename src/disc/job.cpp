@@ -3,19 +3,21 @@
 
 #include "common/output_file.h"
 #include "common/platform.h"
+#include "common/worker.h"
 #include "common/workspace.h"
 #include "disc/disc.h"
 #include "picture/output_path.h"
 
-int run_conversion_job(uint8_t* /*member_buffer*/, uint8_t* /*work_buffer*/, uint8_t* /*directory_buffer*/) {
-    workspace.members_read = 0;
-    workspace.files_written = 0;
-    workspace.members_skipped = 0;
-    workspace.members_other_mode = 0;
-    workspace.member_path[0] = '\0';
-    workspace.member_folder[0] = '\0';
-    output_names_clear();
+namespace {
 
+class MembersAtOnce : public MemberQueue {
+public:
+    int take(Worker& walker, uint64_t start, uint32_t size, const char* base_name) override {
+        return convert_member(walker, start, size, base_name);
+    }
+};
+
+int walk_image(Worker& worker, MemberQueue& queue) {
     DiscKind kind = 0;
     int64_t size = 0;
     switch (recognise_disc(workspace.source_file, kind, size)) {
@@ -25,8 +27,32 @@ int run_conversion_job(uint8_t* /*member_buffer*/, uint8_t* /*work_buffer*/, uin
     }
     output_begin_job(size);
     if (kind == 3)
-        return (workspace.conversion_mode & (MODE_SOUNDS | MODE_RAW | MODE_EVERYTHING)) ? walk_afs_archive() : JOB_DONE;
-    return walk_iso_directory(kind);
+        return (workspace.conversion_mode & (MODE_SOUNDS | MODE_RAW | MODE_EVERYTHING)) ? walk_afs_archive(worker, queue)
+                                                                                       : JOB_DONE;
+    return walk_iso_directory(worker, queue, kind);
+}
+
+}  // namespace
+
+MemberQueue& members_at_once() {
+    static MembersAtOnce queue;
+    return queue;
+}
+
+int run_conversion_job(uint8_t* /*member_buffer*/, uint8_t* /*work_buffer*/, uint8_t* /*directory_buffer*/) {
+    return run_conversion_job_on(members_at_once());
+}
+
+int run_conversion_job_on(MemberQueue& queue) {
+    Worker& worker = main_worker;
+    workspace.members_read = 0;
+    workspace.files_written = 0;
+    workspace.members_skipped = 0;
+    workspace.members_other_mode = 0;
+    worker.member_path[0] = '\0';
+    workspace.member_folder[0] = '\0';
+    output_names_clear();
+    return queue.finish(walk_image(worker, queue));
 }
 
 int recognise_disc(PlatformFile file, DiscKind& kind, int64_t& size) {

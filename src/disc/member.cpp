@@ -7,6 +7,7 @@
 #include "common/path_pattern.h"
 #include "common/platform.h"
 #include "common/skip_report.h"
+#include "common/worker.h"
 #include "common/workspace.h"
 #include "disc/disc.h"
 
@@ -20,9 +21,9 @@ struct MemberBytes {
     bool own = false;
 };
 
-bool member_memory(uint32_t size, MemberBytes& member) {
+bool member_memory(Worker& worker, uint32_t size, MemberBytes& member) {
     if (size <= MEMBER_BUFFER_BYTES) {
-        member = {workspace.member_buffer, MEMBER_BUFFER_BYTES, false};
+        member = {worker.member_buffer, MEMBER_BUFFER_BYTES, false};
         return true;
     }
     member = {static_cast<uint8_t*>(platform_alloc(size)), size, true};
@@ -37,38 +38,30 @@ bool looks_like_picture(const uint8_t* bytes, uint32_t size) {
     return size >= 4 && (memcmp(bytes, "TIM2", 4) == 0 || memcmp(bytes, "pack", 4) == 0 || memcmp(bytes, "OOCH", 4) == 0);
 }
 
-// The member's bytes to the converter of the job's mode. A member that the other of the picture and
-// sound modes would take is counted, so a job that wrote nothing can say which mode fits.
-int convert_member_bytes(uint8_t* bytes, size_t capacity, uint32_t size, const char* base_name) {
-    const int mode = workspace.conversion_mode;
-    if (mode & MODE_RAW)
-        return write_raw_member(bytes, size);
-    const bool sound = looks_like_sound(bytes, size);
-    if ((mode & MODE_EVERYTHING) ? sound : (mode & MODE_SOUNDS)) {
-        if (!(mode & MODE_EVERYTHING) && looks_like_picture(bytes, size))
-            workspace.members_other_mode++;
-        return convert_sound_member(bytes, size, base_name);
-    }
-    if (!(mode & MODE_EVERYTHING) && sound)
+// A member that the other of the picture and sound modes would take: counted at once on one worker,
+// at the member's turn in a parallel job.
+void count_other_mode(Worker& worker) {
+    if (worker.commit_in_order)
+        worker.members_other_mode++;
+    else
         workspace.members_other_mode++;
-    return convert_picture_member(bytes, capacity, size, base_name);
 }
 
 // Reads the member and converts it; 0 to go on, or the JobResult that ends the job.
-int take_member(uint64_t start, uint32_t size, const char* base_name) {
+int take_member(Worker& worker, uint64_t start, uint32_t size, const char* base_name) {
     const int64_t image_size = platform_file_size(workspace.source_file);
     if (image_size < 0)
         return JOB_READ_FAILED;
     if (start > static_cast<uint64_t>(image_size) || size > static_cast<uint64_t>(image_size) - start) {
-        report_skip(-1, "lies past the end of the disc image (%" PRIu64 " bytes at byte %" PRIu64 ")",
+        report_skip(worker, -1, "lies past the end of the disc image (%" PRIu64 " bytes at byte %" PRIu64 ")",
                     static_cast<uint64_t>(size), start);
         return 0;
     }
-    if (!output_begin_member(size))
+    if (!output_begin_member(worker, size))
         return 0;
     MemberBytes member;
-    if (!member_memory(size, member)) {
-        report_skip(-1, "not enough memory for a member of %" PRIu32 " bytes", size);
+    if (!member_memory(worker, size, member)) {
+        report_skip(worker, -1, "not enough memory for a member of %" PRIu32 " bytes", size);
         return 0;
     }
     int result = 0;
@@ -76,7 +69,7 @@ int take_member(uint64_t start, uint32_t size, const char* base_name) {
         result = workspace.stop_requested ? JOB_STOPPED : JOB_READ_FAILED;
     } else {
         workspace.members_read++;
-        const int converted = output_end_member(convert_member_bytes(member.bytes, member.capacity, size, base_name));
+        const int converted = output_end_member(worker, convert_member_bytes(worker, member.bytes, member.capacity, size, base_name));
         if (workspace.stop_requested)
             result = JOB_STOPPED;
         else if (converted < 0)
@@ -89,17 +82,34 @@ int take_member(uint64_t start, uint32_t size, const char* base_name) {
 
 }  // namespace
 
-int convert_member(uint64_t start, uint32_t size, const char* base_name) {
-    if (!path_chosen(workspace.only_patterns, workspace.member_path))
+// The member's bytes to the converter of the job's mode. A member that the other of the picture and
+// sound modes would take is counted, so a job that wrote nothing can say which mode fits.
+int convert_member_bytes(Worker& worker, uint8_t* bytes, size_t capacity, uint32_t size, const char* base_name) {
+    const int mode = workspace.conversion_mode;
+    if (mode & MODE_RAW)
+        return write_raw_member(worker, bytes, size);
+    const bool sound = looks_like_sound(bytes, size);
+    if ((mode & MODE_EVERYTHING) ? sound : (mode & MODE_SOUNDS)) {
+        if (!(mode & MODE_EVERYTHING) && looks_like_picture(bytes, size))
+            count_other_mode(worker);
+        return convert_sound_member(worker, bytes, size, base_name);
+    }
+    if (!(mode & MODE_EVERYTHING) && sound)
+        count_other_mode(worker);
+    return convert_picture_member(worker, bytes, capacity, size, base_name);
+}
+
+int convert_member(Worker& worker, uint64_t start, uint32_t size, const char* base_name) {
+    if (!path_chosen(workspace.only_patterns, worker.member_path))
         return 0;
     if (!workspace.describe_members)
-        return take_member(start, size, base_name);
+        return take_member(worker, start, size, base_name);
     MemberFacts facts;
-    facts.path = workspace.member_path;
+    facts.path = worker.member_path;
     facts.size = size;
     facts.kind = "other";
     workspace.member_facts = &facts;
-    const int result = take_member(start, size, base_name);
+    const int result = take_member(worker, start, size, base_name);
     workspace.member_facts = nullptr;
     hand_over_facts(facts);
     return result;

@@ -4,6 +4,7 @@
 
 #include "common/member_facts.h"
 #include "common/skip_report.h"
+#include "common/worker.h"
 #include "common/workspace.h"
 #include "disc/disc.h"
 #include "picture/picture.h"
@@ -56,7 +57,7 @@ const uint8_t* pack_tim2_entry(const uint8_t* pack, size_t size, const PackTable
 
 }  // namespace
 
-int walk_pack(uint8_t* pack, size_t size, uint8_t* pixel_buffer, size_t capacity, const char* base_name) {
+int walk_pack(Worker& worker, uint8_t* pack, size_t size, uint8_t* pixel_buffer, size_t capacity, const char* base_name) {
     const PackTable table = pack_table(pack, size);
     if (workspace.member_facts != nullptr)
         workspace.member_facts->pack_entries = static_cast<int>(table.entries);
@@ -72,11 +73,11 @@ int walk_pack(uint8_t* pack, size_t size, uint8_t* pixel_buffer, size_t capacity
         if (tim2 == nullptr) {
             // An entry inside the pack that is no TIM2 file holds other data, and nothing is lost.
             if (pack_entry_offset(pack, size, table, e) == PACK_OUTSIDE)
-                report_skip(-1, "pack entry %zu lies outside the pack", e);
+                report_skip(worker, -1, "pack entry %zu lies outside the pack", e);
             continue;
         }
         size_t offset = static_cast<size_t>(tim2 - pack);
-        if (read_tim2(pack + offset, size - offset, pixel_buffer, capacity, base_name, picture_index) < 0)
+        if (read_tim2(worker, pack + offset, size - offset, pixel_buffer, capacity, base_name, picture_index) < 0)
             return -1;
         picture_index += tim2_picture_count(tim2, size - offset);
     }

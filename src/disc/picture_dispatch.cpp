@@ -3,6 +3,7 @@
 
 #include "common/member_facts.h"
 #include "common/skip_report.h"
+#include "common/worker.h"
 #include "common/workspace.h"
 #include "disc/disc.h"
 #include "picture/picture.h"
@@ -14,7 +15,7 @@ bool begins_with(const uint8_t* bytes, size_t size, const char* signature) {
 }
 
 // What the member is, for a job that describes: the signature it begins with, when it is one of ours.
-void note_kind(const uint8_t* member, uint32_t size) {
+void note_kind(Worker& worker, const uint8_t* member, uint32_t size) {
     if (workspace.member_facts == nullptr)
         return;
     for (const char* kind : {"TIM2", "pack", "OOCH"})
@@ -24,16 +25,16 @@ void note_kind(const uint8_t* member, uint32_t size) {
 
 }  // namespace
 
-int convert_picture_member(uint8_t* member, size_t member_capacity, uint32_t size, const char* base_name) {
-    uint8_t* work = workspace.work_buffer;
-    note_kind(member, size);
+int convert_picture_member(Worker& worker, uint8_t* member, size_t member_capacity, uint32_t size, const char* base_name) {
+    uint8_t* work = worker.work_buffer;
+    note_kind(worker, member, size);
     if (begins_with(member, size, "TIM2")) {
         // A file of one picture carries no index in its name.
         int picture_index = tim2_picture_count(member, size) == 1 ? -1 : 0;
-        return read_tim2(member, size, work, WORK_BUFFER_BYTES, base_name, picture_index);
+        return read_tim2(worker, member, size, work, WORK_BUFFER_BYTES, base_name, picture_index);
     }
     if (begins_with(member, size, "pack"))
-        return walk_pack(member, size, work, WORK_BUFFER_BYTES, base_name);
+        return walk_pack(worker, member, size, work, WORK_BUFFER_BYTES, base_name);
     if (begins_with(member, size, "OOCH")) {
         // The pack that comes out is walked where it lies, with the member's buffer, whose compressed
         // bytes are done with, taking the direct pixels. Only the bytes written this time count:
@@ -43,12 +44,12 @@ int convert_picture_member(uint8_t* member, size_t member_capacity, uint32_t siz
         if (workspace.member_facts != nullptr)
             workspace.member_facts->unpacked_bytes = stated;
         if (stated == 0)
-            return report_skip(-1, "no compressed data: the OOCH header is cut short or states none");
+            return report_skip(worker, -1, "no compressed data: the OOCH header is cut short or states none");
         // Data that break off early are still walked: the pictures that came out whole are kept.
         if (written < stated)
-            report_skip(-1, "compressed data break off after %zu of %zu bytes", written, stated);
+            report_skip(worker, -1, "compressed data break off after %zu of %zu bytes", written, stated);
         if (begins_with(work, written, "pack"))
-            return walk_pack(work, written, member, member_capacity, base_name);
+            return walk_pack(worker, work, written, member, member_capacity, base_name);
     }
     return 0;
 }

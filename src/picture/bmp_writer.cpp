@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "common/output_file.h"
+#include "common/worker.h"
 #include "common/workspace.h"
 #include "picture/output_path.h"
 #include "picture/picture.h"
@@ -38,20 +39,15 @@ constexpr size_t BMP_HEIGHT = 22;
 constexpr size_t BMP_BITS = 28;
 constexpr size_t BMP_COLOURS_USED = 46;
 
-// The widest 4-bit row there can be: 65,535 pixels.
-constexpr size_t BMP_ROW_CAPACITY = 32768;
-
 void put_u32_le(uint8_t* at, uint32_t value) {
     for (int i = 0; i < 4; i++)
         at[i] = static_cast<uint8_t>(value >> (8 * i));
 }
 
-uint8_t bmp_row[BMP_ROW_CAPACITY];
-
 // Everything after the file is created; a failed write makes the whole file fail.
-int write_bmp_body(const uint8_t* pixels, size_t pixel_bytes, int kind) {
-    const int width = workspace.picture_width;
-    const int height = workspace.picture_height;
+int write_bmp_body(Worker& worker, const uint8_t* pixels, size_t pixel_bytes, int kind) {
+    const int width = worker.picture_width;
+    const int height = worker.picture_height;
     const int bits = kind == PIXELS_INDEX8 ? 8 : kind == PIXELS_INDEX4 ? 4 : 24;
     // Rows of a 4-bit picture hold whole bytes; an odd width leaves a spare zero nibble at the end.
     const size_t row_bytes = kind == PIXELS_INDEX4 ? (static_cast<size_t>(width) + 1) / 2
@@ -73,33 +69,33 @@ int write_bmp_body(const uint8_t* pixels, size_t pixel_bytes, int kind) {
     uint8_t pad[4] = {};
     memcpy(pad, pixels, padding < pixel_bytes ? padding : pixel_bytes);
 
-    int result = output_write(bmp_header.data(), bmp_header.size());
+    int result = output_write(worker, bmp_header.data(), bmp_header.size());
     if (colours != 0 && result == 0)
-        result = output_write(workspace.palette.data(), 4 * colours);
+        result = output_write(worker, worker.palette.data(), 4 * colours);
     const bool odd_nibble_rows = kind == PIXELS_INDEX4 && width % 2 != 0;
     for (int row = height - 1; row >= 0 && result == 0; row--) {
         const uint8_t* from = pixels + row * row_bytes;
         if (odd_nibble_rows) {
-            index4_copy_row(pixels, width, row, bmp_row);
-            from = bmp_row;
+            index4_copy_row(pixels, width, row, worker.bmp_row);
+            from = worker.bmp_row;
         }
-        result = output_write(from, row_bytes);
+        result = output_write(worker, from, row_bytes);
         if (padding != 0 && result == 0)
-            result = output_write(pad, padding);
+            result = output_write(worker, pad, padding);
     }
     return result;
 }
 
 }  // namespace
 
-int write_bmp(const uint8_t* pixels, size_t pixel_bytes, const char* base_name, int picture_index, int kind) {
+int write_bmp(Worker& worker, const uint8_t* pixels, size_t pixel_bytes, const char* base_name, int picture_index, int kind) {
     if (kind != PIXELS_INDEX4 && kind != PIXELS_INDEX8)
         kind = PIXELS_DIRECT;
-    if (workspace.picture_width <= 0 || workspace.picture_height <= 0 || picture_bytes(kind, 3) > pixel_bytes)
+    if (worker.picture_width <= 0 || worker.picture_height <= 0 || picture_bytes(worker, kind, 3) > pixel_bytes)
         return -1;
     char path[PATH_CAPACITY];
-    if (claim_output_path(base_name, picture_index, ".BMP", path, sizeof path) < 0 || output_create(path) < 0)
+    if (output_claim_path(worker, base_name, picture_index, ".BMP", path, sizeof path) < 0 || output_create(worker, path) < 0)
         return -1;
-    int result = write_bmp_body(pixels, pixel_bytes, kind);
-    return output_close(result < 0) < 0 ? -1 : 0;
+    int result = write_bmp_body(worker, pixels, pixel_bytes, kind);
+    return output_close(worker, result < 0) < 0 ? -1 : 0;
 }

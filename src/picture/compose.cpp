@@ -7,6 +7,7 @@
 
 #include "common/platform.h"
 #include "common/skip_report.h"
+#include "common/worker.h"
 #include "common/workspace.h"
 #include "picture/output_path.h"
 #include "picture/picture.h"
@@ -16,9 +17,9 @@ namespace {
 // A palette entry with an alpha this high or higher counts as opaque: the picture can stay indexed.
 constexpr uint8_t OPAQUE_ALPHA = 254;
 
-bool palette_opaque(int colours) {
+bool palette_opaque(Worker& worker, int colours) {
     for (int i = 0; i < colours; i++)
-        if (workspace.palette[4 * i + 3] < OPAQUE_ALPHA)
+        if (worker.palette[4 * i + 3] < OPAQUE_ALPHA)
             return false;
     return true;
 }
@@ -61,9 +62,9 @@ void index4_unpack(const uint8_t* nibbles, uint64_t first, uint64_t count, uint8
 }
 
 // The preview of an indexed picture: palette colours, unblended (they are opaque).
-void preview_indexed(const uint8_t* indices, int kind, int columns, int rows) {
-    const uint64_t width = static_cast<uint64_t>(workspace.picture_width);
-    const uint8_t* palette = workspace.palette.data();
+void preview_indexed(Worker& worker, const uint8_t* indices, int kind, int columns, int rows) {
+    const uint64_t width = static_cast<uint64_t>(worker.picture_width);
+    const uint8_t* palette = worker.palette.data();
     uint8_t row_indices[SCREEN_WIDTH];
     for (int y = 0; y < rows; y++) {
         const uint8_t* row = indices + width * y;
@@ -80,10 +81,10 @@ void preview_indexed(const uint8_t* indices, int kind, int columns, int rows) {
 }
 
 // Red, green, blue, alpha from the palette, pixel by pixel.
-void expand_indexed(const uint8_t* indices, int kind, uint64_t pixels, uint8_t* rgba) {
+void expand_indexed(Worker& worker, const uint8_t* indices, int kind, uint64_t pixels, uint8_t* rgba) {
     uint8_t colours[4 * 256];
     for (int i = 0; i < kind; i++) {
-        const uint8_t* entry = workspace.palette.data() + 4 * i;
+        const uint8_t* entry = worker.palette.data() + 4 * i;
         colours[4 * i] = entry[2];
         colours[4 * i + 1] = entry[1];
         colours[4 * i + 2] = entry[0];
@@ -167,24 +168,24 @@ void blend(const uint8_t* rgba, uint64_t pixels, uint8_t* bgr) {
         blend_pixel(rgba, red, green, blue, bgr);
 }
 
-void preview_blended(const uint8_t* bgr, int columns, int rows) {
-    const size_t row_bytes = 3 * static_cast<size_t>(workspace.picture_width);
+void preview_blended(Worker& worker, const uint8_t* bgr, int columns, int rows) {
+    const size_t row_bytes = 3 * static_cast<size_t>(worker.picture_width);
     for (int y = 0; y < rows; y++)
         memcpy(workspace.screen_buffer + y * SCREEN_ROW_BYTES, bgr + y * row_bytes, 3 * static_cast<size_t>(columns));
 }
 
 // The output format is read for each picture once it has been shown: the user may change it while a
 // job runs.
-int write_picture(int format, const uint8_t* pixels, size_t pixel_bytes, const char* base_name, int picture_index,
+int write_picture(Worker& worker, int format, const uint8_t* pixels, size_t pixel_bytes, const char* base_name, int picture_index,
                   int kind) {
     if (workspace.conversion_mode & MODE_VIEW)
         return 0;
     if (format == FORMAT_BMP)
-        return write_bmp(pixels, pixel_bytes, base_name, picture_index, kind);
-    return write_png(pixels, pixel_bytes, base_name, picture_index, kind);
+        return write_bmp(worker, pixels, pixel_bytes, base_name, picture_index, kind);
+    return write_png(worker, pixels, pixel_bytes, base_name, picture_index, kind);
 }
 
-int claim_picture_name(const char* base_name, int picture_index) {
+int claim_picture_name(Worker& worker, const char* base_name, int picture_index) {
     if (workspace.conversion_mode & MODE_VIEW)
         return 0;
     char path[PATH_CAPACITY];
@@ -192,26 +193,28 @@ int claim_picture_name(const char* base_name, int picture_index) {
     return claim_output_path(base_name, picture_index, extension, path, sizeof path);
 }
 
-int compose_out_of_memory(int picture_index) {
-    return report_skip(picture_index, "not enough memory for a picture of %d × %d pixels", workspace.picture_width,
-                       workspace.picture_height);
+int compose_out_of_memory(Worker& worker, int picture_index) {
+    return report_skip(worker, picture_index, "not enough memory for a picture of %d × %d pixels", worker.picture_width,
+                       worker.picture_height);
 }
 
 }  // namespace
 
-int compose_picture(uint8_t* pixels, size_t pixel_bytes, const char* base_name, int picture_index, int kind) {
+int compose_picture(Worker& worker, uint8_t* pixels, size_t pixel_bytes, const char* base_name, int picture_index, int kind) {
     if (kind != PIXELS_INDEX4 && kind != PIXELS_INDEX8)
         kind = PIXELS_DIRECT;
-    if (workspace.picture_width <= 0 || workspace.picture_height <= 0 || picture_bytes(kind, 4) > pixel_bytes)
-        return report_skip(picture_index, "picture of %d × %d pixels does not fit its data", workspace.picture_width,
-                           workspace.picture_height);
+    if (worker.picture_width <= 0 || worker.picture_height <= 0 || picture_bytes(worker, kind, 4) > pixel_bytes)
+        return report_skip(worker, picture_index, "picture of %d × %d pixels does not fit its data", worker.picture_width,
+                           worker.picture_height);
     // A job that describes takes the name the picture would be written under, and nothing more.
     if (workspace.member_facts != nullptr)
-        return claim_picture_name(base_name, picture_index);
-    const uint64_t count = static_cast<uint64_t>(workspace.picture_width) * workspace.picture_height;
-    const int columns = workspace.picture_width < SCREEN_WIDTH ? workspace.picture_width : SCREEN_WIDTH;
-    const int rows = workspace.picture_height < SCREEN_HEIGHT ? workspace.picture_height : SCREEN_HEIGHT;
-    if (workspace.show_preview)
+        return claim_picture_name(worker, base_name, picture_index);
+    const uint64_t count = static_cast<uint64_t>(worker.picture_width) * worker.picture_height;
+    const int columns = worker.picture_width < SCREEN_WIDTH ? worker.picture_width : SCREEN_WIDTH;
+    const int rows = worker.picture_height < SCREEN_HEIGHT ? worker.picture_height : SCREEN_HEIGHT;
+    // The screen is one: the workers of a parallel job draw no preview.
+    const bool preview = workspace.show_preview && !worker.commit_in_order;
+    if (preview)
         clear_screen_around(columns, rows);
 
     // 4-bit data are swapped into the picture's own memory, in every mode, view included: the
@@ -221,7 +224,7 @@ int compose_picture(uint8_t* pixels, size_t pixel_bytes, const char* base_name, 
     // its data: the few bytes behind it come along as read.
     PictureScratch swapped;
     if (kind == PIXELS_INDEX4) {
-        const size_t nibble_bytes = static_cast<size_t>(picture_bytes(kind, 4));
+        const size_t nibble_bytes = static_cast<size_t>(picture_bytes(worker, kind, 4));
         const size_t behind = pixel_bytes - nibble_bytes < INDEX4_BYTES_BEHIND ? pixel_bytes - nibble_bytes
                                                                               : INDEX4_BYTES_BEHIND;
         swapped.bytes = static_cast<uint8_t*>(platform_alloc(nibble_bytes + behind));
@@ -232,12 +235,12 @@ int compose_picture(uint8_t* pixels, size_t pixel_bytes, const char* base_name, 
         pixels = swapped.bytes;
         pixel_bytes = nibble_bytes + behind;
     }
-    if (kind != PIXELS_DIRECT && palette_opaque(kind)) {
-        if (workspace.show_preview)
-            preview_indexed(pixels, kind, columns, rows);
+    if (kind != PIXELS_DIRECT && palette_opaque(worker, kind)) {
+        if (preview)
+            preview_indexed(worker, pixels, kind, columns, rows);
         platform_send_message(workspace.main_window, MSG_SHOW_SCREEN, 0);
-        workspace.picture_colours = COLOURS_PALETTE;
-        return write_picture(workspace.output_format, pixels, pixel_bytes, base_name, picture_index, kind);
+        worker.picture_colours = COLOURS_PALETTE;
+        return write_picture(worker, workspace.output_format, pixels, pixel_bytes, base_name, picture_index, kind);
     }
 
     // A direct picture is blended straight from the reader's pixels; an indexed one that is not
@@ -248,23 +251,23 @@ int compose_picture(uint8_t* pixels, size_t pixel_bytes, const char* base_name, 
     if (kind != PIXELS_DIRECT) {
         expanded = static_cast<uint8_t*>(platform_alloc(static_cast<size_t>(4 * count)));
         if (expanded == nullptr)
-            return compose_out_of_memory(picture_index);
-        expand_indexed(pixels, kind, count, expanded);
+            return compose_out_of_memory(worker, picture_index);
+        expand_indexed(worker, pixels, kind, count, expanded);
         rgba_pixels = expanded;
     }
     uint8_t* bgr_pixels = static_cast<uint8_t*>(platform_alloc(static_cast<size_t>(3 * count)));
-    int result = bgr_pixels == nullptr ? compose_out_of_memory(picture_index) : -1;
+    int result = bgr_pixels == nullptr ? compose_out_of_memory(worker, picture_index) : -1;
     if (bgr_pixels != nullptr) {
         blend(rgba_pixels, count, bgr_pixels);
-        if (workspace.show_preview)
-            preview_blended(bgr_pixels, columns, rows);
+        if (preview)
+            preview_blended(worker, bgr_pixels, columns, rows);
         platform_send_message(workspace.main_window, MSG_SHOW_SCREEN, 0);
         // BMP files show the blended pixels; PNG files keep the alpha.
         const int format = workspace.output_format;
-        workspace.picture_colours = format == FORMAT_BMP ? COLOURS_BLENDED : COLOURS_ALPHA;
+        worker.picture_colours = format == FORMAT_BMP ? COLOURS_BLENDED : COLOURS_ALPHA;
         const uint8_t* written = format == FORMAT_BMP ? bgr_pixels : rgba_pixels;
         const size_t written_bytes = static_cast<size_t>((format == FORMAT_BMP ? 3 : 4) * count);
-        result = write_picture(format, written, written_bytes, base_name, picture_index, PIXELS_DIRECT);
+        result = write_picture(worker, format, written, written_bytes, base_name, picture_index, PIXELS_DIRECT);
     }
     platform_free(bgr_pixels);
     platform_free(expanded);

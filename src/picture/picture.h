@@ -6,12 +6,14 @@
 
 #include "common/workspace.h"
 
+struct Worker;
+
 // The TIM2 file of size bytes at data: every picture is decoded, previewed and written. Direct
 // pixels go to pixel_buffer (capacity bytes). picture_index numbers the first picture (-1: no index
 // in the name). A picture that cannot be taken (malformed, or a colour table that cannot be decoded)
 // is reported as skipped and the rest go on. Returns 0, or -1 when a file could not be written or the
 // job was stopped. The file's bytes are left as they are.
-int read_tim2(uint8_t* data, size_t size, uint8_t* pixel_buffer, size_t capacity, const char* base_name,
+int read_tim2(Worker& worker, uint8_t* data, size_t size, uint8_t* pixel_buffer, size_t capacity, const char* base_name,
               int picture_index);
 
 // The 16-bit picture count of the TIM2 file of size bytes at data (bytes 6 and 7, little-endian); a
@@ -27,20 +29,20 @@ int decode_clut(const uint8_t* table, size_t table_bytes, Palette& palette, int 
 
 // Bytes of pixel data a picture of picture_width x picture_height has in the layout of kind: 4 per
 // pixel for PIXELS_DIRECT (or 3 for blended pixels), 1 for PIXELS_INDEX8, a nibble for PIXELS_INDEX4.
-uint64_t picture_bytes(int kind, int bytes_per_direct_pixel);
+uint64_t picture_bytes(Worker& worker, int kind, int bytes_per_direct_pixel);
 
 // Previews one picture in screen_buffer (when show_preview is set) and, unless the job only shows
 // pictures, writes it in the output format. pixels: 4-byte red, green, blue, alpha pixels
 // (PIXELS_DIRECT) or the index data (pixel_bytes readable). Returns the writer's result, 0 when
 // none is called, -1 when the pixels fall short of the picture or its scratch memory cannot be had.
-int compose_picture(uint8_t* pixels, size_t pixel_bytes, const char* base_name, int picture_index, int kind);
+int compose_picture(Worker& worker, uint8_t* pixels, size_t pixel_bytes, const char* base_name, int picture_index, int kind);
 
 // The writers: PIXELS_DIRECT pixels are blue, green, red for BMP and red, green, blue, alpha for PNG;
-// indexed pictures take their colours from workspace.palette; 4-bit data are one continuous nibble
+// indexed pictures take their colours from worker.palette; 4-bit data are one continuous nibble
 // stream, first pixel in the high nibble. Each returns 0 when the whole file was written, otherwise
 // -1 and no partial file is left behind (after a stop the file stays as far as it got).
-int write_bmp(const uint8_t* pixels, size_t pixel_bytes, const char* base_name, int picture_index, int kind);
-int write_png(const uint8_t* pixels, size_t pixel_bytes, const char* base_name, int picture_index, int kind);
+int write_bmp(Worker& worker, const uint8_t* pixels, size_t pixel_bytes, const char* base_name, int picture_index, int kind);
+int write_png(Worker& worker, const uint8_t* pixels, size_t pixel_bytes, const char* base_name, int picture_index, int kind);
 
 // Rows of a 4-bit picture of odd width begin in the middle of a byte of the nibble stream; the files
 // want each row to start on a whole byte. Copies row `row` into destination (row_bytes), spare nibble 0.

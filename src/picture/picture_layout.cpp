@@ -1,9 +1,10 @@
 // How many bytes a picture's pixels take, and the rows of 4-bit pictures.
+#include "common/worker.h"
 #include "common/workspace.h"
 #include "picture/picture.h"
 
-uint64_t picture_bytes(int kind, int bytes_per_direct_pixel) {
-    uint64_t pixels = static_cast<uint64_t>(workspace.picture_width) * static_cast<uint64_t>(workspace.picture_height);
+uint64_t picture_bytes(Worker& worker, int kind, int bytes_per_direct_pixel) {
+    uint64_t pixels = static_cast<uint64_t>(worker.picture_width) * static_cast<uint64_t>(worker.picture_height);
     if (kind == PIXELS_INDEX8)
         return pixels;
     if (kind == PIXELS_INDEX4)

@@ -6,6 +6,7 @@
 #include "common/output_file.h"
 #include "common/platform.h"
 #include "common/skip_report.h"
+#include "common/worker.h"
 #include "common/workspace.h"
 #include "picture/output_path.h"
 #include "picture/picture.h"
@@ -14,7 +15,8 @@ namespace {
 
 // libpng hands its output here. A failed write, or a stop, makes libpng give up at once.
 void picture_stream_write(png_structp png, png_bytep data, size_t length) {
-    if (output_write(data, length) < 0)
+    Worker& worker = *static_cast<Worker*>(png_get_io_ptr(png));
+    if (output_write(worker, data, length) < 0)
         png_error(png, "the PNG file cannot take the data");
 }
 
@@ -24,7 +26,7 @@ void picture_stream_flush(png_structp) {}
 // libpng leaves this procedure by longjmp on an error: its locals are plain values, and those changed
 // after setjmp and used in the recovery branch are volatile. The file is created here, after libpng's
 // structures, and closed by the caller on every path.
-int write_png_body(const char* path, png_bytep* row_table, int kind) {
+int write_png_body(Worker& worker, const char* path, png_bytep* row_table, int kind) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     if (png == nullptr)
         return -1;
@@ -40,14 +42,14 @@ int write_png_body(const char* path, png_bytep* row_table, int kind) {
         png_destroy_write_struct(&png, &info);
         return -1;
     }
-    if (output_create(path) < 0) {
+    if (output_create(worker, path) < 0) {
         png_destroy_write_struct(&png, &info);
         return -1;
     }
-    png_set_write_fn(png, nullptr, picture_stream_write, picture_stream_flush);
+    png_set_write_fn(png, &worker, picture_stream_write, picture_stream_flush);
 
-    const png_uint_32 width = static_cast<png_uint_32>(workspace.picture_width);
-    const png_uint_32 height = static_cast<png_uint_32>(workspace.picture_height);
+    const png_uint_32 width = static_cast<png_uint_32>(worker.picture_width);
+    const png_uint_32 height = static_cast<png_uint_32>(worker.picture_height);
     if (kind == PIXELS_DIRECT) {
         png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
                      PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
@@ -56,7 +58,7 @@ int write_png_body(const char* path, png_bytep* row_table, int kind) {
                      PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
         palette_block = static_cast<png_colorp>(png_malloc(png, 256 * sizeof(png_color)));
         for (int i = 0; i < kind; i++) {
-            const uint8_t* entry = workspace.palette.data() + 4 * i;
+            const uint8_t* entry = worker.palette.data() + 4 * i;
             palette_block[i].red = entry[2];
             palette_block[i].green = entry[1];
             palette_block[i].blue = entry[0];
@@ -74,12 +76,12 @@ int write_png_body(const char* path, png_bytep* row_table, int kind) {
 
 }  // namespace
 
-int write_png(const uint8_t* pixels, size_t pixel_bytes, const char* base_name, int picture_index, int kind) {
+int write_png(Worker& worker, const uint8_t* pixels, size_t pixel_bytes, const char* base_name, int picture_index, int kind) {
     if (kind != PIXELS_INDEX4 && kind != PIXELS_INDEX8)
         kind = PIXELS_DIRECT;
-    const int width = workspace.picture_width;
-    const int height = workspace.picture_height;
-    if (width <= 0 || height <= 0 || picture_bytes(kind, 4) > pixel_bytes)
+    const int width = worker.picture_width;
+    const int height = worker.picture_height;
+    if (width <= 0 || height <= 0 || picture_bytes(worker, kind, 4) > pixel_bytes)
         return -1;
 
     // Rows of a 4-bit picture of odd width begin mid-byte in the nibble stream; libpng wants whole
@@ -93,7 +95,7 @@ int write_png(const uint8_t* pixels, size_t pixel_bytes, const char* base_name, 
     // Scratch memory that cannot be had skips the picture, as composition's does.
     int result = 0;
     if (row_table == nullptr || (rows == nullptr && odd_nibble_rows)) {
-        result = report_skip(picture_index, "not enough memory for a picture of %d × %d pixels", width, height);
+        result = report_skip(worker, picture_index, "not enough memory for a picture of %d × %d pixels", width, height);
     } else {
         for (int r = 0; r < height; r++) {
             if (odd_nibble_rows) {
@@ -104,10 +106,10 @@ int write_png(const uint8_t* pixels, size_t pixel_bytes, const char* base_name, 
             }
         }
         char path[PATH_CAPACITY];
-        result = claim_output_path(base_name, picture_index, ".PNG", path, sizeof path);
+        result = output_claim_path(worker, base_name, picture_index, ".PNG", path, sizeof path);
         if (result == 0)
-            result = write_png_body(path, row_table, kind);
-        if (workspace.output_file != INVALID_FILE && output_close(result < 0) < 0)
+            result = write_png_body(worker, path, row_table, kind);
+        if (worker.output_file != INVALID_FILE && output_close(worker, result < 0) < 0)
             result = -1;
     }
     platform_free(rows);

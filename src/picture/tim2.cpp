@@ -2,6 +2,7 @@
 #include "common/member_facts.h"
 #include "common/platform.h"
 #include "common/skip_report.h"
+#include "common/worker.h"
 #include "common/workspace.h"
 #include "picture/picture.h"
 
@@ -74,10 +75,10 @@ int tim2_direct_pixel_bytes(int image_type) {
 }
 
 // The picture in hand's size and depth, for a job that describes.
-void tim2_note_picture() {
+void tim2_note_picture(const Worker& worker) {
     if (workspace.member_facts != nullptr)
         workspace.member_facts->pictures.push_back(
-            {workspace.picture_width, workspace.picture_height, workspace.picture_depth});
+            {worker.picture_width, worker.picture_height, worker.picture_depth});
 }
 
 bool tim2_header_inside(const uint8_t* /*data*/, size_t size, size_t header) {
@@ -86,17 +87,17 @@ bool tim2_header_inside(const uint8_t* /*data*/, size_t size, size_t header) {
 
 // Picture j and every one after it are lost when its header lies past the file's end: there is no
 // telling where they are. Named once.
-int tim2_skip_rest(int picture_index, int j, int count) {
+int tim2_skip_rest(Worker& worker, int picture_index, int j, int count) {
     const int index = picture_index < 0 ? -1 : picture_index + j;
     if (count - j > 1)
-        return report_skip(index, "picture header lies past the end of the file, and so do the %d after it",
+        return report_skip(worker, index, "picture header lies past the end of the file, and so do the %d after it",
                            count - j - 1);
-    return report_skip(index, "picture header lies past the end of the file");
+    return report_skip(worker, index, "picture header lies past the end of the file");
 }
 
 // One picture whose header lies at header: checked against the file, decoded and handed to
 // composition. 0 when written or skipped (and named); -1 when its file could not be written.
-int tim2_read_picture(uint8_t* data, size_t size, size_t header, uint8_t* pixel_buffer, size_t capacity,
+int tim2_read_picture(Worker& worker, uint8_t* data, size_t size, size_t header, uint8_t* pixel_buffer, size_t capacity,
                       const char* base_name, int picture_index) {
     const uint8_t* fields = data + header;
     uint32_t total = read_u24_le(fields + TIM2_TOTAL_SIZE);
@@ -104,15 +105,15 @@ int tim2_read_picture(uint8_t* data, size_t size, size_t header, uint8_t* pixel_
     uint32_t image_size = read_u24_le(fields + TIM2_IMAGE_SIZE);
     int clut_type = fields[TIM2_CLUT_TYPE];
     int image_type = fields[TIM2_IMAGE_TYPE];
-    workspace.picture_width = read_u16_le(fields + TIM2_WIDTH);
-    workspace.picture_height = read_u16_le(fields + TIM2_HEIGHT);
-    workspace.picture_depth =
+    worker.picture_width = read_u16_le(fields + TIM2_WIDTH);
+    worker.picture_height = read_u16_le(fields + TIM2_HEIGHT);
+    worker.picture_depth =
         clut_size != 0 ? (image_type == TIM2_TYPE_INDEX4 ? 4 : 8) : 8 * tim2_direct_pixel_bytes(image_type);
-    const int width = workspace.picture_width;
-    const int height = workspace.picture_height;
-    tim2_note_picture();
+    const int width = worker.picture_width;
+    const int height = worker.picture_height;
+    tim2_note_picture(worker);
     if (width == 0 || height == 0)
-        return report_skip(picture_index, "picture of %d × %d pixels has none", width, height);
+        return report_skip(worker, picture_index, "picture of %d × %d pixels has none", width, height);
     uint64_t pixels = static_cast<uint64_t>(width) * height;
 
     if (clut_size == 0) {
@@ -120,16 +121,16 @@ int tim2_read_picture(uint8_t* data, size_t size, size_t header, uint8_t* pixel_
         // to memory of its own for a picture larger than that.
         uint64_t stored = pixels * tim2_direct_pixel_bytes(image_type);
         if (TIM2_DIRECT_PIXELS > size - header || stored > size - header - TIM2_DIRECT_PIXELS)
-            return report_skip(picture_index, "picture of %d × %d pixels does not fit its data", width, height);
+            return report_skip(worker, picture_index, "picture of %d × %d pixels does not fit its data", width, height);
         uint8_t* own = nullptr;
         if (4 * pixels > capacity) {
             own = static_cast<uint8_t*>(platform_alloc(static_cast<size_t>(4 * pixels)));
             if (own == nullptr)
-                return report_skip(picture_index, "not enough memory for a picture of %d × %d pixels", width, height);
+                return report_skip(worker, picture_index, "not enough memory for a picture of %d × %d pixels", width, height);
         }
         uint8_t* rgba = own != nullptr ? own : pixel_buffer;
         tim2_convert_direct(fields + TIM2_DIRECT_PIXELS, pixels, image_type, rgba);
-        int result = compose_picture(rgba, static_cast<size_t>(4 * pixels), base_name, picture_index, PIXELS_DIRECT);
+        int result = compose_picture(worker, rgba, static_cast<size_t>(4 * pixels), base_name, picture_index, PIXELS_DIRECT);
         platform_free(own);
         return result;
     }
@@ -138,22 +139,22 @@ int tim2_read_picture(uint8_t* data, size_t size, size_t header, uint8_t* pixel_
     int kind = image_type == TIM2_TYPE_INDEX4 ? PIXELS_INDEX4 : PIXELS_INDEX8;
     uint64_t end = static_cast<uint64_t>(header) + total;
     if (static_cast<uint64_t>(clut_size) + image_size > end)
-        return report_skip(picture_index, "colour table and index data are larger than the picture");
+        return report_skip(worker, picture_index, "colour table and index data are larger than the picture");
     uint64_t table = end - clut_size;
     uint64_t index = table - image_size;
-    uint64_t index_bytes = picture_bytes(kind, 4);
+    uint64_t index_bytes = picture_bytes(worker, kind, 4);
     if (table > size)
-        return report_skip(picture_index, "colour table lies past the end of the file");
+        return report_skip(worker, picture_index, "colour table lies past the end of the file");
     if (index_bytes > size - index)
-        return report_skip(picture_index, "picture of %d × %d pixels does not fit its data", width, height);
+        return report_skip(worker, picture_index, "picture of %d × %d pixels does not fit its data", width, height);
     int clut_format = clut_type << 8 | (kind == PIXELS_INDEX4 ? 4 : image_type);
-    const int decoded = decode_clut(data + table, static_cast<size_t>(size - table), workspace.palette, clut_format);
+    const int decoded = decode_clut(data + table, static_cast<size_t>(size - table), worker.palette, clut_format);
     if (decoded < 0)
-        return report_skip(picture_index, "colour table cut short");
+        return report_skip(worker, picture_index, "colour table cut short");
     // Colours the table cannot give would be another picture's.
     if (decoded == CLUT_NOT_DECODED)
-        return report_skip(picture_index, "colour table of type 0x%02X cannot be decoded", clut_type);
-    return compose_picture(data + index, static_cast<size_t>(size - index), base_name, picture_index, kind);
+        return report_skip(worker, picture_index, "colour table of type 0x%02X cannot be decoded", clut_type);
+    return compose_picture(worker, data + index, static_cast<size_t>(size - index), base_name, picture_index, kind);
 }
 
 }  // namespace
@@ -165,10 +166,10 @@ int tim2_picture_count(const uint8_t* data, size_t size) {
     return data[TIM2_COUNT] | (size > TIM2_COUNT + 1 ? data[TIM2_COUNT + 1] << 8 : 0);
 }
 
-int read_tim2(uint8_t* data, size_t size, uint8_t* pixel_buffer, size_t capacity, const char* base_name,
+int read_tim2(Worker& worker, uint8_t* data, size_t size, uint8_t* pixel_buffer, size_t capacity, const char* base_name,
               int picture_index) {
     if (size <= TIM2_COUNT)
-        return report_skip(-1, "too short for a TIM2 header (%zu bytes)", size);
+        return report_skip(worker, -1, "too short for a TIM2 header (%zu bytes)", size);
     int count = tim2_picture_count(data, size);
     size_t header = TIM2_FIRST_PICTURE;
     for (int j = 0; j < count; j++) {
@@ -176,16 +177,16 @@ int read_tim2(uint8_t* data, size_t size, uint8_t* pixel_buffer, size_t capacity
         if (workspace.stop_requested)
             return -1;
         if (!tim2_header_inside(data, size, header))
-            return tim2_skip_rest(picture_index, j, count);
+            return tim2_skip_rest(worker, picture_index, j, count);
         uint32_t total = read_u24_le(data + header + TIM2_TOTAL_SIZE);
         if (total == 0) {
             header += TIM2_ZERO_SIZE_STEP;
             if (!tim2_header_inside(data, size, header))
-                return tim2_skip_rest(picture_index, j, count);
+                return tim2_skip_rest(worker, picture_index, j, count);
             total = read_u24_le(data + header + TIM2_TOTAL_SIZE);
         }
         // A picture that cannot be taken is skipped; the next one is found by its total size.
-        if (tim2_read_picture(data, size, header, pixel_buffer, capacity, base_name, picture_index + j) < 0)
+        if (tim2_read_picture(worker, data, size, header, pixel_buffer, capacity, base_name, picture_index + j) < 0)
             return -1;
         header += total;
     }

@@ -3,6 +3,7 @@
 
 #include "common/output_file.h"
 #include "common/platform.h"
+#include "common/worker.h"
 #include "common/workspace.h"
 #include "disc/disc.h"
 #include "resource.h"
@@ -79,10 +80,10 @@ void start_job(HWND window, const wchar_t* path) {
 }
 
 DWORD WINAPI job_thread(void* /*main_window*/) {
-    int result = run_conversion_job(workspace.member_buffer, workspace.work_buffer, workspace.directory_buffer);
+    int result = run_conversion_job(main_worker.member_buffer, main_worker.work_buffer, workspace.directory_buffer);
     if (workspace.stop_requested) {
         // Stopped: whatever a writer had open is closed as far as written; nothing more is said.
-        output_abandon();
+        output_abandon(main_worker);
         return JOB_STOPPED;
     }
     platform_send_message(workspace.progress_dialog, MSG_JOB_FINISHED, 0);

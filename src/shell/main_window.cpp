@@ -3,6 +3,7 @@
 
 #include "common/output_file.h"
 #include "common/platform.h"
+#include "common/worker.h"
 #include "common/workspace.h"
 #include "resource.h"
 
@@ -82,7 +83,7 @@ void on_destroy(HWND /*window*/) {
     // are released after the message loop.
     stop_job();
     wait_for_worker(true);
-    output_abandon();
+    output_abandon(main_worker);
     if (workspace.source_file != INVALID_FILE) {
         platform_close_file(workspace.source_file);
         workspace.source_file = INVALID_FILE;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <numbers>
 
+#include "common/worker.h"
 #include "common/workspace.h"
 #include "sound/sound.h"
 
@@ -188,7 +189,7 @@ int decode_adx(const uint8_t* data, size_t data_bytes, uint8_t* pcm, size_t pcm_
                                ADX_WEIGHT2);
 }
 
-int convert_sound_stream(const uint8_t* stream, uint8_t* pcm_buffer, uint32_t size, const char* base_name) {
+int convert_sound_stream(Worker& worker, const uint8_t* stream, uint8_t* pcm_buffer, uint32_t size, const char* base_name) {
     if (size < STREAM_AHX_HEADER_BYTES || stream[0] != 0x80)
         return 0;
     const uint32_t text_offset = read_u16_be(stream + STREAM_TEXT_OFFSET);
@@ -204,13 +205,13 @@ int convert_sound_stream(const uint8_t* stream, uint8_t* pcm_buffer, uint32_t si
 
     // The AHX decoder makes one channel whatever the header says, and the file says so too.
     if (has_ahx_mark(stream, size))
-        return ahx_write_wav(data, data_bytes, pcm_buffer, rate, base_name);
+        return ahx_write_wav(worker, data, data_bytes, pcm_buffer, rate, base_name);
     if (size < STREAM_ADX_HEADER_BYTES)
         return 0;  // an ADX stream's total sample count lies past the member
     const int channel_count = stream[STREAM_CHANNELS];
     const int32_t total_samples = static_cast<int32_t>(read_u32_be(stream + STREAM_TOTAL_SAMPLES));
     const AdxWeights weights =
         adx_prediction_weights(static_cast<uint32_t>(rate), adx_highpass(stream, text_offset + 4));
-    return adx_write_wav(data, data_bytes, pcm_buffer, total_samples, channel_count, weights.weight1, weights.weight2,
+    return adx_write_wav(worker, data, data_bytes, pcm_buffer, total_samples, channel_count, weights.weight1, weights.weight2,
                          rate, base_name, adx_loop_points(stream, size));
 }

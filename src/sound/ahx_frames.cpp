@@ -2,12 +2,12 @@
 #include <cmath>
 #include <cstring>
 
+#include "common/worker.h"
 #include "sound/ahx_tables.h"
 #include "sound/sound.h"
 
 float ahx_class_factors[AHX_CLASSES];
 float ahx_scale_factors[64];
-float ahx_samples[AHX_ROWS][64];
 
 namespace {
 
@@ -24,10 +24,12 @@ constexpr int AHX_PARTS = 3;
 constexpr int AHX_GRANULES = 4;
 constexpr int AHX_SCFSI_NONE = 4;
 
-// Per-frame state, rewritten by every frame before it is read.
-float ahx_subband_factors[AHX_SUBBANDS];
-int ahx_scfsi[AHX_SUBBANDS];
-float ahx_part_factors[AHX_PARTS][64];
+// One frame's scratch, rewritten by every frame before it is read.
+struct AhxFrameScratch {
+    float ahx_subband_factors[AHX_SUBBANDS];
+    int ahx_scfsi[AHX_SUBBANDS];
+    float ahx_part_factors[AHX_PARTS][64];
+};
 
 // One entry of a frame's class list: a subband alone, or a pair that shares its codes.
 struct AhxClassEntry {
@@ -55,7 +57,7 @@ void ahx_read_header(uint32_t word, AhxFrameHeader& header) {
 }
 
 // The allocation codes: the class list and each subband's plain class. Returns the entries written.
-int ahx_read_allocation(BitReader& reader, int mode_index, AhxClassEntry* entries, int* plain_class) {
+int ahx_read_allocation(AhxFrameScratch& frame, BitReader& reader, int mode_index, AhxClassEntry* entries, int* plain_class) {
     int countdown = AHX_JOINT_BOUND[mode_index];
     int i = 0;
     int count = 0;
@@ -63,7 +65,7 @@ int ahx_read_allocation(BitReader& reader, int mode_index, AhxClassEntry* entrie
         for (int n = 0; n < AHX_GROUP_SIZE[g];) {
             int code = static_cast<int>(bit_reader_read(reader, AHX_GROUP_BITS[g]));
             int klass = AHX_GROUP_CLASSES[g][code];
-            ahx_subband_factors[i] = ahx_class_factors[klass];
+            frame.ahx_subband_factors[i] = ahx_class_factors[klass];
             countdown--;
             if (countdown >= 0) {
                 plain_class[i] = klass;
@@ -72,7 +74,7 @@ int ahx_read_allocation(BitReader& reader, int mode_index, AhxClassEntry* entrie
                 n += 1;
             } else {
                 // A pair past the last group's end reaches subband 31 at most.
-                ahx_subband_factors[i + 1] = ahx_class_factors[klass];
+                frame.ahx_subband_factors[i + 1] = ahx_class_factors[klass];
                 plain_class[i] = klass;
                 plain_class[i + 1] = klass;
                 entries[count++] = {i, klass, true};
@@ -84,14 +86,14 @@ int ahx_read_allocation(BitReader& reader, int mode_index, AhxClassEntry* entrie
     return count;
 }
 
-void ahx_read_scale_factors(BitReader& reader, const int* plain_class) {
+void ahx_read_scale_factors(AhxFrameScratch& frame, BitReader& reader, const int* plain_class) {
     for (int j = 0; j < AHX_ALLOCATED_SUBBANDS; j++)
-        ahx_scfsi[j] = plain_class[j] != 0 ? static_cast<int>(bit_reader_read(reader, 2)) : AHX_SCFSI_NONE;
+        frame.ahx_scfsi[j] = plain_class[j] != 0 ? static_cast<int>(bit_reader_read(reader, 2)) : AHX_SCFSI_NONE;
     for (int j = 0; j < AHX_ALLOCATED_SUBBANDS; j++) {
-        const double factor = ahx_subband_factors[j];
+        const double factor = frame.ahx_subband_factors[j];
         auto f = [&](uint32_t index) { return static_cast<float>(ahx_scale_factors[index] * factor); };
         float parts[AHX_PARTS] = {0.0f, 0.0f, 0.0f};
-        switch (ahx_scfsi[j]) {
+        switch (frame.ahx_scfsi[j]) {
         case 0: {
             parts[0] = f(bit_reader_read(reader, 6));
             parts[1] = f(bit_reader_read(reader, 6));
@@ -115,11 +117,11 @@ void ahx_read_scale_factors(BitReader& reader, const int* plain_class) {
             break;
         }
         for (int p = 0; p < AHX_PARTS; p++)
-            ahx_part_factors[p][j] = parts[p];
+            frame.ahx_part_factors[p][j] = parts[p];
     }
     // A pair that runs past subband 29 has no scale factors of this frame: it is silent.
     for (int p = 0; p < AHX_PARTS; p++)
-        ahx_part_factors[p][30] = ahx_part_factors[p][31] = 0.0f;
+        frame.ahx_part_factors[p][30] = frame.ahx_part_factors[p][31] = 0.0f;
 }
 
 // Three sample values of one entry, earliest first.
@@ -160,21 +162,21 @@ inline float ahx_dequantise(int value, float factor) {
     return static_cast<float>(value) * factor;
 }
 
-void ahx_read_samples(BitReader& reader, const AhxClassEntry* entries, int count) {
+void ahx_read_samples(Worker& worker, const AhxFrameScratch& frame, BitReader& reader, const AhxClassEntry* entries, int count) {
     for (int p = 0; p < AHX_PARTS; p++) {
         for (int g = 0; g < AHX_GRANULES; g++) {
-            float* rows[3] = {ahx_samples[12 * p + 3 * g], ahx_samples[12 * p + 3 * g + 1],
-                              ahx_samples[12 * p + 3 * g + 2]};
+            float* rows[3] = {worker.ahx_samples[12 * p + 3 * g], worker.ahx_samples[12 * p + 3 * g + 1],
+                              worker.ahx_samples[12 * p + 3 * g + 2]};
             for (int e = 0; e < count; e++) {
                 const AhxClassEntry& entry = entries[e];
                 int values[3];
                 ahx_read_values(reader, entry.klass, values);
                 const int i = entry.subband;
                 for (int k = 0; k < 3; k++)
-                    rows[k][i] = ahx_dequantise(values[k], ahx_part_factors[p][i]);
+                    rows[k][i] = ahx_dequantise(values[k], frame.ahx_part_factors[p][i]);
                 if (entry.pair) {
                     for (int k = 0; k < 3; k++)
-                        rows[k][i + 1] = ahx_dequantise(values[k], ahx_part_factors[p][i + 1]);
+                        rows[k][i + 1] = ahx_dequantise(values[k], frame.ahx_part_factors[p][i + 1]);
                 }
             }
         }
@@ -200,18 +202,18 @@ void init_ahx_tables() {
     ahx_tables_ready = true;
 }
 
-int decode_ahx(BitReader& reader, AhxFrameHeader& header, uint8_t* pcm, size_t pcm_bytes) {
+int decode_ahx(Worker& worker, BitReader& reader, AhxFrameHeader& header, uint8_t* pcm, size_t pcm_bytes) {
     AhxProgress progress;
-    return decode_ahx_piece(reader, progress, header, pcm, pcm_bytes);
+    return decode_ahx_piece(worker, reader, progress, header, pcm, pcm_bytes);
 }
 
-int decode_ahx_piece(BitReader& reader, AhxProgress& progress, AhxFrameHeader& header, uint8_t* pcm,
+int decode_ahx_piece(Worker& worker, BitReader& reader, AhxProgress& progress, AhxFrameHeader& header, uint8_t* pcm,
                      size_t pcm_bytes) {
     if (!ahx_tables_ready)
         init_ahx_tables();
     if (!progress.started) {
         progress.started = true;
-        memset(ahx_history, 0, sizeof ahx_history);
+        memset(worker.ahx_history, 0, sizeof worker.ahx_history);
         progress.position = 0;
         progress.word = bit_reader_read(reader, 32);
         progress.ended = !ahx_sync(progress.word) || bit_reader_exhausted(reader);
@@ -224,6 +226,7 @@ int decode_ahx_piece(BitReader& reader, AhxProgress& progress, AhxFrameHeader& h
     uint8_t* out = pcm;
     size_t room = pcm_bytes;
 
+    AhxFrameScratch frame;
     AhxClassEntry entries[AHX_SUBBANDS];
     int plain_class[AHX_SUBBANDS] = {};
     constexpr size_t frame_bytes = 2 * AHX_FRAME_SAMPLES;
@@ -232,9 +235,9 @@ int decode_ahx_piece(BitReader& reader, AhxProgress& progress, AhxFrameHeader& h
         ahx_read_header(word, header);
         if (header.crc_present)
             bit_reader_read(reader, 16);
-        int count = ahx_read_allocation(reader, header.mode_index, entries, plain_class);
-        ahx_read_scale_factors(reader, plain_class);
-        ahx_read_samples(reader, entries, count);
+        int count = ahx_read_allocation(frame, reader, header.mode_index, entries, plain_class);
+        ahx_read_scale_factors(frame, reader, plain_class);
+        ahx_read_samples(worker, frame, reader, entries, count);
         ahx_align_to_byte(reader);
         // A frame cut short by the end of the stream's bytes is not heard; the frames before it are.
         if (bit_reader_exhausted(reader)) {
@@ -243,8 +246,8 @@ int decode_ahx_piece(BitReader& reader, AhxProgress& progress, AhxFrameHeader& h
         }
 
         for (int r = 0; r < AHX_ROWS; r++) {
-            ahx_dct32(ahx_samples[r], position);
-            ahx_window_pcm(ahx_history, position, out + 64 * r);
+            ahx_dct32(worker.ahx_samples[r], worker.ahx_history, position);
+            ahx_window_pcm(worker.ahx_history, position, out + 64 * r);
             position = (position - 32) & (AHX_HISTORY_SIZE - 1);
         }
         samples += AHX_FRAME_SAMPLES;

@@ -24,7 +24,6 @@ namespace {
 // The same factors widened to double (exactly), as the transform multiplies them.
 double ahx_dct_factors_wide[AHX_DCT_FACTOR_COUNT];
 }  // namespace
-alignas(32) double ahx_history[2 * AHX_HISTORY_SIZE];
 
 // The standard's synthesis window with its sign turned over, in the order the windowing reads it:
 // 16n + 2t holds -D[64t + n] and 16n + 2t + 1 holds -D[64t + n + 32] (n 0 to 15, t 0 to 7), 256 + t
@@ -366,7 +365,7 @@ void ahx_recombine_stage(int count, int size, const float* src, float* dst) {
 
 // The stages with their sizes fixed, so each loop is laid out whole; the same arithmetic as the
 // stage procedures above.
-void ahx_dct32(const float* row, int position) {
+void ahx_dct32(const float* row, double* history, int position) {
     // One quad past the 32 values: the recombination of four at a time reads a place beyond them.
     float a[36];
     float b[36];
@@ -380,8 +379,8 @@ void ahx_dct32(const float* row, int position) {
     ahx_recombine<8, 4>(a, b);
     ahx_recombine<4, 8>(b, a);
     ahx_recombine<2, 16>(a, b);
-    double* kept = ahx_history + position;
-    double* mirror = ahx_history + AHX_HISTORY_SIZE + position;
+    double* kept = history + position;
+    double* mirror = history + AHX_HISTORY_SIZE + position;
 #if defined(__SSE2__)
     ahx_recombine<1, 32>(b, a);
     for (int i = 0; i < 32; i += 2) {

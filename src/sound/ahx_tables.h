@@ -57,15 +57,10 @@ extern float ahx_class_factors[AHX_CLASSES];
 extern float ahx_scale_factors[64];
 extern float ahx_dct_factors[AHX_DCT_FACTOR_COUNT];
 
-// One frame's dequantised subband samples: row r is sample time r, column i subband i; the
-// synthesis reads columns 0 to 31 of each row.
-extern float ahx_samples[AHX_ROWS][64];
-
-// The synthesis: 32 transform outputs per row in a ring of 512, windowed into 32 samples. The
-// outputs are single-precision values, held widened to double (exactly) so that the window reads
-// them without converting each one sixteen times. Places 512 to 1,023 mirror 0 to 511, so a run
-// of the window never wraps.
-extern double ahx_history[2 * AHX_HISTORY_SIZE];
+// The synthesis: 32 transform outputs per row in a ring of 512 (a worker's ahx_history), windowed
+// into 32 samples. The outputs are single-precision values, held widened to double (exactly) so that
+// the window reads them without converting each one sixteen times. Places 512 to 1,023 mirror 0 to
+// 511, so a run of the window never wraps.
 extern const std::array<float, AHX_WINDOW_SIZE> ahx_window;
 
 // Fills ahx_dct_factors.
@@ -74,8 +69,8 @@ void ahx_init_dct_factors();
 void ahx_butterfly_stage(int count, int size, const float* src, float* dst, const float* factors);
 // One recombination stage over count blocks of size floats.
 void ahx_recombine_stage(int count, int size, const float* src, float* dst);
-// The 32-point transform of a row into ahx_history[position] to [position + 31].
-void ahx_dct32(const float* row, int position);
+// The 32-point transform of a row into history[position] to [position + 31], and its mirror.
+void ahx_dct32(const float* row, double* history, int position);
 // 32 signed 16-bit samples, little-endian, from the history just written at position. The
 // windowing has one form per instruction set, all the same to the bit: the baseline (SSE2 on
 // x86-64) and AVX2, which is taken at start-up when the processor has it.

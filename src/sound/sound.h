@@ -6,11 +6,13 @@
 
 #include "common/bit_reader.h"
 
+struct Worker;
+
 // Recognises the size bytes at stream as an ADX or AHX stream by its shared header and "(c)CRI"
 // text, decodes it into pcm_buffer (which holds WORK_BUFFER_BYTES) and writes base_name.WAV.
 // Returns 0 when the bytes are not a stream (nothing is written) or when the file was written
 // whole; -1 when the file cannot be created or written.
-int convert_sound_stream(const uint8_t* stream, uint8_t* pcm_buffer, uint32_t size, const char* base_name);
+int convert_sound_stream(Worker& worker, const uint8_t* stream, uint8_t* pcm_buffer, uint32_t size, const char* base_name);
 
 // ADX: 18-byte frames of a 2-byte scale and 32 four-bit samples; one channel frame after frame,
 // any other channel count as a left and a right frame in turn. Decodes whole frames from the
@@ -72,10 +74,10 @@ WavLoop wav_loop_within(const AdxLoop& loop, uint64_t samples);
 // skipped (named); -1 when the file cannot be created or written. With workspace.write_loops the
 // ADX loop goes into the file. A job that describes decodes only what it needs to count the samples,
 // and notes the stream's facts and the file's name.
-int adx_write_wav(const uint8_t* data, size_t data_bytes, uint8_t* pcm_buffer, int32_t total_samples,
+int adx_write_wav(Worker& worker, const uint8_t* data, size_t data_bytes, uint8_t* pcm_buffer, int32_t total_samples,
                   int channel_count, int weight1, int weight2, int rate, const char* base_name,
                   const AdxLoop& loop);
-int ahx_write_wav(const uint8_t* data, size_t data_bytes, uint8_t* pcm_buffer, int rate, const char* base_name);
+int ahx_write_wav(Worker& worker, const uint8_t* data, size_t data_bytes, uint8_t* pcm_buffer, int rate, const char* base_name);
 
 // The header of one AHX frame, as read from its first 32 bits.
 struct AhxFrameHeader {
@@ -99,7 +101,7 @@ void init_ahx_tables();
 // from pcm on. Ends at the first frame position that fails the sync test, at a frame that runs past
 // the reader's bytes, or where the pcm_bytes of room would overflow; the frames before count.
 // Returns the samples written; header holds the last frame's fields.
-int decode_ahx(BitReader& reader, AhxFrameHeader& header, uint8_t* pcm, size_t pcm_bytes);
+int decode_ahx(Worker& worker, BitReader& reader, AhxFrameHeader& header, uint8_t* pcm, size_t pcm_bytes);
 
 // Where the decoding of a stream stands between pieces.
 struct AhxProgress {
@@ -111,19 +113,19 @@ struct AhxProgress {
 // decode_ahx in pieces: goes on from progress, fills at most pcm_bytes with whole frames and stops
 // where the room ends (progress.ended stays false) or the stream does (it becomes true). The pieces
 // of a stream together are the samples decode_ahx gives with room for all of them.
-int decode_ahx_piece(BitReader& reader, AhxProgress& progress, AhxFrameHeader& header, uint8_t* pcm,
+int decode_ahx_piece(Worker& worker, BitReader& reader, AhxProgress& progress, AhxFrameHeader& header, uint8_t* pcm,
                      size_t pcm_bytes);
 
 // Writes the bytes of pcm behind a 44-byte RIFF WAVE header as base_name (index, see
 // make_output_path) + ".WAV", and a smpl chunk after them when there is a loop. Returns 0 when the
 // file was written whole; -1 when it cannot be created or a write fails, and then no partial file is left.
-int write_wav(const uint8_t* pcm, uint32_t bytes, const char* base_name, int index, int rate, int channels,
+int write_wav(Worker& worker, const uint8_t* pcm, uint32_t bytes, const char* base_name, int index, int rate, int channels,
               const WavLoop& loop = {});
 
 // The same in pieces: wav_begin makes the file with the header for bytes of PCM, wav_append writes
 // the PCM as it comes, wav_end closes it (failed: the caller's failure; the file is removed). Each
 // returns 0, or -1 when the file cannot be created or written.
 // A loop is given to both wav_begin (the RIFF size) and wav_end (the smpl chunk).
-int wav_begin(uint32_t bytes, const char* base_name, int index, int rate, int channels, const WavLoop& loop = {});
-int wav_append(const uint8_t* pcm, size_t bytes);
-int wav_end(bool failed, const WavLoop& loop = {}, int rate = 0);
+int wav_begin(Worker& worker, uint32_t bytes, const char* base_name, int index, int rate, int channels, const WavLoop& loop = {});
+int wav_append(Worker& worker, const uint8_t* pcm, size_t bytes);
+int wav_end(Worker& worker, bool failed, const WavLoop& loop = {}, int rate = 0);

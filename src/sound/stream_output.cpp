@@ -5,6 +5,7 @@
 
 #include "common/member_facts.h"
 #include "common/skip_report.h"
+#include "common/worker.h"
 #include "common/workspace.h"
 #include "picture/output_path.h"
 #include "sound/sound.h"
@@ -16,24 +17,24 @@ constexpr uint64_t ADX_FRAME_SAMPLES = 32;
 // The most PCM bytes that a WAV file's 32-bit sizes can describe.
 constexpr uint64_t WAV_PCM_LIMIT = UINT32_MAX - 36;
 
-int skip_too_long(uint64_t pcm_bytes) {
-    return report_skip(-1, "%" PRIu64 " bytes of samples are more than a WAV file can hold", pcm_bytes);
+int skip_too_long(Worker& worker, uint64_t pcm_bytes) {
+    return report_skip(worker, -1, "%" PRIu64 " bytes of samples are more than a WAV file can hold", pcm_bytes);
 }
 
 // A job that describes: the stream's facts, and the name its file would take unless it is too long.
-int describe_stream(const SoundFacts& sound, uint64_t pcm_bytes, const char* base_name) {
+int describe_stream(Worker& worker, const SoundFacts& sound, uint64_t pcm_bytes, const char* base_name) {
     MemberFacts& facts = *workspace.member_facts;
     facts.kind = sound.format;
     facts.sound = sound;
     if (pcm_bytes > WAV_PCM_LIMIT)
-        return skip_too_long(pcm_bytes);
+        return skip_too_long(worker, pcm_bytes);
     char path[PATH_CAPACITY];
     return claim_output_path(base_name, -1, ".WAV", path, sizeof path);
 }
 
 }  // namespace
 
-int adx_write_wav(const uint8_t* data, size_t data_bytes, uint8_t* pcm_buffer, int32_t total_samples,
+int adx_write_wav(Worker& worker, const uint8_t* data, size_t data_bytes, uint8_t* pcm_buffer, int32_t total_samples,
                   int channel_count, int weight1, int weight2, int rate, const char* base_name,
                   const AdxLoop& header_loop) {
     // Any channel count but 1 is decoded as a left and a right channel, and written as two, so the
@@ -48,19 +49,19 @@ int adx_write_wav(const uint8_t* data, size_t data_bytes, uint8_t* pcm_buffer, i
     if (workspace.member_facts != nullptr) {
         const SoundFacts sound = {"ADX", rate, wav_channels, frames * ADX_FRAME_SAMPLES, in_samples.present,
                                   in_samples.start, in_samples.end};
-        return describe_stream(sound, pcm_bytes, base_name);
+        return describe_stream(worker, sound, pcm_bytes, base_name);
     }
     const WavLoop loop = workspace.write_loops ? in_samples : WavLoop{};
     if (pcm_bytes <= WORK_BUFFER_BYTES) {
         const int values = adx_decode_weighted(data, data_bytes, pcm_buffer, WORK_BUFFER_BYTES, total_samples,
                                                channel_count, weight1, weight2);
-        return write_wav(pcm_buffer, 2 * static_cast<uint32_t>(values), base_name, -1, rate, wav_channels, loop) < 0
+        return write_wav(worker, pcm_buffer, 2 * static_cast<uint32_t>(values), base_name, -1, rate, wav_channels, loop) < 0
                    ? -1
                    : 0;
     }
     if (pcm_bytes > WAV_PCM_LIMIT)
-        return skip_too_long(pcm_bytes);
-    if (wav_begin(static_cast<uint32_t>(pcm_bytes), base_name, -1, rate, wav_channels, loop) < 0)
+        return skip_too_long(worker, pcm_bytes);
+    if (wav_begin(worker, static_cast<uint32_t>(pcm_bytes), base_name, -1, rate, wav_channels, loop) < 0)
         return -1;
     AdxHistory history[2];
     const uint64_t piece_bytes = WORK_BUFFER_BYTES / (2 * ADX_FRAME_SAMPLES * channels) * (2 * ADX_FRAME_SAMPLES * channels);
@@ -73,26 +74,26 @@ int adx_write_wav(const uint8_t* data, size_t data_bytes, uint8_t* pcm_buffer, i
                                          weight1, weight2, history);
         if (values <= 0)
             break;
-        result = wav_append(pcm_buffer, 2 * static_cast<size_t>(values));
+        result = wav_append(worker, pcm_buffer, 2 * static_cast<size_t>(values));
         done += static_cast<uint64_t>(values) / (ADX_FRAME_SAMPLES * channels);
     }
     // A file shorter than its header says is no file.
-    return wav_end(result < 0 || done != frames, loop, rate) < 0 ? -1 : 0;
+    return wav_end(worker, result < 0 || done != frames, loop, rate) < 0 ? -1 : 0;
 }
 
-int ahx_write_wav(const uint8_t* data, size_t data_bytes, uint8_t* pcm_buffer, int rate, const char* base_name) {
+int ahx_write_wav(Worker& worker, const uint8_t* data, size_t data_bytes, uint8_t* pcm_buffer, int rate, const char* base_name) {
     BitReader reader;
     bit_reader_init(reader, data, data_bytes);
     AhxProgress progress;
     AhxFrameHeader header;
-    const int first = decode_ahx_piece(reader, progress, header, pcm_buffer, WORK_BUFFER_BYTES);
+    const int first = decode_ahx_piece(worker, reader, progress, header, pcm_buffer, WORK_BUFFER_BYTES);
     if (progress.ended && workspace.member_facts == nullptr)
-        return write_wav(pcm_buffer, 2 * static_cast<uint32_t>(first), base_name, -1, rate, 1) < 0 ? -1 : 0;
+        return write_wav(worker, pcm_buffer, 2 * static_cast<uint32_t>(first), base_name, -1, rate, 1) < 0 ? -1 : 0;
 
     // Longer than the buffer: a first pass counts the samples for the header, a second writes them.
     uint64_t samples = static_cast<uint64_t>(first);
     while (!progress.ended && !workspace.stop_requested) {
-        const int more = decode_ahx_piece(reader, progress, header, pcm_buffer, WORK_BUFFER_BYTES);
+        const int more = decode_ahx_piece(worker, reader, progress, header, pcm_buffer, WORK_BUFFER_BYTES);
         if (more <= 0)
             break;
         samples += static_cast<uint64_t>(more);
@@ -100,22 +101,22 @@ int ahx_write_wav(const uint8_t* data, size_t data_bytes, uint8_t* pcm_buffer, i
     if (workspace.stop_requested)
         return -1;
     if (workspace.member_facts != nullptr)
-        return describe_stream({"AHX", rate, 1, samples}, 2 * samples, base_name);
+        return describe_stream(worker, {"AHX", rate, 1, samples}, 2 * samples, base_name);
     if (2 * samples > WAV_PCM_LIMIT)
-        return skip_too_long(2 * samples);
-    if (wav_begin(static_cast<uint32_t>(2 * samples), base_name, -1, rate, 1) < 0)
+        return skip_too_long(worker, 2 * samples);
+    if (wav_begin(worker, static_cast<uint32_t>(2 * samples), base_name, -1, rate, 1) < 0)
         return -1;
     bit_reader_init(reader, data, data_bytes);
     progress = AhxProgress{};
     int result = 0;
     uint64_t written = 0;
     while (result == 0 && !progress.ended) {
-        const int piece = decode_ahx_piece(reader, progress, header, pcm_buffer, WORK_BUFFER_BYTES);
+        const int piece = decode_ahx_piece(worker, reader, progress, header, pcm_buffer, WORK_BUFFER_BYTES);
         if (piece <= 0)
             break;
-        result = wav_append(pcm_buffer, 2 * static_cast<size_t>(piece));
+        result = wav_append(worker, pcm_buffer, 2 * static_cast<size_t>(piece));
         written += static_cast<uint64_t>(piece);
     }
     // A file shorter than its header says is no file.
-    return wav_end(result < 0 || written != samples) < 0 ? -1 : 0;
+    return wav_end(worker, result < 0 || written != samples) < 0 ? -1 : 0;
 }

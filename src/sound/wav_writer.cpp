@@ -3,6 +3,7 @@
 #include <array>
 
 #include "common/output_file.h"
+#include "common/worker.h"
 #include "common/workspace.h"
 #include "picture/output_path.h"
 #include "sound/sound.h"
@@ -12,7 +13,7 @@ namespace {
 constexpr size_t WAV_HEADER_BYTES = 44;
 
 // The fixed fields in place; the six varying ones are filled before each file.
-std::array<uint8_t, WAV_HEADER_BYTES> wav_header = {
+constexpr std::array<uint8_t, WAV_HEADER_BYTES> WAV_TEMPLATE = {
     'R', 'I', 'F', 'F', 0, 0, 0, 0,  // 0(4): "RIFF"; 4(4): bytes + 36
     'W', 'A', 'V', 'E',              // 8(4): form type
     'f', 'm', 't', ' ', 16, 0, 0, 0, // 12(4): "fmt "; 16(4): format chunk size 16
@@ -38,15 +39,13 @@ void wav_put_u32(std::array<uint8_t, N>& bytes, size_t at, uint32_t value) {
         bytes[at + i] = static_cast<uint8_t>(value >> (8 * i));
 }
 
-void wav_put_u32(size_t at, uint32_t value) {
-    wav_put_u32(wav_header, at, value);
-}
+using WavHeader = std::array<uint8_t, WAV_HEADER_BYTES>;
 
 uint32_t wav_loop_bytes(const WavLoop& loop) {
     return loop.present ? SMPL_CHUNK_BYTES : 0;
 }
 
-int wav_write_loop(const WavLoop& loop, int rate) {
+int wav_write_loop(Worker& worker, const WavLoop& loop, int rate) {
     if (!loop.present)
         return 0;
     std::array<uint8_t, SMPL_CHUNK_BYTES> chunk = {'s', 'm', 'p', 'l'};
@@ -56,55 +55,58 @@ int wav_write_loop(const WavLoop& loop, int rate) {
     wav_put_u32(chunk, SMPL_LOOP_COUNT, 1);
     wav_put_u32(chunk, SMPL_LOOP_START, loop.start);
     wav_put_u32(chunk, SMPL_LOOP_END, loop.end);
-    return output_write(chunk.data(), chunk.size());
+    return output_write(worker, chunk.data(), chunk.size());
 }
 
-void wav_fill_header(uint32_t bytes, int rate, int channels, const WavLoop& loop) {
+// The header of one file, on the writer's stack.
+WavHeader wav_fill_header(uint32_t bytes, int rate, int channels, const WavLoop& loop) {
+    WavHeader wav_header = WAV_TEMPLATE;
     const uint32_t block_align = 2 * static_cast<uint32_t>(channels);
-    wav_put_u32(4, bytes + 36 + wav_loop_bytes(loop));
+    wav_put_u32(wav_header, 4, bytes + 36 + wav_loop_bytes(loop));
     wav_header[22] = static_cast<uint8_t>(channels);
-    wav_put_u32(24, static_cast<uint32_t>(rate));
-    wav_put_u32(28, static_cast<uint32_t>(rate) * block_align);
+    wav_put_u32(wav_header, 24, static_cast<uint32_t>(rate));
+    wav_put_u32(wav_header, 28, static_cast<uint32_t>(rate) * block_align);
     wav_header[32] = static_cast<uint8_t>(block_align);
-    wav_put_u32(40, bytes);
+    wav_put_u32(wav_header, 40, bytes);
+    return wav_header;
 }
 
-int write_wav_body(const uint8_t* pcm, uint32_t bytes, int rate, int channels, const WavLoop& loop) {
-    wav_fill_header(bytes, rate, channels, loop);
-    if (output_write(wav_header.data(), wav_header.size()) < 0 || output_write(pcm, bytes) < 0)
+int write_wav_body(Worker& worker, const uint8_t* pcm, uint32_t bytes, int rate, int channels, const WavLoop& loop) {
+    const WavHeader wav_header = wav_fill_header(bytes, rate, channels, loop);
+    if (output_write(worker, wav_header.data(), wav_header.size()) < 0 || output_write(worker, pcm, bytes) < 0)
         return -1;
-    return wav_write_loop(loop, rate);
+    return wav_write_loop(worker, loop, rate);
 }
 
 }  // namespace
 
-int write_wav(const uint8_t* pcm, uint32_t bytes, const char* base_name, int index, int rate, int channels,
+int write_wav(Worker& worker, const uint8_t* pcm, uint32_t bytes, const char* base_name, int index, int rate, int channels,
               const WavLoop& loop) {
     char path[PATH_CAPACITY];
-    if (claim_output_path(base_name, index, ".WAV", path, sizeof path) < 0 || output_create(path) < 0)
+    if (output_claim_path(worker, base_name, index, ".WAV", path, sizeof path) < 0 || output_create(worker, path) < 0)
         return -1;
-    int result = write_wav_body(pcm, bytes, rate, channels, loop);
-    return output_close(result < 0) < 0 ? -1 : 0;
+    int result = write_wav_body(worker, pcm, bytes, rate, channels, loop);
+    return output_close(worker, result < 0) < 0 ? -1 : 0;
 }
 
-int wav_begin(uint32_t bytes, const char* base_name, int index, int rate, int channels, const WavLoop& loop) {
+int wav_begin(Worker& worker, uint32_t bytes, const char* base_name, int index, int rate, int channels, const WavLoop& loop) {
     char path[PATH_CAPACITY];
-    if (claim_output_path(base_name, index, ".WAV", path, sizeof path) < 0 || output_create(path) < 0)
+    if (output_claim_path(worker, base_name, index, ".WAV", path, sizeof path) < 0 || output_create(worker, path) < 0)
         return -1;
-    wav_fill_header(bytes, rate, channels, loop);
-    if (output_write(wav_header.data(), wav_header.size()) < 0) {
-        output_close(true);
+    const WavHeader wav_header = wav_fill_header(bytes, rate, channels, loop);
+    if (output_write(worker, wav_header.data(), wav_header.size()) < 0) {
+        output_close(worker, true);
         return -1;
     }
     return 0;
 }
 
-int wav_append(const uint8_t* pcm, size_t bytes) {
-    return output_write(pcm, bytes);
+int wav_append(Worker& worker, const uint8_t* pcm, size_t bytes) {
+    return output_write(worker, pcm, bytes);
 }
 
-int wav_end(bool failed, const WavLoop& loop, int rate) {
-    if (!failed && wav_write_loop(loop, rate) < 0)
+int wav_end(Worker& worker, bool failed, const WavLoop& loop, int rate) {
+    if (!failed && wav_write_loop(worker, loop, rate) < 0)
         failed = true;
-    return output_close(failed) < 0 ? -1 : 0;
+    return output_close(worker, failed) < 0 ? -1 : 0;
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/worker.h"
 #include "common/output_file.h"
 #include "common/platform.h"
 #include "common/skip_report.h"
@@ -64,10 +65,10 @@ std::vector<std::string> names_in(const std::string& folder) {
 
 // One whole file through the output side: 0 when it took its name.
 int write_whole(const std::string& path, const std::string& text) {
-    if (output_create(path.c_str()) < 0)
+    if (output_create(main_worker, path.c_str()) < 0)
         return -1;
-    int result = output_write(text.data(), text.size());
-    return output_close(result < 0);
+    int result = output_write(main_worker, text.data(), text.size());
+    return output_close(main_worker, result < 0);
 }
 
 }  // namespace
@@ -101,7 +102,7 @@ TEST(OutputFile, AFailureAnywhereKeepsTheEarlierFile) {
         EXPECT_TRUE(read_text(folder + "A.WAV") == "earlier") << c.what;
         EXPECT_EQ(names_in(folder), std::vector<std::string>{"A.WAV"}) << c.what;
         EXPECT_EQ(workspace.files_written, 0) << c.what;
-        EXPECT_EQ(workspace.output_file, INVALID_FILE) << c.what;
+        EXPECT_EQ(main_worker.output_file, INVALID_FILE) << c.what;
     }
 }
 
@@ -115,9 +116,9 @@ TEST(OutputFile, ATemporaryNameThatFailsIsTriedAgain) {
 
 TEST(OutputFile, TheCallersOwnFailureRemovesTheFile) {
     std::string folder = output_folder("caller");
-    ASSERT_EQ(output_create((folder + "A.PNG").c_str()), 0);
-    output_write("abc", 3);
-    EXPECT_EQ(output_close(true), -1);
+    ASSERT_EQ(output_create(main_worker, (folder + "A.PNG").c_str()), 0);
+    output_write(main_worker, "abc", 3);
+    EXPECT_EQ(output_close(main_worker, true), -1);
     EXPECT_TRUE(names_in(folder).empty());
 }
 
@@ -128,11 +129,11 @@ TEST(OutputFile, AStopKeepsOrRemovesThePartialFile) {
         std::string folder = output_folder("stop");
         write_text(folder + "A.BMP", "earlier");
         output_keep_partial_on_stop(keep);
-        ASSERT_EQ(output_create((folder + "A.BMP").c_str()), 0);
-        ASSERT_EQ(output_write("part", 4), 0);
+        ASSERT_EQ(output_create(main_worker, (folder + "A.BMP").c_str()), 0);
+        ASSERT_EQ(output_write(main_worker, "part", 4), 0);
         workspace.stop_requested = true;
-        EXPECT_EQ(output_write("more", 4), -1);
-        EXPECT_EQ(output_close(true), -1);
+        EXPECT_EQ(output_write(main_worker, "more", 4), -1);
+        EXPECT_EQ(output_close(main_worker, true), -1);
         workspace.stop_requested = false;
         EXPECT_EQ(read_text(folder + "A.BMP"), keep ? "part" : "earlier") << keep;
         EXPECT_EQ(names_in(folder), std::vector<std::string>{"A.BMP"}) << keep;
@@ -140,11 +141,11 @@ TEST(OutputFile, AStopKeepsOrRemovesThePartialFile) {
     }
     // output_abandon, after a stop, does the same with a file left open.
     std::string folder = output_folder("abandon");
-    ASSERT_EQ(output_create((folder + "B.BMP").c_str()), 0);
-    ASSERT_EQ(output_write("part", 4), 0);
-    output_abandon();
+    ASSERT_EQ(output_create(main_worker, (folder + "B.BMP").c_str()), 0);
+    ASSERT_EQ(output_write(main_worker, "part", 4), 0);
+    output_abandon(main_worker);
     EXPECT_EQ(read_text(folder + "B.BMP"), "part");
-    EXPECT_EQ(workspace.output_file, INVALID_FILE);
+    EXPECT_EQ(main_worker.output_file, INVALID_FILE);
 }
 
 #ifndef _WIN32
@@ -216,19 +217,19 @@ TEST(OutputFile, AMemberWritesAtMostItsFileLimit) {
     limits.member_files = 3;
     output_set_limits(limits);
     output_begin_job(1000);
-    snprintf(workspace.member_path, sizeof workspace.member_path, "BIG.PAK");
-    ASSERT_TRUE(output_begin_member(100));
+    snprintf(main_worker.member_path, sizeof main_worker.member_path, "BIG.PAK");
+    ASSERT_TRUE(output_begin_member(main_worker, 100));
     for (int i = 0; i < 3; i++)
         ASSERT_EQ(write_whole(folder + "F" + std::to_string(i) + ".BMP", "f"), 0) << i;
     EXPECT_EQ(write_whole(folder + "F3.BMP", "f"), -1);
-    EXPECT_EQ(output_end_member(-1), 0);
+    EXPECT_EQ(output_end_member(main_worker, -1), 0);
     EXPECT_EQ(skips, std::vector<std::string>{"BIG.PAK|0|the rest, past 3 files: the most one member may give"});
     EXPECT_EQ(workspace.members_skipped, 1);
     EXPECT_EQ(names_in(folder).size(), 3u);
     // The next member starts afresh; a failure that is not a limit stays a failure.
-    ASSERT_TRUE(output_begin_member(100));
+    ASSERT_TRUE(output_begin_member(main_worker, 100));
     EXPECT_EQ(write_whole(folder + "G.BMP", "g"), 0);
-    EXPECT_EQ(output_end_member(-1), -1);
+    EXPECT_EQ(output_end_member(main_worker, -1), -1);
     EXPECT_EQ(workspace.members_skipped, 1);
 }
 
@@ -248,12 +249,12 @@ TEST(OutputFile, AMemberWritesAtMostItsByteLimit) {
         output_set_limits({OUTPUT_LIMITS.member_files, c.factor, c.floor, OUTPUT_LIMITS.job_factor,
                            OUTPUT_LIMITS.job_floor_bytes});
         output_begin_job(1000);
-        ASSERT_TRUE(output_begin_member(c.member_size));
+        ASSERT_TRUE(output_begin_member(main_worker, c.member_size));
         // In two files: the limit counts the member's bytes, not one file's.
         ASSERT_EQ(write_whole(folder + "A.WAV", std::string(c.bytes / 2, 'a')), 0);
         std::string why = std::to_string(c.bytes) + " of " + std::to_string(c.member_size);
         EXPECT_EQ(write_whole(folder + "B.WAV", std::string(c.bytes - c.bytes / 2, 'b')), c.written ? 0 : -1) << why;
-        EXPECT_EQ(output_end_member(c.written ? 0 : -1), 0) << why;
+        EXPECT_EQ(output_end_member(main_worker, c.written ? 0 : -1), 0) << why;
         EXPECT_EQ(workspace.members_skipped, c.written ? 0 : 1) << why;
         EXPECT_EQ(names_in(folder).size(), c.written ? 2u : 1u) << why;
     }
@@ -271,10 +272,10 @@ TEST(OutputFile, AJobWritesAtMostItsByteLimit) {
         output_set_limits({OUTPUT_LIMITS.member_files, OUTPUT_LIMITS.member_factor, OUTPUT_LIMITS.member_floor_bytes,
                            2, 60});  // an image of 50 bytes: 100
         output_begin_job(50);
-        ASSERT_TRUE(output_begin_member(1));
+        ASSERT_TRUE(output_begin_member(main_worker, 1));
         EXPECT_EQ(write_whole(folder + "A.BMP", std::string(bytes, 'a')), bytes == 100 ? 0 : -1);
-        EXPECT_EQ(output_end_member(bytes == 100 ? 0 : -1), 0);
-        EXPECT_FALSE(output_begin_member(1)) << bytes;  // spent either way: 100 of 100, or 101 asked
+        EXPECT_EQ(output_end_member(main_worker, bytes == 100 ? 0 : -1), 0);
+        EXPECT_FALSE(output_begin_member(main_worker, 1)) << bytes;  // spent either way: 100 of 100, or 101 asked
         EXPECT_EQ(workspace.members_skipped, bytes == 100 ? 1 : 2);
     }
     EXPECT_NE(skips.back().find("100 bytes of files in this job: the most an image of 50 bytes may give"),
@@ -282,7 +283,7 @@ TEST(OutputFile, AJobWritesAtMostItsByteLimit) {
         << skips.back();
     // A new job starts afresh.
     output_begin_job(50);
-    EXPECT_TRUE(output_begin_member(1));
+    EXPECT_TRUE(output_begin_member(main_worker, 1));
     output_set_limits(OUTPUT_LIMITS);
 }
 

@@ -4,25 +4,26 @@
 #include <algorithm>
 #include <cstring>
 
+#include "common/worker.h"
 #include "common/platform.h"
 #include "common/workspace.h"
 
 TEST(Workspace, SetUpGivesTheStartValuesAndZeroedBuffers) {
     ASSERT_TRUE(workspace_setup(nullptr));
-    EXPECT_EQ(workspace.picture_width, 640);
-    EXPECT_EQ(workspace.picture_height, 448);
+    EXPECT_EQ(main_worker.picture_width, 640);
+    EXPECT_EQ(main_worker.picture_height, 448);
     EXPECT_EQ(workspace.conversion_mode, MODE_PICTURES);
     EXPECT_EQ(workspace.output_format, FORMAT_BMP);
     EXPECT_EQ(workspace.background_colour.load().red, 255);
     EXPECT_EQ(workspace.background_colour.load().green, 255);
     EXPECT_EQ(workspace.background_colour.load().blue, 255);
-    EXPECT_EQ(workspace.output_file, INVALID_FILE);
+    EXPECT_EQ(main_worker.output_file, INVALID_FILE);
     EXPECT_EQ(workspace.source_file, INVALID_FILE);
     const struct {
         uint8_t* buffer;
         size_t bytes;
-    } buffers[] = {{workspace.screen_buffer, 1015808}, {workspace.screen_info, 2048}, {workspace.work_buffer, 19797248},
-                   {workspace.member_buffer, 5568000}, {workspace.directory_buffer, 825632}};
+    } buffers[] = {{workspace.screen_buffer, 1015808}, {workspace.screen_info, 2048}, {main_worker.work_buffer, 19797248},
+                   {main_worker.member_buffer, 5568000}, {workspace.directory_buffer, 825632}};
     for (const auto& b : buffers) {
         ASSERT_NE(b.buffer, nullptr);
         // The last byte is there and everything is zero.
@@ -33,7 +34,7 @@ TEST(Workspace, SetUpGivesTheStartValuesAndZeroedBuffers) {
     ASSERT_GT(length, 0u);
     EXPECT_TRUE(platform_is_separator(workspace.program_directory[length - 1]));
     workspace_release();
-    EXPECT_EQ(workspace.member_buffer, nullptr);
+    EXPECT_EQ(main_worker.member_buffer, nullptr);
 }
 
 struct PathCase {

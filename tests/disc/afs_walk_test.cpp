@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "common/worker.h"
 #include "common/platform.h"
 #include "common/workspace.h"
 #include "disc/disc.h"
@@ -192,7 +193,7 @@ TEST(AfsWalk, AnEmptyEntryIsNotTakenForTheOneBefore) {
 TEST(AfsWalk, TablesBeyondASmallFileAreNotRead) {
     // The walk on its own, over a file that ends soon after the archive's header: an entry count
     // whose table would run past the end is refused before any entry.
-    if (workspace.member_buffer == nullptr) {
+    if (main_worker.member_buffer == nullptr) {
         ASSERT_TRUE(workspace_setup(nullptr));
     }
     std::string path = image_path("afs-small.bin");
@@ -212,7 +213,7 @@ TEST(AfsWalk, TablesBeyondASmallFileAreNotRead) {
     ASSERT_NE(workspace.source_file, INVALID_FILE);
     received.clear();
     platform_set_message_receiver(receive);
-    int result = walk_afs_archive();
+    int result = walk_afs_archive(main_worker, members_at_once());
     platform_set_message_receiver(nullptr);
     platform_close_file(workspace.source_file);
     workspace.source_file = INVALID_FILE;

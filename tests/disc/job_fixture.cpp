@@ -9,8 +9,10 @@
 
 #include "common/platform.h"
 #include "common/skip_report.h"
+#include "common/worker.h"
 #include "common/workspace.h"
 #include "disc/disc.h"
+#include "disc/parallel_job.h"
 #include "picture/output_path.h"
 
 namespace {
@@ -44,8 +46,9 @@ std::string scratch_folder(const std::string& name) {
     return text + static_cast<char>(std::filesystem::path::preferred_separator);
 }
 
-JobRun run_job_on_image(const std::string& file, int mode, const std::string& output_folder, int stop_after) {
-    if (workspace.member_buffer == nullptr) {
+JobRun run_job_on_image(const std::string& file, int mode, const std::string& output_folder, int stop_after,
+                        int workers) {
+    if (main_worker.member_buffer == nullptr) {
         EXPECT_TRUE(workspace_setup(nullptr));
     }
     std::string folder = output_folder.empty() ? scratch_folder("job-output") : output_folder;
@@ -61,7 +64,9 @@ JobRun run_job_on_image(const std::string& file, int mode, const std::string& ou
     platform_set_message_receiver(record_message);
 
     JobRun run;
-    run.result = run_conversion_job(workspace.member_buffer, workspace.work_buffer, workspace.directory_buffer);
+    run.result = workers == 1 ? run_conversion_job(main_worker.member_buffer, main_worker.work_buffer,
+                                                   workspace.directory_buffer)
+                              : run_parallel_job(workers);
     run.progress = recorded;
     run.members_read = workspace.members_read;
     run.files_written = workspace.files_written;
@@ -111,7 +116,7 @@ std::vector<std::string> files_in(const std::string& folder) {
 }
 
 std::string picture_output(const std::string& name) {
-    if (workspace.member_buffer == nullptr) {
+    if (main_worker.member_buffer == nullptr) {
         EXPECT_TRUE(workspace_setup(nullptr));
     }
     std::string folder = scratch_folder(name);
@@ -122,7 +127,7 @@ std::string picture_output(const std::string& name) {
     output_names_clear();
     recorded_skips.clear();
     set_skip_receiver(record_skip);
-    snprintf(workspace.member_path, sizeof workspace.member_path, "%s", "MEMBER");
+    snprintf(main_worker.member_path, sizeof main_worker.member_path, "%s", "MEMBER");
     return folder;
 }
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <random>
 
+#include "common/worker.h"
 #include "common/bit_reader.h"
 #include "common/platform.h"
 #include "common/workspace.h"
@@ -199,8 +200,8 @@ namespace {
 
 std::vector<std::string> convert_member(const std::vector<uint8_t>& member, int& result) {
     std::string folder = picture_output("ooch-member");
-    memcpy(workspace.member_buffer, member.data(), member.size());
-    result = convert_picture_member(workspace.member_buffer, MEMBER_BUFFER_BYTES, static_cast<uint32_t>(member.size()), "O");
+    memcpy(main_worker.member_buffer, member.data(), member.size());
+    result = convert_picture_member(main_worker, main_worker.member_buffer, MEMBER_BUFFER_BYTES, static_cast<uint32_t>(member.size()), "O");
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(folder))
         names.push_back(entry.path().filename().string());

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "common/worker.h"
 #include "common/platform.h"
 #include "common/workspace.h"
 #include "disc/disc.h"
@@ -28,7 +29,7 @@ std::vector<uint8_t> tim2_of(int pictures) {
 // Walks the pack with BMP output into a fresh folder; the names written, sorted.
 std::vector<std::string> walk(std::vector<uint8_t> pack, int expected_result = 0, size_t capacity = WORK_BUFFER_BYTES) {
     std::string folder = picture_output("pack");
-    EXPECT_EQ(walk_pack(pack.data(), pack.size(), workspace.work_buffer, capacity, "P"), expected_result);
+    EXPECT_EQ(walk_pack(main_worker, pack.data(), pack.size(), main_worker.work_buffer, capacity, "P"), expected_result);
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(folder))
         names.push_back(entry.path().filename().string());
@@ -188,7 +189,7 @@ TEST(Pack, SharedFourBitDataGiveTheSamePictureEachTime) {
     pack.insert(pack.end(), tim2.begin(), tim2.end());
     const std::vector<uint8_t> before = pack;
     std::string folder = picture_output("pack-shared");
-    ASSERT_EQ(walk_pack(pack.data(), pack.size(), workspace.work_buffer, WORK_BUFFER_BYTES, "P"), 0);
+    ASSERT_EQ(walk_pack(main_worker, pack.data(), pack.size(), main_worker.work_buffer, WORK_BUFFER_BYTES, "P"), 0);
     EXPECT_EQ(pack, before);  // the member's bytes stay as read
     const std::vector<uint8_t> first = file_contents(folder + "P000.BMP");
     ASSERT_FALSE(first.empty());
@@ -196,6 +197,6 @@ TEST(Pack, SharedFourBitDataGiveTheSamePictureEachTime) {
     EXPECT_EQ(file_contents(folder + "P001.BMP"), first);
     // Read alone, the file gives the same picture.
     std::string alone = picture_output("pack-shared-alone");
-    ASSERT_EQ(read_tim2(tim2.data(), tim2.size(), workspace.work_buffer, WORK_BUFFER_BYTES, "P", -1), 0);
+    ASSERT_EQ(read_tim2(main_worker, tim2.data(), tim2.size(), main_worker.work_buffer, WORK_BUFFER_BYTES, "P", -1), 0);
     EXPECT_EQ(file_contents(alone + "P.BMP"), first);
 }

@@ -9,6 +9,7 @@
 #include <set>
 #include <thread>
 
+#include "common/worker.h"
 #include "common/workspace.h"
 #include "disc/job_fixture.h"
 #include "picture_builder.h"
@@ -49,7 +50,7 @@ TEST(SettingsDuringAJob, EachPictureTakesOneFormatAndOneWholeColour) {
     image.size_position = 1;
     image.members.push_back({"TEX/CLEAR.TM2", transparent_pictures()});
     std::string out = scratch_folder("settings-during-job");
-    if (workspace.member_buffer == nullptr) {
+    if (main_worker.member_buffer == nullptr) {
         ASSERT_TRUE(workspace_setup(nullptr));
     }
     workspace.output_format = FORMAT_BMP;

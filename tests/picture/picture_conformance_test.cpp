@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "common/worker.h"
 #include "common/workspace.h"
 #include "picture/picture.h"
 #include "picture/picture_fixture.h"
@@ -42,16 +43,16 @@ void picture_header(std::vector<uint8_t>& file, size_t at, uint32_t total, uint3
 }
 
 int read(std::vector<uint8_t>& file, int picture_index) {
-    return read_tim2(file.data(), file.size(), workspace.work_buffer, WORK_BUFFER_BYTES, "H", picture_index);
+    return read_tim2(main_worker, file.data(), file.size(), main_worker.work_buffer, WORK_BUFFER_BYTES, "H", picture_index);
 }
 
 // Palette entry i: blue i, green 3i, red 255 - i, opaque.
 void numbered_palette() {
     for (int i = 0; i < 256; i++) {
-        workspace.palette[4 * i] = static_cast<uint8_t>(i);
-        workspace.palette[4 * i + 1] = static_cast<uint8_t>(3 * i);
-        workspace.palette[4 * i + 2] = static_cast<uint8_t>(255 - i);
-        workspace.palette[4 * i + 3] = 255;
+        main_worker.palette[4 * i] = static_cast<uint8_t>(i);
+        main_worker.palette[4 * i + 1] = static_cast<uint8_t>(3 * i);
+        main_worker.palette[4 * i + 2] = static_cast<uint8_t>(255 - i);
+        main_worker.palette[4 * i + 3] = 255;
     }
 }
 
@@ -120,9 +121,9 @@ TEST(ComposeConformance, WideFourBitPicturesArePreviewedRowByRow) {
     std::vector<uint8_t> data(width * height / 2);
     for (size_t m = 0; m < data.size(); m++)  // first pixel of a pair in the low nibble, as stored
         data[m] = static_cast<uint8_t>(index_of(2 * static_cast<int>(m)) | index_of(2 * static_cast<int>(m) + 1) << 4);
-    workspace.picture_width = width;
-    workspace.picture_height = height;
-    ASSERT_EQ(compose_picture(data.data(), data.size(), "W", -1, PIXELS_INDEX4), 0);
+    main_worker.picture_width = width;
+    main_worker.picture_height = height;
+    ASSERT_EQ(compose_picture(main_worker, data.data(), data.size(), "W", -1, PIXELS_INDEX4), 0);
     for (int y = 0; y < height; y++)
         for (int x = 0; x < SCREEN_WIDTH; x++)
             ASSERT_EQ(screen_pixel(x, y), palette_bgr(index_of(width * y + x))) << x << "," << y;
@@ -143,9 +144,9 @@ TEST(ComposeConformance, LargeEightBitPicturesAreClippedToTheScreen) {
     std::vector<uint8_t> data(width * height);
     for (size_t k = 0; k < data.size(); k++)
         data[k] = static_cast<uint8_t>(index_of(static_cast<int>(k)));
-    workspace.picture_width = width;
-    workspace.picture_height = height;
-    ASSERT_EQ(compose_picture(data.data(), data.size(), "L", -1, PIXELS_INDEX8), 0);
+    main_worker.picture_width = width;
+    main_worker.picture_height = height;
+    ASSERT_EQ(compose_picture(main_worker, data.data(), data.size(), "L", -1, PIXELS_INDEX8), 0);
     for (int y = 0; y < SCREEN_HEIGHT; y++)
         for (int x = 0; x < SCREEN_WIDTH; x++)
             ASSERT_EQ(screen_pixel(x, y), palette_bgr(index_of(width * y + x))) << x << "," << y;

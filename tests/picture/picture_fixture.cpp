@@ -14,6 +14,7 @@
 
 #include "common/platform.h"
 #include "common/skip_report.h"
+#include "common/worker.h"
 #include "picture/output_path.h"
 
 namespace {
@@ -33,7 +34,7 @@ void count_screens(void* /*window*/, unsigned message, uint32_t /*param*/) {
 }  // namespace
 
 std::string picture_setup(const std::string& folder, int mode, int format) {
-    if (workspace.member_buffer == nullptr) {
+    if (main_worker.member_buffer == nullptr) {
         EXPECT_TRUE(workspace_setup(nullptr));
     }
     std::filesystem::path path = std::filesystem::path(VESSARYN_TEST_ROOT) / "picture" / folder;
@@ -182,8 +183,8 @@ bool imagemagick_rgb(const std::string& path, int& width, int& height, std::vect
 }
 
 void set_size(int width, int height) {
-    workspace.picture_width = width;
-    workspace.picture_height = height;
+    main_worker.picture_width = width;
+    main_worker.picture_height = height;
 }
 
 std::vector<uint8_t> counting_bytes(size_t n) {
@@ -199,5 +200,5 @@ std::vector<uint8_t> screen_pixel(int x, int y) {
 }
 
 std::vector<uint8_t> palette_bgr(int i) {
-    return {workspace.palette[4 * i], workspace.palette[4 * i + 1], workspace.palette[4 * i + 2]};
+    return {main_worker.palette[4 * i], main_worker.palette[4 * i + 1], main_worker.palette[4 * i + 2]};
 }

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "common/worker.h"
 #include "common/platform.h"
 #include "common/workspace.h"
 #include "picture/picture.h"
@@ -13,7 +14,7 @@
 namespace {
 
 int read(std::vector<uint8_t> file, int picture_index = 0, size_t capacity = WORK_BUFFER_BYTES) {
-    return read_tim2(file.data(), file.size(), workspace.work_buffer, capacity, "T", picture_index);
+    return read_tim2(main_worker, file.data(), file.size(), main_worker.work_buffer, capacity, "T", picture_index);
 }
 
 // A 6 x 1 picture of 32-bit pixels whose alphas are given, colours told apart by position.
@@ -326,11 +327,11 @@ TEST(Tim2, AZeroWidthOrHeightSkipsThePictureBeforeItsColourTable) {
         Tim2Picture second = make_indexed_picture(4, 4, 5, 0x03, 2, false);
         std::vector<uint8_t> file = build_tim2({second, first, first});
         file[field] = file[field + 1] = 0;
-        workspace.palette.fill(9);
+        main_worker.palette.fill(9);
         EXPECT_EQ(read(file), 0);
         Palette untouched;
         untouched.fill(9);
-        EXPECT_EQ(workspace.palette, untouched);
+        EXPECT_EQ(main_worker.palette, untouched);
         // The pictures after it are found by its total size and written under their own numbers.
         EXPECT_EQ(files_in(folder), (std::vector<std::string>{"T001.PNG", "T002.PNG"}));
         EXPECT_EQ(picture_skips(), std::vector<std::string>{field == H + 20 ? "picture 1: picture of 0 × 4 pixels has none"
@@ -385,7 +386,7 @@ TEST(Tim2, PicturesThatDoNotFitTheirFileAreSkippedAndNamed) {
         file.resize(file.size() - static_cast<size_t>(c.cut));
         // The file alone in a block of its own, so a read past it is seen by the sanitizers.
         std::vector<uint8_t> exact(file);
-        EXPECT_EQ(read_tim2(exact.data(), exact.size(), workspace.work_buffer, WORK_BUFFER_BYTES, "T", -1), 0);
+        EXPECT_EQ(read_tim2(main_worker, exact.data(), exact.size(), main_worker.work_buffer, WORK_BUFFER_BYTES, "T", -1), 0);
         EXPECT_TRUE(files_in(folder).empty());
         EXPECT_EQ(picture_skips(), std::vector<std::string>{c.skip});
     }
@@ -413,6 +414,6 @@ TEST(Tim2, AStopEndsTheWalkBetweenPictures) {
                                             make_direct_picture(4, 2, 3, 2, false),
                                             make_direct_picture(5, 2, 3, 3, false)});
     EXPECT_EQ(read(file), -1);
-    EXPECT_EQ(workspace.picture_width, 3);  // the second picture was not read
+    EXPECT_EQ(main_worker.picture_width, 3);  // the second picture was not read
     workspace.stop_requested = false;
 }

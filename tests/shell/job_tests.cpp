@@ -3,6 +3,7 @@
 
 #include <filesystem>
 
+#include "common/worker.h"
 #include "common/workspace.h"
 #include "picture_builder.h"
 #include "resource.h"
@@ -187,7 +188,7 @@ TEST(Job, ClosingTheWindowStopsTheJobFirst) {
     EXPECT_TRUE(gate.wait_worker_ended());
     EXPECT_EQ(files_in(output), (std::set<std::string>{"PIC0.BMP", "PIC1.BMP"}));
     EXPECT_EQ(workspace.source_file, INVALID_FILE);
-    EXPECT_EQ(workspace.output_file, INVALID_FILE);
+    EXPECT_EQ(main_worker.output_file, INVALID_FILE);
 }
 
 TEST(Job, ClosingTheWindowAnswersAWorkerWaitingForIt) {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "common/worker.h"
 #include "sound/ahx_tables.h"
 #include "sound/sound.h"
 #include "sound_builder.h"
@@ -68,7 +69,7 @@ Decoded decode(const std::vector<uint8_t>& frames, size_t room = 8 * 2304) {
     AhxFrameHeader header;
     std::vector<uint8_t> pcm(room + 64, 0xAA);
     Decoded d;
-    d.samples = decode_ahx(reader, header, pcm.data(), room);
+    d.samples = decode_ahx(main_worker, reader, header, pcm.data(), room);
     EXPECT_GE(d.samples, 0);
     d.pcm = samples_of(pcm.data(), static_cast<size_t>(d.samples));
     for (size_t i = 2 * static_cast<size_t>(d.samples); i < pcm.size(); i++)
@@ -142,9 +143,9 @@ TEST(AhxFrames, AThreeStepCodeFillsAllRows) {
     Decoded d = decode(joined({subband0_frame(1, 3, 26, 5, 1), END_MARK}));
     ASSERT_EQ(d.samples, 1152);
     for (int r = 0; r < AHX_ROWS; r++) {
-        EXPECT_EQ(ahx_samples[r][0], 21845.334f) << r;
+        EXPECT_EQ(main_worker.ahx_samples[r][0], 21845.334f) << r;
         for (int i = 1; i < 32; i++)
-            EXPECT_EQ(ahx_samples[r][i], 0.0f) << r << ", " << i;
+            EXPECT_EQ(main_worker.ahx_samples[r][i], 0.0f) << r << ", " << i;
     }
 }
 
@@ -153,14 +154,14 @@ TEST(AhxFrames, CodesBeyondTheStandardDecodeByTheSameRules) {
     // A 5-bit 31 of a 3-step subband gives 0, 0, -1.
     ASSERT_EQ(decode(joined({subband0_frame(1, 0, 31, 5, 1), END_MARK})).samples, 1152);
     const float third = static_cast<float>(65536.0 * static_cast<double>(ahx_class_factors[1]));
-    EXPECT_EQ(ahx_samples[0][0], 0.0f);
-    EXPECT_EQ(ahx_samples[1][0], 0.0f);
-    EXPECT_EQ(ahx_samples[2][0], -third);
+    EXPECT_EQ(main_worker.ahx_samples[0][0], 0.0f);
+    EXPECT_EQ(main_worker.ahx_samples[1][0], 0.0f);
+    EXPECT_EQ(main_worker.ahx_samples[2][0], -third);
     // A 4-bit 15 of a 15-step subband gives +8; index 63 gives the factor 0.03125.
     ASSERT_EQ(decode(joined({subband0_frame(5, 63, 15, 4, 3), END_MARK})).samples, 1152);
     const float factor = static_cast<float>(0.03125 * static_cast<double>(ahx_class_factors[5]));
     for (int r = 0; r < AHX_ROWS; r++)
-        EXPECT_EQ(ahx_samples[r][0], static_cast<float>(8.0 * factor)) << r;
+        EXPECT_EQ(main_worker.ahx_samples[r][0], static_cast<float>(8.0 * factor)) << r;
 }
 
 TEST(AhxFrames, PairsPastTheLastSubbandAreSilent) {
@@ -184,9 +185,9 @@ TEST(AhxFrames, PairsPastTheLastSubbandAreSilent) {
     Decoded d = decode(joined({frame, frame, END_MARK}));
     EXPECT_EQ(d.samples, 2 * 1152);
     for (int r = 0; r < AHX_ROWS; r++) {
-        EXPECT_GT(ahx_samples[r][29], 0.0f) << r;
-        EXPECT_EQ(ahx_samples[r][30], 0.0f) << r;
-        EXPECT_EQ(ahx_samples[r][31], 0.0f) << r;
+        EXPECT_GT(main_worker.ahx_samples[r][29], 0.0f) << r;
+        EXPECT_EQ(main_worker.ahx_samples[r][30], 0.0f) << r;
+        EXPECT_EQ(main_worker.ahx_samples[r][31], 0.0f) << r;
     }
     EXPECT_EQ(decode(joined({frame, frame, END_MARK})).pcm, d.pcm);
 }

@@ -11,6 +11,7 @@
 #include <random>
 #include <vector>
 
+#include "common/worker.h"
 #include "sound/ahx_tables.h"
 #include "sound/sound.h"
 #include "sound_fixture.h"
@@ -146,21 +147,21 @@ TEST(AhxSynthesisConformance, FastFilterBankEqualsThePlainOneToTheBit) {
             continue;
         std::mt19937 random(20240611);
         PlainSynthesis plain;
-        memset(ahx_history, 0, sizeof ahx_history);
+        memset(main_worker.ahx_history, 0, sizeof main_worker.ahx_history);
         int position = 0;
         int differences = 0;
         for (int r = 0; r < 40000 && differences < 10; r++) {
             std::array<float, 32> row = random_row(random, (r / 37) % 4);
-            ahx_dct32(row.data(), position);
+            ahx_dct32(row.data(), main_worker.ahx_history, position);
             plain.dct32(row.data(), position);
             uint8_t fast_bytes[64];
             int16_t expected[32];
-            ahx_window_pcm(ahx_history, position, fast_bytes);
+            ahx_window_pcm(main_worker.ahx_history, position, fast_bytes);
             plain.window(position, expected);
             std::vector<int16_t> fast = samples_of(fast_bytes, 32);
             for (int i = 0; i < 32; i++) {
-                const double kept = ahx_history[position + i];
-                const double mirror = ahx_history[512 + position + i];
+                const double kept = main_worker.ahx_history[position + i];
+                const double mirror = main_worker.ahx_history[512 + position + i];
                 if (kept != static_cast<double>(plain.history[position + i]) || mirror != kept) {
                     ADD_FAILURE() << "row " << r << " history " << i;
                     differences++;

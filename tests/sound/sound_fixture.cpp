@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #endif
 
+#include "common/worker.h"
 #include "common/workspace.h"
 #include "picture/output_path.h"
 #include "sound/sound.h"
@@ -29,7 +30,7 @@ uint32_t le(const std::vector<uint8_t>& b, size_t at, int bytes) {
 }  // namespace
 
 std::string sound_setup(const std::string& folder) {
-    if (workspace.member_buffer == nullptr) {
+    if (main_worker.member_buffer == nullptr) {
         EXPECT_TRUE(workspace_setup(nullptr));
         init_ahx_tables();
     }
@@ -46,8 +47,8 @@ std::string sound_setup(const std::string& folder) {
 int convert_bytes(const std::vector<uint8_t>& stream, const char* base_name) {
     EXPECT_LE(stream.size(), MEMBER_BUFFER_BYTES);
     output_names_clear();  // each conversion as a job of its own: the file of the name is replaced
-    memcpy(workspace.member_buffer, stream.data(), stream.size());
-    return convert_sound_stream(workspace.member_buffer, workspace.work_buffer, static_cast<uint32_t>(stream.size()),
+    memcpy(main_worker.member_buffer, stream.data(), stream.size());
+    return convert_sound_stream(main_worker, main_worker.member_buffer, main_worker.work_buffer, static_cast<uint32_t>(stream.size()),
                                 base_name);
 }
 

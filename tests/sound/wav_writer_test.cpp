@@ -5,6 +5,7 @@
 #include <fstream>
 #include <vector>
 
+#include "common/worker.h"
 #include "common/platform.h"
 #include "common/workspace.h"
 #include "picture/output_path.h"
@@ -33,7 +34,7 @@ TEST(WavWriter, HeaderFieldsDescribeTheSamples) {
     for (const Header& h : headers) {
         SCOPED_TRACE(testing::Message() << h.channels << " x " << h.rate << ", " << h.bytes);
         output_names_clear();
-        ASSERT_EQ(write_wav(pcm.data(), h.bytes, "TITLE", -1, h.rate, h.channels), 0);
+        ASSERT_EQ(write_wav(main_worker, pcm.data(), h.bytes, "TITLE", -1, h.rate, h.channels), 0);
         std::vector<uint8_t> file = file_bytes(folder + "TITLE.WAV");
         ASSERT_EQ(file.size(), 44 + h.bytes);
         WavFile wav = read_wav(folder + "TITLE.WAV");
@@ -54,12 +55,12 @@ TEST(WavWriter, HeaderFieldsDescribeTheSamples) {
 TEST(WavWriter, ASecondFileOfTheNameIsKeptBesideTheFirstAndTheNextJobReplacesIt) {
     std::string folder = sound_setup("replace");
     std::vector<uint8_t> pcm(1000, 1);
-    ASSERT_EQ(write_wav(pcm.data(), 1000, "TITLE", -1, 44100, 1), 0);
-    ASSERT_EQ(write_wav(pcm.data(), 10, "title", -1, 44100, 1), 0);
+    ASSERT_EQ(write_wav(main_worker, pcm.data(), 1000, "TITLE", -1, 44100, 1), 0);
+    ASSERT_EQ(write_wav(main_worker, pcm.data(), 10, "title", -1, 44100, 1), 0);
     EXPECT_EQ(file_bytes(folder + "TITLE.WAV").size(), 1044u);
     EXPECT_EQ(file_bytes(folder + "title~2.WAV").size(), 54u);
     output_names_clear();  // a new job
-    ASSERT_EQ(write_wav(pcm.data(), 10, "TITLE", -1, 44100, 1), 0);
+    ASSERT_EQ(write_wav(main_worker, pcm.data(), 10, "TITLE", -1, 44100, 1), 0);
     EXPECT_EQ(file_bytes(folder + "TITLE.WAV").size(), 54u);
     EXPECT_EQ(std::filesystem::directory_entry(folder + "TITLE.WAV").is_regular_file(), true);
 }
@@ -70,8 +71,8 @@ TEST(WavWriter, AFileThatCannotBeCreatedFails) {
     snprintf(workspace.program_directory, sizeof workspace.program_directory, "%s", missing.c_str());
     std::vector<uint8_t> pcm(64, 0);
     int written = workspace.files_written;
-    EXPECT_EQ(write_wav(pcm.data(), 64, "LOST", -1, 44100, 1), -1);
-    EXPECT_EQ(workspace.output_file, INVALID_FILE);
+    EXPECT_EQ(write_wav(main_worker, pcm.data(), 64, "LOST", -1, 44100, 1), -1);
+    EXPECT_EQ(main_worker.output_file, INVALID_FILE);
     EXPECT_EQ(workspace.files_written, written);
 }
 
@@ -85,10 +86,10 @@ TEST(WavWriter, AShortWriteFailsAndLeavesNoFile) {
     std::vector<uint8_t> pcm(100000, 5);
     int written = workspace.files_written;
     platform_inject_fault(FAULT_WRITE, 0);
-    EXPECT_EQ(write_wav(pcm.data(), static_cast<uint32_t>(pcm.size()), "FULL", -1, 44100, 2), -1);
+    EXPECT_EQ(write_wav(main_worker, pcm.data(), static_cast<uint32_t>(pcm.size()), "FULL", -1, 44100, 2), -1);
     platform_clear_faults();
     EXPECT_EQ(file_bytes(folder + "FULL.WAV"), (std::vector<uint8_t>{'e', 'a', 'r', 'l', 'i', 'e', 'r'}));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 1);
     EXPECT_EQ(workspace.files_written, written);
-    EXPECT_EQ(workspace.output_file, INVALID_FILE);
+    EXPECT_EQ(main_worker.output_file, INVALID_FILE);
 }

@@ -1,0 +1,90 @@
+// What one worker owns while it converts a member: handed to every converter, never shared.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/workspace.h"
+#include "common/written_file.h"
+#include "sound/ahx_tables.h"
+
+// Whole 64 KiB pieces reach the system, so a BMP is not hundreds of small writes.
+constexpr size_t OUTPUT_CHUNK_BYTES = 64 * 1024;
+// The widest 4-bit BMP row there can be: 65,535 pixels.
+constexpr size_t BMP_ROW_CAPACITY = 32768;
+
+// A failure's text: what failed, its path, the system's reason.
+constexpr size_t OUTPUT_FAILURE_BYTES = PATH_CAPACITY + 256;
+
+enum class LimitReached { NONE, MEMBER_FILES, MEMBER_BYTES, JOB_BYTES };
+
+// The output side of one worker: the file in hand and what the member in hand has written so far.
+struct OutputState {
+    uint8_t chunk[OUTPUT_CHUNK_BYTES];
+    size_t chunk_used = 0;
+    bool failed = false;
+    char final_path[PATH_CAPACITY] = {};
+    char temporary_path[PATH_CAPACITY] = {};
+    char failure[OUTPUT_FAILURE_BYTES] = {};  // the last write that failed: what, where, why
+
+    int interrupt_slot = -1;  // where the interrupt handler has temporary_path (platform.h)
+
+    uint64_t member_size = 0;
+    uint64_t member_byte_limit = UINT64_MAX;
+    uint64_t member_bytes = 0;
+    uint32_t member_files = 0;
+    LimitReached limit_reached = LimitReached::NONE;
+};
+
+// What a worker of a parallel job did for its member, in order, kept until the member's turn: the
+// names it claims, the files it holds as temporaries, the parts it skips.
+struct MemberEvent {
+    enum Kind { SKIP, CLAIM, FILE } kind;
+    std::string text;             // SKIP: the reason; CLAIM: the base name; FILE: the temporary file
+    int number = 0;               // SKIP: the picture number (0: the whole member); CLAIM: the picture index
+    const char* extension = "";  // CLAIM
+    WrittenPicture picture = {};  // FILE: its facts
+    int interrupt_slot = -1;      // FILE
+};
+
+struct Worker {
+    uint8_t* member_buffer = nullptr;  // the member in hand, read whole (MEMBER_BUFFER_BYTES)
+    uint8_t* work_buffer = nullptr;    // direct pixels, decompressed OOCH data or PCM (WORK_BUFFER_BYTES)
+
+    // The member in hand, as its path on the disc: what a skip report names (UTF-8).
+    char member_path[PATH_CAPACITY] = {};
+
+    // The picture in hand; a written picture file's facts are read from here.
+    int picture_width = 640;
+    int picture_height = 448;
+    int picture_depth = 0;    // bits per pixel the TIM2 file stores the picture in hand in
+    int picture_colours = 0;  // PictureColours of the file being written
+    Palette palette = {};
+
+    PlatformFile output_file = INVALID_FILE;
+    OutputState output;
+
+    // Set for the workers of a parallel job: a final name is claimed, a file renamed into place and a
+    // skip reported only at the member's turn in walk order, from member_events; the job's byte count
+    // is the committer's too. Clear: each happens at once (one worker).
+    bool commit_in_order = false;
+    std::vector<MemberEvent> member_events;
+    int members_other_mode = 0;  // the member looks like what the other mode converts (Workspace's count)
+
+    uint8_t bmp_row[BMP_ROW_CAPACITY];  // a 4-bit row of odd width laid out on whole bytes
+
+    // The AHX synthesis: 32 transform outputs per row in a ring of 512, held widened to double; places
+    // 512 to 1,023 mirror 0 to 511, so a run of the window never wraps. Cleared at a stream's start.
+    alignas(32) double ahx_history[2 * AHX_HISTORY_SIZE];
+    // One frame's dequantised subband samples: row r is sample time r, column i subband i.
+    float ahx_samples[AHX_ROWS][64];
+};
+
+// The member and work buffers, zero-filled; false when either cannot be had (neither is then held).
+bool worker_setup(Worker& worker);
+void worker_release(Worker& worker);
+
+// The worker of the Windows program, and of a job on one worker; its buffers come with workspace_setup.
+extern Worker main_worker;

@@ -159,5 +159,31 @@ ls "$scratch/出力/ä/"*.BMP >/dev/null 2>&1 || { echo "FAIL: nothing written i
 touch "$scratch/plain-file"
 expect 1 "output that is a file" -- "$convert" view --output "$scratch/plain-file" "$scratch/tex.cvm"
 
+# Any number of workers gives the folder of one worker, file for file and byte for byte, with the same
+# reports in the same order and the same status: every sample disc, the gallery's page included.
+run "$make_disc" --sample edge-pictures "$scratch/edge.cvm"
+run "$make_disc" --sample gallery "$scratch/gallery.cvm"
+for c in all:names:png all:voice:bmp pictures:tex:bmp pictures:tex:png pictures:edge:bmp pictures:names:bmp pictures:gallery:png \
+         sounds:bgm:bmp sounds:voice:bmp; do
+  IFS=: read -r mode disc format <<<"$c"
+  format_option=(--format "$format")
+  [ "$mode" != sounds ] || format_option=()
+  one="$scratch/jobs-$mode-$disc-$format-1"
+  run "$convert" "$mode" --jobs 1 --gallery "${format_option[@]}" --output "$one" "$scratch/$disc.cvm" 2>"$one.err" >/dev/null
+  one_status=$?
+  for jobs in 4 15; do
+    many="$scratch/jobs-$mode-$disc-$format-$jobs"
+    run "$convert" "$mode" --jobs "$jobs" --gallery "${format_option[@]}" --output "$many" "$scratch/$disc.cvm" 2>"$many.err" >/dev/null
+    many_status=$?
+    [ "$many_status" = "$one_status" ] || { echo "FAIL: $c --jobs $jobs: exit $many_status, one worker $one_status"; failures=$((failures + 1)); }
+    diff -r "$one" "$many" >/dev/null || { echo "FAIL: $c --jobs $jobs: the folders differ"; failures=$((failures + 1)); }
+    # The progress line counts the same; the reports and the summary are the same lines.
+    cmp -s <(tr '\r' '\n' <"$one.err" | grep -v '^$') <(tr '\r' '\n' <"$many.err" | grep -v '^$') ||
+      { echo "FAIL: $c --jobs $jobs: standard error differs"; failures=$((failures + 1)); }
+  done
+done
+expect 1 "--jobs 0" -- "$convert" pictures --jobs 0 "$scratch/tex.cvm"
+contains "--jobs 0: the reason" "$err" "--jobs: Value 0 not in range 1 to 256"
+
 [ "$failures" = 0 ] && echo "all command-line checks passed"
 exit "$failures"

@@ -104,6 +104,24 @@ if [ -z "$runner" ]; then
     done
   done
 
+  # An interrupt stops the job as the stop button does: status 130, and the summary says how far it got.
+  into="$scratch/interrupted-summary"
+  rm -rf "$into" && mkdir -p "$into"
+  "$convert" sounds --jobs 4 --output "$into" "$scratch/long.cvm" 2>"$scratch/interrupt.err" &
+  pid=$!
+  sleep 0.1
+  kill -INT "$pid" 2>/dev/null
+  wait "$pid"
+  status=$?
+  [ "$(temporaries "$into")" = 0 ] || fail "an interrupt of four workers left a temporary file"
+  if [ "$status" = 130 ] && grep -q "members read" "$scratch/interrupt.err"; then
+    grep -q "long.cvm: stopped by an interrupt" "$scratch/interrupt.err" || fail "interrupt: $(cat "$scratch/interrupt.err")"
+    written=$(tr '\r' '\n' <"$scratch/interrupt.err" | sed -n 's/.* read, \([0-9]*\) files\{0,1\} written.*/\1/p')
+    [ "$written" = "$(ls "$into" | wc -l)" ] || fail "interrupt: the summary says $written files, the folder has $(ls "$into")"
+  elif [ "$status" != 0 ]; then
+    fail "interrupt: exit $status"
+  fi
+
   # A temporary file left by a process that has gone (a crash) is removed by the next job there;
   # another program's file of a like name is not.
   into="$scratch/stale"

@@ -6,7 +6,8 @@
 #   bench/picture_bench.sh [BUILD]   (default build; RUNS best-of, default 3; JOBS, the worker counts
 #                                     of the command line's BMP and PNG jobs, default 1)
 # The jobs of the ratios run in this process as the command line runs them (one worker, no preview);
-# worker counts other than 1 are timed through the command line once it takes --jobs.
+# other worker counts are timed through the command line (--jobs N), their files compared with one
+# worker's.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -54,7 +55,7 @@ cp_s=$(best_wall cp -r "$work/bmp" "$work/cp")
 "$bench" tiny "$work/TINY.CVM"
 view_s=$(RUNS=20 runs=20 best_wall "$convert" view --quiet "$work/TINY.CVM")
 has_jobs=no
-"$convert" --help 2>&1 | grep -q -- '--jobs' && has_jobs=yes
+"$convert" pictures --help 2>&1 | grep -q -- '--jobs' && has_jobs=yes
 written=$(find "$work/png" -name '*.PNG' | wc -l)
 same=yes
 for f in "$work/png"/*.PNG; do
@@ -87,10 +88,10 @@ for n in $jobs_list; do
     s=$(best_wall "$convert" pictures --quiet --jobs "$n" --format "$format" --output "$work/$format-$n" \
       "$work/ROOT.CVM")
     one=$([ "$format" = bmp ] && echo "$bmp_s" || echo "$png_s")
-    peer=$([ "$format" = bmp ] && echo "$read_s + $cp_s" || echo "$libpng_s")
+    peer=$([ "$format" = bmp ] && echo "$read_s + $copy_s" || echo "$libpng_s")
     awk -v f="$format" -v n="$n" -v s="$s" -v one="$one" -v peer="$(echo "$peer" | bc -l)" 'BEGIN {
       printf "%s job, --jobs %s: %8.3f s  (%.2fx the speed of one worker; ratio to %s: %.3f)\n", toupper(f), n, s,
-        one / s, f == "bmp" ? "reading + cp" : "libpng alone on one core", s / peer }'
+        one / s, f == "bmp" ? "reading + writing the same bytes" : "libpng alone on one core", s / peer }'
     diff -r "$work/$format" "$work/$format-$n" >/dev/null || echo "  the files differ from one worker's!"
   done
 done

@@ -140,7 +140,7 @@ for n in $(seq 10); do
 done
 "$disc" --position 0 "${members[@]}" "$work/SOUND.CVM" >/dev/null
 has_jobs=no
-"$convert" --help 2>&1 | grep -q -- '--jobs' && has_jobs=yes
+"$convert" sounds --help 2>&1 | grep -q -- '--jobs' && has_jobs=yes
 declare -A job_s
 for n in $jobs_list; do
   if [ "$n" = 1 ] && [ "$has_jobs" = no ]; then
@@ -165,6 +165,8 @@ for n in $jobs_list; do
     [ -z "${job_s[1]:-}" ] || [ "$n" = 1 ] ||
       printf ' (%.2fx the speed of --jobs 1)' "$(echo "${job_s[1]} / ${job_s[$n]}" | bc -l)"
     echo
+    [ "$n" = 1 ] || [ -z "${job_s[1]:-}" ] || diff -r "$work/job-1" "$work/job-$n" >/dev/null ||
+      echo "  the files differ from one worker's!"
   else
     echo "sounds job, --jobs $n: not measured (this command line has no --jobs)"
   fi

@@ -146,14 +146,26 @@ int platform_finish_file(PlatformFile file) {
     return closed && !injected ? 0 : -1;
 }
 
+// How often, and how far apart, a replace refused for a moment is tried again.
+constexpr int REPLACE_ATTEMPTS = 20;
+constexpr DWORD REPLACE_PAUSE_MS = 10;
+
 int platform_replace_file(const char* from, const char* to) {
     wchar_t wide_from[PATH_CAPACITY];
     wchar_t wide_to[PATH_CAPACITY];
     if (platform_fault_due(FAULT_REPLACE) || !to_wide(from, wide_from, PATH_CAPACITY) ||
         !to_wide(to, wide_to, PATH_CAPACITY))
         return -1;
-    // A link of that name is replaced itself, never what it points to.
-    return MoveFileExW(wide_from, wide_to, MOVEFILE_REPLACE_EXISTING) ? 0 : -1;
+    // A link of that name is replaced itself, never what it points to. Another program replacing or
+    // reading the same name that moment makes Windows refuse for a while: tried again, briefly.
+    for (int attempt = 0;; attempt++) {
+        if (MoveFileExW(wide_from, wide_to, MOVEFILE_REPLACE_EXISTING))
+            return 0;
+        const DWORD error = GetLastError();
+        if ((error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) || attempt >= REPLACE_ATTEMPTS)
+            return -1;
+        Sleep(REPLACE_PAUSE_MS);
+    }
 }
 
 void platform_remove_file(const char* path) {

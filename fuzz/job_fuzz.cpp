@@ -6,6 +6,7 @@
 #include <fstream>
 #include <string>
 
+#include "common/worker.h"
 #include "common/platform.h"
 #include "common/workspace.h"
 #include "disc/disc.h"
@@ -69,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     fuzz_small_limits();
     fuzz_arm_fault(data[1], data[2]);
-    run_conversion_job(workspace.member_buffer, workspace.work_buffer, workspace.directory_buffer);
+    run_conversion_job(main_worker.member_buffer, main_worker.work_buffer, workspace.directory_buffer);
     platform_clear_faults();
     platform_close_file(workspace.source_file);
     workspace.source_file = INVALID_FILE;

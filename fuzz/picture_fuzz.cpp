@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "common/worker.h"
 #include "common/workspace.h"
 #include "disc/disc.h"
 #include "fuzz_support.h"
@@ -38,10 +39,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     workspace.output_format = (flags & 2) ? FORMAT_PNG : FORMAT_BMP;
     workspace.background_colour = {flags & 0xF0, (flags & 0x0C) << 4, 255 - (flags & 0xF0)};
     workspace.files_written = 0;
-    snprintf(workspace.member_path, sizeof workspace.member_path, "FUZZ/%s", name.c_str());
+    snprintf(main_worker.member_path, sizeof main_worker.member_path, "FUZZ/%s", name.c_str());
     // A member larger than member_buffer has memory of its own size, as in a walk.
     std::vector<uint8_t> large;
-    uint8_t* bytes = workspace.member_buffer;
+    uint8_t* bytes = main_worker.member_buffer;
     size_t capacity = MEMBER_BUFFER_BYTES;
     if (member_size > MEMBER_BUFFER_BYTES) {
         large.resize(member_size);
@@ -50,9 +51,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     memcpy(bytes, member, member_size);
     fuzz_small_limits();
-    output_begin_member(member_size);
+    output_begin_member(main_worker, member_size);
     fuzz_arm_fault(data[1] >> 5, data[2]);
-    convert_picture_member(bytes, capacity, static_cast<uint32_t>(member_size), name.c_str());
+    convert_picture_member(main_worker, bytes, capacity, static_cast<uint32_t>(member_size), name.c_str());
     platform_clear_faults();
     fuzz_clear_folder(output_folder);
     return 0;

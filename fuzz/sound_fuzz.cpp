@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "common/worker.h"
 #include "common/bit_reader.h"
 #include "common/workspace.h"
 #include "fuzz_support.h"
@@ -35,12 +36,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     const size_t stream_size = size - 2 - name_length;
     const std::string name(reinterpret_cast<const char*>(data + stream_size), name_length);
-    snprintf(workspace.member_path, sizeof workspace.member_path, "FUZZ/%s", name.c_str());
+    snprintf(main_worker.member_path, sizeof main_worker.member_path, "FUZZ/%s", name.c_str());
     fuzz_small_limits();
-    output_begin_member(stream_size);
+    output_begin_member(main_worker, stream_size);
     fuzz_arm_fault(last >> 5, data[size - 2]);
     // The fuzzer's own bytes, so a read past the member is caught.
-    convert_sound_stream(data, workspace.work_buffer, static_cast<uint32_t>(stream_size), name.c_str());
+    convert_sound_stream(main_worker, data, main_worker.work_buffer, static_cast<uint32_t>(stream_size), name.c_str());
     platform_clear_faults();
     fuzz_clear_folder(output_folder);
 
@@ -54,6 +55,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bit_reader_init(reader, data + 2, stream_size - 2);
     AhxFrameHeader header;
     std::vector<uint8_t> frames(room * 12);
-    decode_ahx(reader, header, frames.data(), frames.size());
+    decode_ahx(main_worker, reader, header, frames.data(), frames.size());
     return 0;
 }

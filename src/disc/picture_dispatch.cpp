@@ -15,7 +15,7 @@ bool begins_with(const uint8_t* bytes, size_t size, const char* signature) {
 }
 
 // What the member is, for a job that describes: the signature it begins with, when it is one of ours.
-void note_kind(Worker& worker, const uint8_t* member, uint32_t size) {
+void note_kind(const uint8_t* member, uint32_t size) {
     if (workspace.member_facts == nullptr)
         return;
     for (const char* kind : {"TIM2", "pack", "OOCH"})
@@ -27,7 +27,7 @@ void note_kind(Worker& worker, const uint8_t* member, uint32_t size) {
 
 int convert_picture_member(Worker& worker, uint8_t* member, size_t member_capacity, uint32_t size, const char* base_name) {
     uint8_t* work = worker.work_buffer;
-    note_kind(worker, member, size);
+    note_kind(member, size);
     if (begins_with(member, size, "TIM2")) {
         // A file of one picture carries no index in its name.
         int picture_index = tim2_picture_count(member, size) == 1 ? -1 : 0;

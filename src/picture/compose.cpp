@@ -185,7 +185,7 @@ int write_picture(Worker& worker, int format, const uint8_t* pixels, size_t pixe
     return write_png(worker, pixels, pixel_bytes, base_name, picture_index, kind);
 }
 
-int claim_picture_name(Worker& worker, const char* base_name, int picture_index) {
+int claim_picture_name(const char* base_name, int picture_index) {
     if (workspace.conversion_mode & MODE_VIEW)
         return 0;
     char path[PATH_CAPACITY];
@@ -208,7 +208,7 @@ int compose_picture(Worker& worker, uint8_t* pixels, size_t pixel_bytes, const c
                            worker.picture_height);
     // A job that describes takes the name the picture would be written under, and nothing more.
     if (workspace.member_facts != nullptr)
-        return claim_picture_name(worker, base_name, picture_index);
+        return claim_picture_name(base_name, picture_index);
     const uint64_t count = static_cast<uint64_t>(worker.picture_width) * worker.picture_height;
     const int columns = worker.picture_width < SCREEN_WIDTH ? worker.picture_width : SCREEN_WIDTH;
     const int rows = worker.picture_height < SCREEN_HEIGHT ? worker.picture_height : SCREEN_HEIGHT;

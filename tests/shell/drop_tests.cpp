@@ -84,8 +84,7 @@ TEST(Drop, FileThatIsNoDiscImageIsNoConversionTarget) {
     HWND box = find_message_box(0, L"このファイルは変換対象外です.");
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(GetWindow(box, GW_OWNER), program.window());
-    PostMessageW(box, WM_COMMAND, IDOK, 0);
-    ASSERT_TRUE(wait_until([&] { return !IsWindow(box); }));
+    ASSERT_TRUE(close_message_box(box));
     ASSERT_TRUE(wait_until([&] { return !menu_item_grey(program.menu(), IDM_CONVERT_PICTURES); }));
     EXPECT_TRUE(files_in(output).empty());
 }
@@ -99,8 +98,7 @@ TEST(Drop, MissingFileCannotBeRead) {
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(window_text(box), windows_path(missing));
     EXPECT_EQ(find_dialog(program.thread_id(), L"Process..."), nullptr);
-    PostMessageW(box, WM_COMMAND, IDOK, 0);
-    ASSERT_TRUE(wait_until([&] { return !IsWindow(box); }));
+    ASSERT_TRUE(close_message_box(box));
 }
 
 TEST(Drop, IgnoredWhileAJobRuns) {

@@ -105,8 +105,7 @@ TEST(Job, WrongSizeFileIsReportedAfterTheDialogCloses) {
     EXPECT_NE(thread_of(box), program.thread_id());  // the worker shows it
     EXPECT_EQ(find_dialog(program.thread_id(), L"Process..."), nullptr);
     EXPECT_FALSE(IsWindowEnabled(program.window()));
-    PostMessageW(box, WM_COMMAND, IDOK, 0);
-    ASSERT_TRUE(wait_until([&] { return !IsWindow(box); }));
+    ASSERT_TRUE(close_message_box(box));
     ASSERT_TRUE(wait_until([&] { return IsWindowEnabled(program.window()); }));
     EXPECT_TRUE(job_commands_enabled(program.menu()));
     EXPECT_TRUE(files_in(output).empty());
@@ -132,8 +131,7 @@ TEST(Job, SkippedMembersAreCountedInABoxAfterTheDialogCloses) {
     EXPECT_EQ(GetWindow(box, GW_OWNER), program.window());
     EXPECT_EQ(find_dialog(program.thread_id(), L"Process..."), nullptr);
     EXPECT_EQ(files_in(output), (std::set<std::string>{"A.BMP", "D.BMP"}));
-    PostMessageW(box, WM_COMMAND, IDOK, 0);
-    ASSERT_TRUE(wait_until([&] { return !IsWindow(box); }));
+    ASSERT_TRUE(close_message_box(box));
     ASSERT_TRUE(wait_until([&] { return IsWindowEnabled(program.window()); }));
     EXPECT_TRUE(job_commands_enabled(program.menu()));
 }
@@ -235,8 +233,7 @@ TEST(Job, MissingFileCannotBeRead) {
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(window_text(box), windows_path(missing));
     EXPECT_EQ(find_dialog(program.thread_id(), L"Process..."), nullptr);
-    PostMessageW(box, WM_COMMAND, IDOK, 0);
-    ASSERT_TRUE(wait_until([&] { return !IsWindow(box); }));
+    ASSERT_TRUE(close_message_box(box));
     program.sync();
     EXPECT_TRUE(job_commands_enabled(program.menu()));
     EXPECT_EQ(workspace.conversion_mode, MODE_VIEW);

@@ -212,6 +212,11 @@ HWND find_message_box(DWORD thread, const wchar_t* text) {
     return box;
 }
 
+bool close_message_box(HWND box) {
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
+    return wait_until([&] { return !IsWindow(box); });
+}
+
 std::wstring window_text(HWND window) {
     wchar_t text[1024];
     int length = InternalGetWindowText(window, text, 1024);

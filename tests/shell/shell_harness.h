@@ -48,6 +48,8 @@ HWND find_dialog(DWORD thread, const wchar_t* caption, HWND owner = nullptr);
 HWND wait_for_dialog(DWORD thread, const wchar_t* caption, HWND owner = nullptr);
 // A message box of the thread (of any thread when 0) showing text; nullptr when none comes.
 HWND find_message_box(DWORD thread, const wchar_t* text);
+// Presses a message box's OK and waits until it has gone; false when it stays.
+bool close_message_box(HWND box);
 std::wstring window_text(HWND window);
 std::wstring control_text(HWND dialog, int id);
 // The texts of a dialog's static controls (a message box's text is one of them).

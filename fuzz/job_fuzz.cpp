@@ -10,6 +10,7 @@
 #include "common/platform.h"
 #include "common/workspace.h"
 #include "disc/disc.h"
+#include "disc/parallel_job.h"
 #include "fuzz_support.h"
 #include "sound/sound.h"
 
@@ -33,7 +34,8 @@ extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
 // a target), bits 3-4 the mode (pictures, view, sounds, sounds), bit 5 PNG, bit 6 no "CVMH", bit 7 the
 // command line's jobs instead, with the disc's folders kept (raw, everything, everything described,
 // sounds with loops). Byte 1:
-// the failure to inject (see fuzz_arm_fault), byte 2 the calls before it. The rest is laid into a
+// bits 0-6 the failure to inject (see fuzz_arm_fault), bit 7 the job on three workers; byte 2 the
+// calls before the failure. The rest is laid into a
 // sparse image of that size at the directory (kinds 0 to 2) or the AFS archive (kind 3).
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 3)
@@ -69,8 +71,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (workspace.source_file == INVALID_FILE)
         return 0;
     fuzz_small_limits();
-    fuzz_arm_fault(data[1], data[2]);
-    run_conversion_job(main_worker.member_buffer, main_worker.work_buffer, workspace.directory_buffer);
+    fuzz_arm_fault(data[1] & 0x7F, data[2]);
+    if (data[1] & 0x80)
+        run_parallel_job(3);
+    else
+        run_conversion_job(main_worker.member_buffer, main_worker.work_buffer, workspace.directory_buffer);
     platform_clear_faults();
     platform_close_file(workspace.source_file);
     workspace.source_file = INVALID_FILE;

@@ -26,9 +26,11 @@ std::vector<uint8_t> body_of(const DiscImage& image, const std::string& file, ui
     return std::vector<uint8_t>(bytes.begin() + static_cast<std::ptrdiff_t>(from), bytes.begin() + static_cast<std::ptrdiff_t>(end));
 }
 
-void write_seed(const std::string& folder, const std::string& name, uint8_t flags, const std::vector<uint8_t>& body) {
+// choice 0x80: the job on three workers.
+void write_seed(const std::string& folder, const std::string& name, uint8_t flags, const std::vector<uint8_t>& body,
+                uint8_t choice = 0) {
     std::ofstream out(folder + "/" + name, std::ios::binary | std::ios::trunc);
-    const char head[3] = {static_cast<char>(flags), 0, 0};
+    const char head[3] = {static_cast<char>(flags), static_cast<char>(choice), 0};
     out.write(head, 3);
     out.write(reinterpret_cast<const char*>(body.data()), static_cast<std::streamsize>(body.size()));
 }
@@ -48,7 +50,12 @@ int main(int argc, char** argv) {
     write_seed(folder, "pictures-png", 1 | 0x20, pictures);
     write_seed(folder, "pictures-view", 1 | 0x08, pictures);
     write_seed(folder, "sounds", 1 | 0x10, body_of(make_sample_sound_disc(), scratch, ISO_DIRECTORY_OFFSET));
-    write_seed(folder, "voice", 3 | 0x10, body_of(make_sample_voice_disc(), scratch, AFS_ARCHIVE_OFFSET));
+    const std::vector<uint8_t> voice = body_of(make_sample_voice_disc(), scratch, AFS_ARCHIVE_OFFSET);
+    write_seed(folder, "voice", 3 | 0x10, voice);
+    // The same on three workers, and described and kept in folders by the command line's jobs.
+    write_seed(folder, "pictures-bmp-workers", 1, pictures, 0x80);
+    write_seed(folder, "pictures-described-workers", 1 | 0x80 | 0x10, pictures, 0x80);
+    write_seed(folder, "voice-workers", 3 | 0x10, voice, 0x80);
     std::remove(scratch.c_str());
     return 0;
 }

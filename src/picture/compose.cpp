@@ -1,14 +1,11 @@
 // Composition: indexed or expanded, blended against the background, previewed, handed to a writer.
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "common/platform.h"
 #include "common/skip_report.h"
 #include "common/worker.h"
 #include "common/workspace.h"
+#include "picture/direct_pixels.h"
 #include "picture/output_path.h"
 #include "picture/picture.h"
 
@@ -25,8 +22,17 @@ bool palette_opaque(Worker& worker, int colours) {
 }
 
 // TIM2 keeps the first pixel of a pair in the low nibble; the files want it in the high one.
+// Eight bytes at a time, then the rest.
 void index4_swap_nibbles(const uint8_t* from, uint64_t bytes, uint8_t* to) {
-    for (uint64_t k = 0; k < bytes; k++)
+    constexpr uint64_t LOW_NIBBLES = 0x0F0F0F0F0F0F0F0Full;
+    uint64_t k = 0;
+    for (; k + 8 <= bytes; k += 8) {
+        uint64_t word;
+        memcpy(&word, from + k, 8);
+        word = (word & LOW_NIBBLES) << 4 | (word >> 4 & LOW_NIBBLES);
+        memcpy(to + k, &word, 8);
+    }
+    for (; k < bytes; k++)
         to[k] = static_cast<uint8_t>(from[k] << 4 | from[k] >> 4);
 }
 
@@ -38,6 +44,19 @@ struct PictureScratch {
     uint8_t* bytes = nullptr;
     ~PictureScratch() { platform_free(bytes); }
 };
+
+// bytes of memory: the front of the room the caller lends while it lasts, otherwise own memory.
+// Not zero-filled: every byte of it is written before it is read.
+uint8_t* take_memory(uint8_t*& room, size_t& room_bytes, size_t bytes, PictureScratch& own) {
+    if (bytes <= room_bytes) {
+        uint8_t* taken = room;
+        room += bytes;
+        room_bytes -= bytes;
+        return taken;
+    }
+    own.bytes = static_cast<uint8_t*>(platform_alloc(bytes));
+    return own.bytes;
+}
 
 // The screen is black wherever the picture does not reach; the rest is drawn over.
 void clear_screen_around(int columns, int rows) {
@@ -104,68 +123,34 @@ void expand_indexed(Worker& worker, const uint8_t* indices, int kind, uint64_t p
         memcpy(rgba + 4 * k, colours + 4 * (indices[k / 2] >> 4), 4);
 }
 
-// v / 255, truncated, for every v up to 255 x 255 (the largest a blend can give), without a division;
-// the picture tests compare blends with the division for every value, alpha and background.
-constexpr unsigned divide_by_255(unsigned v) {
-    return (v + 1 + (v >> 8)) >> 8;
-}
-static_assert(divide_by_255(255 * 255) == 255 && divide_by_255(254) == 0 && divide_by_255(255) == 1 &&
-              divide_by_255(100 * 100) == 39 && divide_by_255(65024) == 254);
-
-void blend_pixel(const uint8_t* rgba, unsigned red, unsigned green, unsigned blue, uint8_t* bgr) {
-    const unsigned a = rgba[3];
-    const unsigned rest = 255 - a;
-    bgr[0] = static_cast<uint8_t>(divide_by_255(rgba[2] * a + rest * blue));
-    bgr[1] = static_cast<uint8_t>(divide_by_255(rgba[1] * a + rest * green));
-    bgr[2] = static_cast<uint8_t>(divide_by_255(rgba[0] * a + rest * red));
-}
-
-#if defined(__SSE2__)
-// Two pixels widened to 16-bit lanes blue, green, red, alpha, blended in each lane exactly as
-// blend_pixel does: every product and sum stays below 65,536.
-inline __m128i blend_two(__m128i pixels, __m128i background) {
-    const __m128i bgra = _mm_shufflehi_epi16(_mm_shufflelo_epi16(pixels, _MM_SHUFFLE(3, 0, 1, 2)),
-                                             _MM_SHUFFLE(3, 0, 1, 2));
-    const __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(pixels, _MM_SHUFFLE(3, 3, 3, 3)),
-                                              _MM_SHUFFLE(3, 3, 3, 3));
-    const __m128i rest = _mm_sub_epi16(_mm_set1_epi16(255), alpha);
-    const __m128i sum = _mm_add_epi16(_mm_mullo_epi16(bgra, alpha), _mm_mullo_epi16(rest, background));
-    return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(sum, _mm_set1_epi16(1)), _mm_srli_epi16(sum, 8)), 8);
-}
-#endif
-
-// Each channel is weighed against the background by alpha; the division truncates.
-void blend(const uint8_t* rgba, uint64_t pixels, uint8_t* bgr) {
-    // Read once, whole: the interface may store a new colour meanwhile.
-    const BackgroundColour background_colour = workspace.background_colour.load();
-    const unsigned red = static_cast<unsigned>(background_colour.red);
-    const unsigned green = static_cast<unsigned>(background_colour.green);
-    const unsigned blue = static_cast<unsigned>(background_colour.blue);
+// The blended colours of an indexed picture that is not opaque: its palette blended once, each
+// pixel its entry's blue, green, red. Each is copied as four bytes but the last, the fourth the next
+// pixel's, drawn next.
+void blend_indexed(Worker& worker, const uint8_t* indices, int kind, uint64_t pixels, BackgroundColour background,
+                   uint8_t* bgr) {
+    uint8_t colours[4 * 256] = {};
+    for (int i = 0; i < kind; i++) {
+        const uint8_t* entry = worker.palette.data() + 4 * i;
+        const uint8_t rgba[4] = {entry[2], entry[1], entry[0], entry[3]};
+        blend_colour(rgba, background, colours + 4 * i);
+    }
     uint64_t k = 0;
-#if defined(__SSE2__)
-    // Four pixels at a time; each is stored as four bytes, the fourth overwritten by the next pixel,
-    // so the last pixels are left to the plain loop. A background outside 0..255 is left to it too.
-    if (red < 256 && green < 256 && blue < 256) {
-        const __m128i background = _mm_setr_epi16(static_cast<short>(blue), static_cast<short>(green),
-                                                  static_cast<short>(red), 0, static_cast<short>(blue),
-                                                  static_cast<short>(green), static_cast<short>(red), 0);
-        const __m128i zero = _mm_setzero_si128();
-        for (; k + 4 < pixels; k += 4, rgba += 16, bgr += 12) {
-            const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rgba));
-            const __m128i low = blend_two(_mm_unpacklo_epi8(four, zero), background);
-            const __m128i high = blend_two(_mm_unpackhi_epi8(four, zero), background);
-            const __m128i blended = _mm_packus_epi16(low, high);
-            uint32_t words[4];
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(words), blended);
-            memcpy(bgr, &words[0], 4);
-            memcpy(bgr + 3, &words[1], 4);
-            memcpy(bgr + 6, &words[2], 4);
-            memcpy(bgr + 9, &words[3], 4);
+    if (kind == PIXELS_INDEX8) {
+        for (; k + 1 < pixels; k++)
+            memcpy(bgr + 3 * k, colours + 4 * indices[k], 4);
+    } else {
+        for (; k + 2 < pixels; k += 2) {
+            memcpy(bgr + 3 * k, colours + 4 * (indices[k / 2] >> 4), 4);
+            memcpy(bgr + 3 * k + 3, colours + 4 * (indices[k / 2] & 0x0F), 4);
+        }
+        if (k + 1 < pixels) {
+            memcpy(bgr + 3 * k, colours + 4 * (indices[k / 2] >> 4), 4);
+            k++;
         }
     }
-#endif
-    for (; k < pixels; k++, rgba += 4, bgr += 3)
-        blend_pixel(rgba, red, green, blue, bgr);
+    // The last pixel: the high nibble of its byte when k is even, the low one when odd.
+    const unsigned last = kind == PIXELS_INDEX8 ? indices[k] : (k % 2 == 0 ? indices[k / 2] >> 4 : indices[k / 2] & 0x0F);
+    memcpy(bgr + 3 * k, colours + 4 * last, 3);
 }
 
 void preview_blended(Worker& worker, const uint8_t* bgr, int columns, int rows) {
@@ -200,10 +185,11 @@ int compose_out_of_memory(Worker& worker, int picture_index) {
 
 }  // namespace
 
-int compose_picture(Worker& worker, uint8_t* pixels, size_t pixel_bytes, const char* base_name, int picture_index, int kind) {
+int compose_stored_picture(Worker& worker, const uint8_t* pixels, size_t pixel_bytes, int kind, int direct_form, uint8_t* room,
+                           size_t room_bytes, const char* base_name, int picture_index) {
     if (kind != PIXELS_INDEX4 && kind != PIXELS_INDEX8)
         kind = PIXELS_DIRECT;
-    if (worker.picture_width <= 0 || worker.picture_height <= 0 || picture_bytes(worker, kind, 4) > pixel_bytes)
+    if (worker.picture_width <= 0 || worker.picture_height <= 0 || picture_bytes(worker, kind, direct_form_bytes(direct_form)) > pixel_bytes)
         return report_skip(worker, picture_index, "picture of %d × %d pixels does not fit its data", worker.picture_width,
                            worker.picture_height);
     // A job that describes takes the name the picture would be written under, and nothing more.
@@ -227,12 +213,12 @@ int compose_picture(Worker& worker, uint8_t* pixels, size_t pixel_bytes, const c
         const size_t nibble_bytes = static_cast<size_t>(picture_bytes(worker, kind, 4));
         const size_t behind = pixel_bytes - nibble_bytes < INDEX4_BYTES_BEHIND ? pixel_bytes - nibble_bytes
                                                                               : INDEX4_BYTES_BEHIND;
-        swapped.bytes = static_cast<uint8_t*>(platform_alloc(nibble_bytes + behind));
-        if (swapped.bytes == nullptr)
+        uint8_t* nibbles = take_memory(room, room_bytes, nibble_bytes + behind, swapped);
+        if (nibbles == nullptr)
             return -1;
-        index4_swap_nibbles(pixels, nibble_bytes, swapped.bytes);
-        memcpy(swapped.bytes + nibble_bytes, pixels + nibble_bytes, behind);
-        pixels = swapped.bytes;
+        index4_swap_nibbles(pixels, nibble_bytes, nibbles);
+        memcpy(nibbles + nibble_bytes, pixels + nibble_bytes, behind);
+        pixels = nibbles;
         pixel_bytes = nibble_bytes + behind;
     }
     if (kind != PIXELS_DIRECT && palette_opaque(worker, kind)) {
@@ -243,33 +229,51 @@ int compose_picture(Worker& worker, uint8_t* pixels, size_t pixel_bytes, const c
         return write_picture(worker, workspace.output_format, pixels, pixel_bytes, base_name, picture_index, kind);
     }
 
-    // A direct picture is blended straight from the reader's pixels; an indexed one that is not
-    // opaque is expanded first. Scratch memory that cannot be had skips the picture; it is not
-    // zero-filled, as every byte of it is written before it is read.
-    uint8_t* expanded = nullptr;
-    const uint8_t* rgba_pixels = pixels;
-    if (kind != PIXELS_DIRECT) {
-        expanded = static_cast<uint8_t*>(platform_alloc(static_cast<size_t>(4 * count)));
-        if (expanded == nullptr)
-            return compose_out_of_memory(worker, picture_index);
-        expand_indexed(worker, pixels, kind, count, expanded);
-        rgba_pixels = expanded;
+    // Direct pixels and indexed ones that are not opaque are blended for the screen and the BMP
+    // file, and turned into red, green, blue, alpha for the PNG file, each only when wanted: the
+    // format is read once the picture has been shown. The memory either may need is had first.
+    const bool direct = kind == PIXELS_DIRECT;
+    const bool rgba_given = direct && direct_form == DIRECT_RGBA;
+    PictureScratch own_rgba;
+    PictureScratch own_bgr;
+    uint8_t* rgba_room = rgba_given ? nullptr : take_memory(room, room_bytes, static_cast<size_t>(4 * count), own_rgba);
+    uint8_t* bgr = take_memory(room, room_bytes, static_cast<size_t>(3 * count), own_bgr);
+    if (bgr == nullptr || (!rgba_given && rgba_room == nullptr))
+        return compose_out_of_memory(worker, picture_index);
+    const auto blend_pixels = [&] {
+        // Read once, whole: the interface may store a new colour meanwhile.
+        const BackgroundColour background = workspace.background_colour.load();
+        if (direct)
+            direct_to_bgr(pixels, count, direct_form, background, bgr);
+        else
+            blend_indexed(worker, pixels, kind, count, background, bgr);
+    };
+    if (preview) {
+        blend_pixels();
+        preview_blended(worker, bgr, columns, rows);
     }
-    uint8_t* bgr_pixels = static_cast<uint8_t*>(platform_alloc(static_cast<size_t>(3 * count)));
-    int result = bgr_pixels == nullptr ? compose_out_of_memory(worker, picture_index) : -1;
-    if (bgr_pixels != nullptr) {
-        blend(rgba_pixels, count, bgr_pixels);
-        if (preview)
-            preview_blended(worker, bgr_pixels, columns, rows);
-        platform_send_message(workspace.main_window, MSG_SHOW_SCREEN, 0);
-        // BMP files show the blended pixels; PNG files keep the alpha.
-        const int format = workspace.output_format;
-        worker.picture_colours = format == FORMAT_BMP ? COLOURS_BLENDED : COLOURS_ALPHA;
-        const uint8_t* written = format == FORMAT_BMP ? bgr_pixels : rgba_pixels;
-        const size_t written_bytes = static_cast<size_t>((format == FORMAT_BMP ? 3 : 4) * count);
-        result = write_picture(worker, format, written, written_bytes, base_name, picture_index, PIXELS_DIRECT);
+    platform_send_message(workspace.main_window, MSG_SHOW_SCREEN, 0);
+    // BMP files show the blended pixels; PNG files keep the alpha.
+    const int format = workspace.output_format;
+    worker.picture_colours = format == FORMAT_BMP ? COLOURS_BLENDED : COLOURS_ALPHA;
+    if (workspace.conversion_mode & MODE_VIEW)
+        return 0;
+    if (format == FORMAT_BMP) {
+        if (!preview)
+            blend_pixels();
+        return write_picture(worker, format, bgr, static_cast<size_t>(3 * count), base_name, picture_index, PIXELS_DIRECT);
     }
-    platform_free(bgr_pixels);
-    platform_free(expanded);
-    return result;
+    const uint8_t* rgba = pixels;
+    if (!rgba_given) {
+        if (direct)
+            direct_to_rgba(pixels, count, direct_form, rgba_room);
+        else
+            expand_indexed(worker, pixels, kind, count, rgba_room);
+        rgba = rgba_room;
+    }
+    return write_picture(worker, format, rgba, static_cast<size_t>(4 * count), base_name, picture_index, PIXELS_DIRECT);
+}
+
+int compose_picture(Worker& worker, uint8_t* pixels, size_t pixel_bytes, const char* base_name, int picture_index, int kind) {
+    return compose_stored_picture(worker, pixels, pixel_bytes, kind, DIRECT_RGBA, nullptr, 0, base_name, picture_index);
 }

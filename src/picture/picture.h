@@ -8,8 +8,8 @@
 
 struct Worker;
 
-// The TIM2 file of size bytes at data: every picture is decoded, previewed and written. Direct
-// pixels go to pixel_buffer (capacity bytes). picture_index numbers the first picture (-1: no index
+// The TIM2 file of size bytes at data: every picture is decoded, previewed and written. A picture's
+// converted pixels go to pixel_buffer (capacity bytes, apart from data) as far as it reaches. picture_index numbers the first picture (-1: no index
 // in the name). A picture that cannot be taken (malformed, or a colour table that cannot be decoded)
 // is reported as skipped and the rest go on. Returns 0, or -1 when a file could not be written or the
 // job was stopped. The file's bytes are left as they are.
@@ -36,6 +36,11 @@ uint64_t picture_bytes(Worker& worker, int kind, int bytes_per_direct_pixel);
 // (PIXELS_DIRECT) or the index data (pixel_bytes readable). Returns the writer's result, 0 when
 // none is called, -1 when the pixels fall short of the picture or its scratch memory cannot be had.
 int compose_picture(Worker& worker, uint8_t* pixels, size_t pixel_bytes, const char* base_name, int picture_index, int kind);
+// The same for direct pixels of any DirectForm (picture/direct_pixels.h; compose_picture's are
+// DIRECT_RGBA) or index data: room (room_bytes, may be none) is memory that composition may use for
+// the picture's converted pixels before it takes memory of its own; it must not overlap pixels.
+int compose_stored_picture(Worker& worker, const uint8_t* pixels, size_t pixel_bytes, int kind, int direct_form, uint8_t* room,
+                           size_t room_bytes, const char* base_name, int picture_index);
 
 // The writers: PIXELS_DIRECT pixels are blue, green, red for BMP and red, green, blue, alpha for PNG;
 // indexed pictures take their colours from worker.palette; 4-bit data are one continuous nibble

@@ -4,6 +4,7 @@
 #include "common/skip_report.h"
 #include "common/worker.h"
 #include "common/workspace.h"
+#include "picture/direct_pixels.h"
 #include "picture/picture.h"
 
 namespace {
@@ -37,41 +38,15 @@ int read_u16_le(const uint8_t* bytes) {
     return bytes[0] | bytes[1] << 8;
 }
 
-// 32-bit pixels carry an alpha of 0 to 128; the rest of the system works with 0 to 255.
-uint8_t tim2_alpha(uint8_t a) {
-    return a >= 127 ? 255 : static_cast<uint8_t>(2 * a);
-}
-
-// Direct pixels into red, green, blue, alpha. 16-bit pixels are converted as 16-bit colour tables
-// are: five bits a channel at the top of its byte, opaque.
-void tim2_convert_direct(const uint8_t* from, uint64_t count, int image_type, uint8_t* to) {
-    if (image_type == TIM2_TYPE_24BIT) {
-        for (uint64_t k = 0; k < count; k++, from += 3, to += 4) {
-            to[0] = from[0];
-            to[1] = from[1];
-            to[2] = from[2];
-            to[3] = 255;
-        }
-    } else if (image_type == TIM2_TYPE_16BIT) {
-        for (uint64_t k = 0; k < count; k++, from += 2, to += 4) {
-            unsigned v = from[0] | from[1] << 8;
-            to[0] = static_cast<uint8_t>((v << 3) & 0xF8);
-            to[1] = static_cast<uint8_t>((v >> 2) & 0xF8);
-            to[2] = static_cast<uint8_t>((v >> 7) & 0xF8);
-            to[3] = 255;
-        }
-    } else {
-        for (uint64_t k = 0; k < count; k++, from += 4, to += 4) {
-            to[0] = from[0];
-            to[1] = from[1];
-            to[2] = from[2];
-            to[3] = tim2_alpha(from[3]);
-        }
-    }
+// The form of a direct picture's pixels by image type: any other type than 16- or 24-bit is 32-bit.
+int tim2_direct_form(int image_type) {
+    return image_type == TIM2_TYPE_24BIT   ? DIRECT_TIM2_24BIT
+           : image_type == TIM2_TYPE_16BIT ? DIRECT_TIM2_16BIT
+                                           : DIRECT_TIM2_32BIT;
 }
 
 int tim2_direct_pixel_bytes(int image_type) {
-    return image_type == TIM2_TYPE_24BIT ? 3 : image_type == TIM2_TYPE_16BIT ? 2 : 4;
+    return direct_form_bytes(tim2_direct_form(image_type));
 }
 
 // The picture in hand's size and depth, for a job that describes.
@@ -117,22 +92,13 @@ int tim2_read_picture(Worker& worker, uint8_t* data, size_t size, size_t header,
     uint64_t pixels = static_cast<uint64_t>(width) * height;
 
     if (clut_size == 0) {
-        // Direct colour: the pixels must lie in the file; their 4-byte form goes to pixel_buffer, or
-        // to memory of its own for a picture larger than that.
+        // Direct colour: the pixels must lie in the file; they are converted from where they lie,
+        // into pixel_buffer, or memory of their own for a picture larger than that.
         uint64_t stored = pixels * tim2_direct_pixel_bytes(image_type);
         if (TIM2_DIRECT_PIXELS > size - header || stored > size - header - TIM2_DIRECT_PIXELS)
             return report_skip(worker, picture_index, "picture of %d × %d pixels does not fit its data", width, height);
-        uint8_t* own = nullptr;
-        if (4 * pixels > capacity) {
-            own = static_cast<uint8_t*>(platform_alloc(static_cast<size_t>(4 * pixels)));
-            if (own == nullptr)
-                return report_skip(worker, picture_index, "not enough memory for a picture of %d × %d pixels", width, height);
-        }
-        uint8_t* rgba = own != nullptr ? own : pixel_buffer;
-        tim2_convert_direct(fields + TIM2_DIRECT_PIXELS, pixels, image_type, rgba);
-        int result = compose_picture(worker, rgba, static_cast<size_t>(4 * pixels), base_name, picture_index, PIXELS_DIRECT);
-        platform_free(own);
-        return result;
+        return compose_stored_picture(worker, fields + TIM2_DIRECT_PIXELS, static_cast<size_t>(stored), PIXELS_DIRECT,
+                                      tim2_direct_form(image_type), pixel_buffer, capacity, base_name, picture_index);
     }
 
     // Indexed: located from the picture's end, colour table last, index data before it.
@@ -154,7 +120,8 @@ int tim2_read_picture(Worker& worker, uint8_t* data, size_t size, size_t header,
     // Colours the table cannot give would be another picture's.
     if (decoded == CLUT_NOT_DECODED)
         return report_skip(worker, picture_index, "colour table of type 0x%02X cannot be decoded", clut_type);
-    return compose_picture(worker, data + index, static_cast<size_t>(size - index), base_name, picture_index, kind);
+    return compose_stored_picture(worker, data + index, static_cast<size_t>(size - index), kind, DIRECT_RGBA, pixel_buffer,
+                                  capacity, base_name, picture_index);
 }
 
 }  // namespace

@@ -136,6 +136,15 @@ void blend_indexed(Worker& worker, const uint8_t* indices, int kind, uint64_t pi
     }
     uint64_t k = 0;
     if (kind == PIXELS_INDEX8) {
+        // Four a round: the loop's own steps are shared.
+        const uint8_t* in = indices;
+        uint8_t* out = bgr;
+        for (; k + 4 < pixels; k += 4, in += 4, out += 12) {
+            memcpy(out, colours + 4 * size_t{in[0]}, 4);
+            memcpy(out + 3, colours + 4 * size_t{in[1]}, 4);
+            memcpy(out + 6, colours + 4 * size_t{in[2]}, 4);
+            memcpy(out + 9, colours + 4 * size_t{in[3]}, 4);
+        }
         for (; k + 1 < pixels; k++)
             memcpy(bgr + 3 * k, colours + 4 * indices[k], 4);
     } else {

@@ -106,6 +106,32 @@ void blend_four_byte_pixels(const uint8_t* rgba, uint64_t count, BackgroundColou
         blend_pixel(rgba[0], rgba[1], rgba[2], Tim2Alpha ? tim2_alpha(rgba[3]) : rgba[3], background, bgr);
 }
 
+// Three-byte pixels with the first and third byte traded. Two pixels are six bytes of a 64-bit
+// word, four pixels a round; each word reads and writes two bytes beyond its pixels, the next
+// ones', so the last pixels are left to the plain loop.
+void swap_red_blue(const uint8_t* from, uint64_t count, uint8_t* to) {
+    uint64_t k = 0;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    constexpr uint64_t MIDDLE = 0xFF0000FF00ull;  // bytes 1 and 4 stay
+    constexpr uint64_t ENDS = 0xFF0000FFull;      // bytes 0 and 3 trade with 2 and 5
+    for (; k + 5 <= count; k += 4, from += 12, to += 12) {
+        uint64_t first;
+        uint64_t second;
+        memcpy(&first, from, 8);
+        memcpy(&second, from + 6, 8);
+        first = (first & MIDDLE) | (first & ENDS) << 16 | (first >> 16 & ENDS);
+        second = (second & MIDDLE) | (second & ENDS) << 16 | (second >> 16 & ENDS);
+        memcpy(to, &first, 8);
+        memcpy(to + 6, &second, 8);
+    }
+#endif
+    for (; k < count; k++, from += 3, to += 3) {
+        to[0] = from[2];
+        to[1] = from[1];
+        to[2] = from[0];
+    }
+}
+
 }  // namespace
 
 int direct_form_bytes(int form) {
@@ -143,11 +169,7 @@ void direct_to_rgba(const uint8_t* from, uint64_t count, int form, uint8_t* to) 
 void direct_to_bgr(const uint8_t* from, uint64_t count, int form, BackgroundColour background, uint8_t* to) {
     // 16- and 24-bit pixels are opaque: blending gives their own colours, whatever the background.
     if (form == DIRECT_TIM2_24BIT) {
-        for (uint64_t k = 0; k < count; k++, from += 3, to += 3) {
-            to[0] = from[2];
-            to[1] = from[1];
-            to[2] = from[0];
-        }
+        swap_red_blue(from, count, to);
     } else if (form == DIRECT_TIM2_16BIT) {
         for (uint64_t k = 0; k < count; k++, from += 2, to += 3) {
             const unsigned v = from[0] | from[1] << 8;

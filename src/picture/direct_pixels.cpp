@@ -106,23 +106,22 @@ void blend_four_byte_pixels(const uint8_t* rgba, uint64_t count, BackgroundColou
         blend_pixel(rgba[0], rgba[1], rgba[2], Tim2Alpha ? tim2_alpha(rgba[3]) : rgba[3], background, bgr);
 }
 
-// Three-byte pixels with the first and third byte traded. Two pixels are six bytes of a 64-bit
-// word, four pixels a round; each word reads and writes two bytes beyond its pixels, the next
-// ones', so the last pixels are left to the plain loop.
+// Three-byte pixels with the first and third byte traded. Five pixels are the first 15 bytes of 16
+// read and written at once: a round reads one byte beyond its pixels and writes it again, and the
+// last pixels are left to the plain loop.
 void swap_red_blue(const uint8_t* from, uint64_t count, uint8_t* to) {
     uint64_t k = 0;
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    constexpr uint64_t MIDDLE = 0xFF0000FF00ull;  // bytes 1 and 4 stay
-    constexpr uint64_t ENDS = 0xFF0000FFull;      // bytes 0 and 3 trade with 2 and 5
-    for (; k + 5 <= count; k += 4, from += 12, to += 12) {
-        uint64_t first;
-        uint64_t second;
-        memcpy(&first, from, 8);
-        memcpy(&second, from + 6, 8);
-        first = (first & MIDDLE) | (first & ENDS) << 16 | (first >> 16 & ENDS);
-        second = (second & MIDDLE) | (second & ENDS) << 16 | (second >> 16 & ENDS);
-        memcpy(to, &first, 8);
-        memcpy(to + 6, &second, 8);
+#if defined(__SSE2__)
+    // The bytes by their place in a pixel: the middle stays, the first and the third move two on.
+    const __m128i middle = _mm_setr_epi8(0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0);
+    const __m128i third = _mm_setr_epi8(0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0);
+    const __m128i first = _mm_setr_epi8(-1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, 0);
+    for (; k + 6 <= count; k += 5, from += 15, to += 15) {
+        const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+        const __m128i swapped = _mm_or_si128(
+            _mm_and_si128(pixels, middle),
+            _mm_or_si128(_mm_and_si128(_mm_slli_si128(pixels, 2), third), _mm_and_si128(_mm_srli_si128(pixels, 2), first)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to), swapped);
     }
 #endif
     for (; k < count; k++, from += 3, to += 3) {

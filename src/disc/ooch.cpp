@@ -52,6 +52,16 @@ inline uint32_t ooch_read(OochBits& bits, int n) {
     return value;
 }
 
+// Literals are 9 bits, a 0 flag and the byte; a whole window (57 bits or more) holds six, whose
+// flags are these bits.
+constexpr size_t OOCH_RUN_MOST = 6;
+constexpr uint64_t OOCH_RUN_FLAGS = 1ull << 63 | 1ull << 54 | 1ull << 45 | 1ull << 36 | 1ull << 27 | 1ull << 18;
+
+// The top n bits (0 to 32) of a window as a number; a field of no bits is 0.
+inline uint32_t ooch_field(uint64_t window, int n) {
+    return n == 0 ? 0 : static_cast<uint32_t>(window >> (64 - n));
+}
+
 // Has a bit from beyond the stream's end been taken? Those bits were zeros.
 inline bool ooch_exhausted(const OochBits& bits) {
     return bits.position > bits.bit_size;
@@ -74,19 +84,44 @@ size_t decompress_ooch(const uint8_t* ooch, size_t size, uint8_t* output, size_t
     // The size is tested between items: the last back-reference is copied whole, past it if need be.
     // A full output ends the data too.
     const size_t end = target < capacity ? target : capacity;
+    const int reference_bits = 1 + distance_bits + length_bits;
     while (i < end) {
         // A 0 flag and the literal byte behind it, or a 1 flag.
-        const uint64_t window = ooch_window(bits);
+        uint64_t window = ooch_window(bits);
+        // A window read whole holds 57 bits or more of the stream itself: what it holds is taken
+        // from it, with no test for the stream's end.
+        const bool whole = bits.position >> 3 < bits.whole_below;
+        const int held = 64 - static_cast<int>(bits.position & 7);
         if (window >> 63 == 0) {
-            bits.position += 9;
-            if (ooch_exhausted(bits))
-                break;
-            output[i++] = static_cast<uint8_t>(window >> 55);
+            if (!whole) {
+                bits.position += 9;
+                if (ooch_exhausted(bits))
+                    break;
+                output[i++] = static_cast<uint8_t>(window >> 55);
+                continue;
+            }
+            // The literals that follow one another in the window, six at most: the flags of the next
+            // items stand every 9 bits, the first 1 among them ends the run.
+            size_t run = static_cast<size_t>(std::countl_zero((window & OOCH_RUN_FLAGS) | 1)) / 9;
+            run = run < OOCH_RUN_MOST ? run : OOCH_RUN_MOST;
+            run = run < end - i ? run : end - i;
+            for (size_t n = 0; n < run; n++, window <<= 9)
+                output[i + n] = static_cast<uint8_t>(window >> 55);
+            i += run;
+            bits.position += 9 * run;
             continue;
         }
-        bits.position += 1;
-        size_t distance = ooch_read(bits, distance_bits);
-        size_t length = ooch_read(bits, length_bits);
+        size_t distance = 0;
+        size_t length = 0;
+        if (whole && reference_bits <= held) {
+            distance = ooch_field(window << 1, distance_bits);
+            length = ooch_field(window << (1 + distance_bits), length_bits);
+            bits.position += static_cast<uint64_t>(reference_bits);
+        } else {
+            bits.position += 1;
+            distance = ooch_read(bits, distance_bits);
+            length = ooch_read(bits, length_bits);
+        }
         // A stream that runs out, or a reference to before the output's start, ends the data here.
         if (ooch_exhausted(bits) || distance == 0 || distance > i)
             break;

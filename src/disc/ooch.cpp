@@ -62,6 +62,30 @@ inline uint32_t ooch_field(uint64_t window, int n) {
     return n == 0 ? 0 : static_cast<uint32_t>(window >> (64 - n));
 }
 
+// run bytes, 1 to 16, from source to destination, which do not overlap: two moves from each end
+// that meet or overlap in the middle, as a call to memcpy costs more than the copy.
+inline void ooch_copy_short(uint8_t* destination, const uint8_t* source, size_t run) {
+    if (run >= 8) {
+        uint64_t head;
+        uint64_t tail;
+        memcpy(&head, source, 8);
+        memcpy(&tail, source + run - 8, 8);
+        memcpy(destination, &head, 8);
+        memcpy(destination + run - 8, &tail, 8);
+    } else if (run >= 4) {
+        uint32_t head;
+        uint32_t tail;
+        memcpy(&head, source, 4);
+        memcpy(&tail, source + run - 4, 4);
+        memcpy(destination, &head, 4);
+        memcpy(destination + run - 4, &tail, 4);
+    } else if (run > 0) {
+        destination[0] = source[0];
+        destination[run / 2] = source[run / 2];
+        destination[run - 1] = source[run - 1];
+    }
+}
+
 // Has a bit from beyond the stream's end been taken? Those bits were zeros.
 inline bool ooch_exhausted(const OochBits& bits) {
     return bits.position > bits.bit_size;
@@ -129,7 +153,10 @@ size_t decompress_ooch(const uint8_t* ooch, size_t size, uint8_t* output, size_t
         const size_t run = length < room ? length : room;
         if (distance >= run) {
             // The source ends where the copy begins: the bytes go whole.
-            memcpy(output + i, output + i - distance, run);
+            if (run <= 16)
+                ooch_copy_short(output + i, output + i - distance, run);
+            else
+                memcpy(output + i, output + i - distance, run);
             i += run;
         } else {
             // Bytes go one at a time: a distance shorter than the length repeats the last bytes.

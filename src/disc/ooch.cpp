@@ -62,23 +62,24 @@ inline uint32_t ooch_field(uint64_t window, int n) {
     return n == 0 ? 0 : static_cast<uint32_t>(window >> (64 - n));
 }
 
-// run bytes, 1 to 16, from source to destination, which do not overlap: two moves from each end
-// that meet or overlap in the middle, as a call to memcpy costs more than the copy.
+// run bytes, from sizeof(Word) to twice that, from source to destination, which do not overlap: two
+// moves from each end that meet or overlap in the middle.
+template <typename Word>
+inline void ooch_copy_ends(uint8_t* destination, const uint8_t* source, size_t run) {
+    Word head;
+    Word tail;
+    memcpy(&head, source, sizeof head);
+    memcpy(&tail, source + run - sizeof tail, sizeof tail);
+    memcpy(destination, &head, sizeof head);
+    memcpy(destination + run - sizeof tail, &tail, sizeof tail);
+}
+
+// run bytes, 1 to 16, that do not overlap, copied in place: a call to memcpy costs more than the copy.
 inline void ooch_copy_short(uint8_t* destination, const uint8_t* source, size_t run) {
     if (run >= 8) {
-        uint64_t head;
-        uint64_t tail;
-        memcpy(&head, source, 8);
-        memcpy(&tail, source + run - 8, 8);
-        memcpy(destination, &head, 8);
-        memcpy(destination + run - 8, &tail, 8);
+        ooch_copy_ends<uint64_t>(destination, source, run);
     } else if (run >= 4) {
-        uint32_t head;
-        uint32_t tail;
-        memcpy(&head, source, 4);
-        memcpy(&tail, source + run - 4, 4);
-        memcpy(destination, &head, 4);
-        memcpy(destination + run - 4, &tail, 4);
+        ooch_copy_ends<uint32_t>(destination, source, run);
     } else if (run > 0) {
         destination[0] = source[0];
         destination[run / 2] = source[run / 2];

@@ -198,7 +198,8 @@ int compose_stored_picture(Worker& worker, const uint8_t* pixels, size_t pixel_b
                            size_t room_bytes, const char* base_name, int picture_index) {
     if (kind != PIXELS_INDEX4 && kind != PIXELS_INDEX8)
         kind = PIXELS_DIRECT;
-    if (worker.picture_width <= 0 || worker.picture_height <= 0 || picture_bytes(worker, kind, direct_form_bytes(direct_form)) > pixel_bytes)
+    if (worker.picture_width <= 0 || worker.picture_height <= 0 ||
+        picture_bytes(worker, kind, direct_form_bytes(direct_form)) > pixel_bytes)
         return report_skip(worker, picture_index, "picture of %d × %d pixels does not fit its data", worker.picture_width,
                            worker.picture_height);
     // A job that describes takes the name the picture would be written under, and nothing more.

@@ -8,11 +8,11 @@
 
 struct Worker;
 
-// The TIM2 file of size bytes at data: every picture is decoded, previewed and written. A picture's
-// converted pixels go to pixel_buffer (capacity bytes, apart from data) as far as it reaches. picture_index numbers the first picture (-1: no index
-// in the name). A picture that cannot be taken (malformed, or a colour table that cannot be decoded)
-// is reported as skipped and the rest go on. Returns 0, or -1 when a file could not be written or the
-// job was stopped. The file's bytes are left as they are.
+// The TIM2 file of size bytes at data: every picture is decoded, previewed and written. Converted
+// pixels go to pixel_buffer (capacity bytes, apart from data) as far as it reaches. picture_index
+// numbers the first picture (-1: no index in the name). A picture that cannot be taken (malformed,
+// or a colour table that cannot be decoded) is reported as skipped and the rest go on. Returns 0, or
+// -1 when a file could not be written or the job was stopped. The file's bytes are left as they are.
 int read_tim2(Worker& worker, uint8_t* data, size_t size, uint8_t* pixel_buffer, size_t capacity, const char* base_name,
               int picture_index);
 

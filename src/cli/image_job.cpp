@@ -67,11 +67,8 @@ int finish_gallery(int result, RunTotals& totals) {
     return JOB_CONVERT_FAILED;
 }
 
-// The workers of the job: --jobs, or one for each core. A listing, raw files and kept folders go on
-// one worker: their members' folders and facts are the walk's.
-int job_workers(const CommandLine& line, bool listing) {
-    if (listing || line.command == Command::RAW || line.folders)
-        return 1;
+// The workers of the job: --jobs, or one for each core.
+int job_workers(const CommandLine& line) {
     if (line.jobs > 0)
         return line.jobs;
     const unsigned cores = std::thread::hardware_concurrency();
@@ -121,7 +118,7 @@ int run_image_job(const ImageFile& image, OpenImage& open, int mode, const Comma
     if (line.gallery)
         gallery_collect(image.path, receive_skip);
     progress_bar_start(line.quiet || listing);
-    const int workers = job_workers(line, listing);
+    const int workers = job_workers(line);
     int result = workers > 1 ? run_parallel_job(workers)
                              : run_conversion_job(main_worker.member_buffer, main_worker.work_buffer,
                                                   workspace.directory_buffer);

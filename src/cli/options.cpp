@@ -89,8 +89,8 @@ struct Builder {
     }
     void jobs(CLI::App* sub) {
         sub->add_option("-j,--jobs", line.jobs,
-                        "members converted at once (default: one for each core); the files are the same "
-                        "whatever N is (raw and --folders: one)")
+                        "members converted at once (default: one for each core); the output is the same "
+                        "whatever N is")
             ->type_name("N")
             ->check(CLI::Range(1, 256).description(""));
     }
@@ -143,12 +143,12 @@ int parse_command_line(const std::vector<std::string>& arguments, CommandLine& l
                                "write, what it would skip; nothing is written",
                                "IMAGE", "disc images");
     list->add_flag("--json", line.json, "one JSON document instead (its fields: see the README)");
-    b.pictures(list), b.folders(list), b.only(list);
+    b.pictures(list), b.folders(list), b.only(list), b.jobs(list);
     CLI::App* raw = b.command("raw", Command::RAW,
                               "each member's bytes as they are, under the disc's folders; OOCH members also "
                               "decompressed (NAME.EXT.unpacked)",
                               "IMAGE", "disc images; with several, each into a folder of its name");
-    b.output(raw), b.only(raw), b.quiet(raw);
+    b.output(raw), b.only(raw), b.jobs(raw), b.quiet(raw);
     std::string help_topic;
     CLI::App* help = app.add_subcommand("help", "a command's options: help COMMAND");
     help->add_option("COMMAND", help_topic)->type_name("");

@@ -371,13 +371,25 @@ void output_abandon(Worker& worker) {
 int output_claim_path(Worker& worker, const char* base_name, int picture_index, const char* extension, char* path,
                       size_t capacity) {
     if (!worker.commit_in_order)
-        return claim_output_path(base_name, picture_index, extension, path, capacity);
+        return claim_output_path(worker, base_name, picture_index, extension, path, capacity);
     // The temporary goes beside the name; the name itself is claimed at the member's turn.
-    if (make_output_path(base_name, picture_index, extension, path, capacity) < 0)
+    if (make_output_path(worker, base_name, picture_index, extension, path, capacity) < 0)
         return -1;
     MemberEvent claim = {MemberEvent::CLAIM, base_name};
     claim.number = picture_index;
     claim.extension = extension;
+    worker.member_events.push_back(claim);
+    return 0;
+}
+
+int output_claim_raw_path(Worker& worker, const char* file_name, const char* more_extension, char* path,
+                          size_t capacity) {
+    if (!worker.commit_in_order)
+        return claim_raw_output_path(worker, file_name, more_extension, path, capacity);
+    if (make_raw_output_path(worker, file_name, more_extension, path, capacity) < 0)
+        return -1;
+    MemberEvent claim = {MemberEvent::RAW_CLAIM, file_name};
+    claim.extension = more_extension;
     worker.member_events.push_back(claim);
     return 0;
 }
@@ -393,8 +405,8 @@ void output_count_member(uint64_t member_size, uint64_t member_bytes) {
     job.job_bytes += member_bytes;
 }
 
-void output_adopt_failure(const Worker& worker) {
-    memcpy(job.failure, worker.output.failure, OUTPUT_FAILURE_BYTES);
+void output_adopt_failure(const char* failure) {
+    snprintf(job.failure, sizeof job.failure, "%s", failure);
 }
 
 int output_commit_held(const MemberEvent& held, const char* final_path) {

@@ -84,10 +84,13 @@ void output_abandon(Worker& worker);
 // Whether the job may still read a member of member_bytes (the job's limit on what its members read).
 bool output_may_read(uint64_t member_bytes);
 
-// The final path of a file the worker is about to write (claim_output_path's). A worker of a parallel
-// job composes it without the "~N" of a name taken, and keeps the claim for the member's turn.
+// The final path of a file the worker is about to write (claim_output_path's, claim_raw_output_path's).
+// A worker of a parallel job composes it without the "~N" of a name taken, and keeps the claim for the
+// member's turn.
 int output_claim_path(Worker& worker, const char* base_name, int picture_index, const char* extension, char* path,
                       size_t capacity);
+int output_claim_raw_path(Worker& worker, const char* file_name, const char* more_extension, char* path,
+                          size_t capacity);
 
 // The parallel job's committer, at a member's turn. Whether the job may still read the member and
 // write the bytes its files hold: SPENT as output_begin_member would find it, CROSSED when a write of
@@ -96,8 +99,8 @@ int output_claim_path(Worker& worker, const char* base_name, int picture_index, 
 enum class JobRoom { FITS, SPENT, CROSSED };
 JobRoom output_job_room(uint64_t member_size, uint64_t member_bytes);
 void output_count_member(uint64_t member_size, uint64_t member_bytes);
-// The worker's last failure becomes the job's (output_failure).
-void output_adopt_failure(const Worker& worker);
+// A worker's last failure (its output.failure) becomes the job's (output_failure).
+void output_adopt_failure(const char* failure);
 // A held file (MemberEvent::FILE) takes final_path: 0, or -1 and it is removed. Or it is removed.
 int output_commit_held(const MemberEvent& held, const char* final_path);
 void output_discard_held(const MemberEvent& held);

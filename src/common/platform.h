@@ -18,6 +18,10 @@ int64_t platform_file_size(PlatformFile file);
 // Each returns 0, or -1 when the seek fails or fewer than all bytes arrive.
 int platform_seek(PlatformFile file, uint64_t offset);
 int platform_read(PlatformFile file, void* destination, size_t bytes);
+// Reads bytes from offset on, whatever the file position: several threads may read one file so at
+// once. 0, or -1 when fewer than all bytes arrive. On Windows it moves the file position (the handle
+// is synchronous), so no seek and read of that file may run beside it.
+int platform_read_at(PlatformFile file, uint64_t offset, void* destination, size_t bytes);
 
 // A new file to write, created only where no file, folder or link of that name is: never through a
 // link. INVALID_FILE when it cannot be.

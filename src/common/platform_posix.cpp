@@ -103,6 +103,23 @@ int platform_read(PlatformFile file, void* destination, size_t bytes) {
     return 0;
 }
 
+int platform_read_at(PlatformFile file, uint64_t offset, void* destination, size_t bytes) {
+    char* to = static_cast<char*>(destination);
+    while (bytes > 0) {
+        if (offset > static_cast<uint64_t>(INT64_MAX))
+            return -1;
+        ssize_t got = pread(static_cast<int>(file), to, bytes, static_cast<off_t>(offset));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return -1;
+        to += got;
+        offset += static_cast<uint64_t>(got);
+        bytes -= static_cast<size_t>(got);
+    }
+    return 0;
+}
+
 PlatformFile platform_create_new_file(const char* path) {
     if (platform_fault_due(FAULT_CREATE))
         return INVALID_FILE;

@@ -115,6 +115,24 @@ int platform_read(PlatformFile file, void* destination, size_t bytes) {
     return 0;
 }
 
+int platform_read_at(PlatformFile file, uint64_t offset, void* destination, size_t bytes) {
+    char* to = static_cast<char*>(destination);
+    while (bytes > 0) {
+        DWORD ask = bytes > 0x40000000 ? 0x40000000 : static_cast<DWORD>(bytes);
+        DWORD got = 0;
+        // On a synchronous handle the read starts at the offset given and returns once done.
+        OVERLAPPED at = {};
+        at.Offset = static_cast<DWORD>(offset);
+        at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+        if (!ReadFile(as_handle(file), to, ask, &got, &at) || got == 0)
+            return -1;
+        to += got;
+        offset += got;
+        bytes -= got;
+    }
+    return 0;
+}
+
 PlatformFile platform_create_new_file(const char* path) {
     wchar_t wide[PATH_CAPACITY];
     if (platform_fault_due(FAULT_CREATE) || !to_wide(path, wide, PATH_CAPACITY))

@@ -31,14 +31,14 @@ int report_skip(Worker& worker, int picture_index, const char* reason_format, ..
         worker.member_events.push_back(skip);
         return 0;
     }
-    deliver_skip(worker.member_path, picture_number, reason);
+    deliver_skip(worker, picture_number, reason);
     return 0;
 }
 
-void deliver_skip(const char* member_path, int picture_number, const char* reason) {
+void deliver_skip(Worker& worker, int picture_number, const char* reason) {
     workspace.members_skipped++;
-    if (workspace.member_facts != nullptr)
-        workspace.member_facts->skips.push_back({picture_number, reason});
+    if (worker.member_facts != nullptr)
+        worker.member_facts->skips.push_back({picture_number, reason});
     if (skip_receiver != nullptr)
-        skip_receiver(member_path, picture_number, reason);
+        skip_receiver(worker.member_path, picture_number, reason);
 }

@@ -21,6 +21,6 @@ int report_skip(Worker& worker, int picture_index, const char* reason_format, ..
 #endif
     ;
 
-// The report itself, counted and handed to the receiver: report_skip's, and the parallel job's at a
-// member's turn.
-void deliver_skip(const char* member_path, int picture_number, const char* reason);
+// The report itself, counted, noted in the worker's member_facts and handed to the receiver:
+// report_skip's, and the parallel job's at a member's turn.
+void deliver_skip(Worker& worker, int picture_number, const char* reason);

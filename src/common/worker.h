@@ -41,10 +41,11 @@ struct OutputState {
 // What a worker of a parallel job did for its member, in order, kept until the member's turn: the
 // names it claims, the files it holds as temporaries, the parts it skips.
 struct MemberEvent {
-    enum Kind { SKIP, CLAIM, FILE } kind;
-    std::string text;             // SKIP: the reason; CLAIM: the base name; FILE: the temporary file
+    enum Kind { SKIP, CLAIM, RAW_CLAIM, FILE } kind;
+    // SKIP: the reason; CLAIM: the base name; RAW_CLAIM: the member's file name; FILE: the temporary file
+    std::string text;
     int number = 0;               // SKIP: the picture number (0: the whole member); CLAIM: the picture index
-    const char* extension = "";  // CLAIM
+    const char* extension = "";  // CLAIM; RAW_CLAIM: what goes after the member's own extension
     WrittenPicture picture = {};  // FILE: its facts
     int interrupt_slot = -1;      // FILE
 };
@@ -55,6 +56,10 @@ struct Worker {
 
     // The member in hand, as its path on the disc: what a skip report names (UTF-8).
     char member_path[PATH_CAPACITY] = {};
+    // Its folders on the disc, each ending in "/" ("" for the first, "AFS/" for the AFS archive).
+    char member_folder[PATH_CAPACITY] = {};
+    // What describing has found out about it so far, while workspace.describe_members is set.
+    struct MemberFacts* member_facts = nullptr;
 
     // The picture in hand; a written picture file's facts are read from here.
     int picture_width = 640;

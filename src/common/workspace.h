@@ -123,11 +123,6 @@ struct Workspace {
     // Set by the interface to stop a job; the worker honours it before each member, write and message.
     std::atomic<bool> stop_requested = false;
 
-    // Its folders on the disc, each ending in "/" ("" for the first, "AFS/" for the AFS archive).
-    char member_folder[PATH_CAPACITY] = {};
-    // What describing has found out about it so far, while describe_members is set.
-    struct MemberFacts* member_facts = nullptr;
-
     // Counters a front end reports at the end of a job.
     int members_read = 0;
     int files_written = 0;

@@ -103,7 +103,7 @@ int walk_afs_archive(Worker& worker, MemberQueue& queue) {
     for (uint32_t i = 0; i < count; i++) {
         if (workspace.stop_requested)
             return JOB_STOPPED;
-        report_progress(i, count);
+        queue.progress(i, count);
         uint8_t record[MEMBER_NAME_BYTES] = {};
         const uint32_t record_at = AFS_NAME_RECORD_BYTES * i;
         if (names_bytes > record_at)
@@ -112,7 +112,7 @@ int walk_afs_archive(Worker& worker, MemberQueue& queue) {
         afs_base_name(record, name);
 
         afs_member_path(i, record, worker.member_path);
-        snprintf(workspace.member_folder, PATH_CAPACITY, "AFS/");
+        snprintf(worker.member_folder, PATH_CAPACITY, "AFS/");
         const uint32_t offset = read_u32_le(entries + AFS_ENTRY_BYTES * i);
         const uint32_t size = read_u32_le(entries + AFS_ENTRY_BYTES * i + 4);
         if (int ended = queue.take(worker, AFS_ARCHIVE_OFFSET + uint64_t{offset}, size, name))

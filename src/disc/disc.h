@@ -47,6 +47,9 @@ int run_conversion_job(uint8_t* member_buffer, uint8_t* work_buffer, uint8_t* di
 class MemberQueue {
 public:
     virtual ~MemberQueue() = default;
+    // Progress before the member the walk takes next (report_progress's): sent at once, or at that
+    // member's turn, so it counts the members done.
+    virtual void progress(uint32_t current, uint32_t total);
     // 0 to go on with the next member, or the JobResult that ends the job.
     virtual int take(Worker& walker, uint64_t start, uint32_t size, const char* base_name) = 0;
     // After the walk, with its result: what the members still in hand give.

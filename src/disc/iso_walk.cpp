@@ -99,12 +99,12 @@ int walk_iso_directory(Worker& worker, MemberQueue& queue, DiscKind kind) {
         } else {
             if (workspace.stop_requested)
                 return JOB_STOPPED;
-            report_progress(count, MEMBER_TOTALS[kind]);
+            queue.progress(count, MEMBER_TOTALS[kind]);
             count++;
             if (workspace.stop_requested)
                 return JOB_STOPPED;
             iso_member_path(current_directory, name, worker.member_path);
-            snprintf(workspace.member_folder, PATH_CAPACITY, "%s", current_directory.c_str());
+            snprintf(worker.member_folder, PATH_CAPACITY, "%s", current_directory.c_str());
             // The name without its extension; a longer one is cut to the name field.
             *dot = '\0';
             name[MEMBER_NAME_BYTES - 1] = '\0';

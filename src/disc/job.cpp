@@ -34,6 +34,10 @@ int walk_image(Worker& worker, MemberQueue& queue) {
 
 }  // namespace
 
+void MemberQueue::progress(uint32_t current, uint32_t total) {
+    report_progress(current, total);
+}
+
 MemberQueue& members_at_once() {
     static MembersAtOnce queue;
     return queue;
@@ -50,7 +54,7 @@ int run_conversion_job_on(MemberQueue& queue) {
     workspace.members_skipped = 0;
     workspace.members_other_mode = 0;
     worker.member_path[0] = '\0';
-    workspace.member_folder[0] = '\0';
+    worker.member_folder[0] = '\0';
     output_names_clear();
     return queue.finish(walk_image(worker, queue));
 }

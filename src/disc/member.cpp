@@ -65,7 +65,7 @@ int take_member(Worker& worker, uint64_t start, uint32_t size, const char* base_
         return 0;
     }
     int result = 0;
-    if (platform_seek(workspace.source_file, start) < 0 || platform_read(workspace.source_file, member.bytes, size) < 0) {
+    if (platform_read_at(workspace.source_file, start, member.bytes, size) < 0) {
         result = workspace.stop_requested ? JOB_STOPPED : JOB_READ_FAILED;
     } else {
         workspace.members_read++;
@@ -108,9 +108,9 @@ int convert_member(Worker& worker, uint64_t start, uint32_t size, const char* ba
     facts.path = worker.member_path;
     facts.size = size;
     facts.kind = "other";
-    workspace.member_facts = &facts;
+    worker.member_facts = &facts;
     const int result = take_member(worker, start, size, base_name);
-    workspace.member_facts = nullptr;
+    worker.member_facts = nullptr;
     hand_over_facts(facts);
     return result;
 }

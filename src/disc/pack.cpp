@@ -59,8 +59,8 @@ const uint8_t* pack_tim2_entry(const uint8_t* pack, size_t size, const PackTable
 
 int walk_pack(Worker& worker, uint8_t* pack, size_t size, uint8_t* pixel_buffer, size_t capacity, const char* base_name) {
     const PackTable table = pack_table(pack, size);
-    if (workspace.member_facts != nullptr)
-        workspace.member_facts->pack_entries = static_cast<int>(table.entries);
+    if (worker.member_facts != nullptr)
+        worker.member_facts->pack_entries = static_cast<int>(table.entries);
     int total = 0;
     for (size_t e = 0; e < table.entries; e++)
         if (const uint8_t* tim2 = pack_tim2_entry(pack, size, table, e))

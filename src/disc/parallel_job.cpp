@@ -1,7 +1,7 @@
-// The parallel job: workers convert members, the walking thread commits them in walk order.
+// The parallel job: workers read and convert members, the walking thread commits them in walk order.
 #include "disc/parallel_job.h"
 
-#include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
@@ -9,8 +9,10 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
+#include "common/member_facts.h"
 #include "common/output_file.h"
 #include "common/path_pattern.h"
 #include "common/platform.h"
@@ -23,56 +25,81 @@
 
 namespace {
 
+// Members walked but not yet committed, per worker. A member converted ahead of its turn keeps only
+// its events and its temporary files (on disk), no buffer, so a slow oldest member (a big pack, a
+// long stream) leaves the other workers converting the members after it while the memory stays that
+// of one member in hand per worker.
+constexpr size_t SLOTS_PER_WORKER = 4;
+
 // A member from the walk to its turn.
 struct MemberSlot {
+    enum State { WAITING, CONVERTING, CONVERTED };
     uint64_t start = 0;
     uint32_t size = 0;
     char base_name[MEMBER_NAME_BYTES] = {};
-    uint8_t* own_bytes = nullptr;  // a member larger than member_buffer
-    // The member is converted again on the walking thread at its turn: it could not be read here, or
-    // its reports depend on what the members before it wrote.
+    char member_path[PATH_CAPACITY] = {};
+    char member_folder[PATH_CAPACITY] = {};
+    // The walk's progress since the member before, delivered at this member's turn: the bar shows
+    // the members done, as on one worker.
+    std::vector<std::pair<uint32_t, uint32_t>> progress;
+    // The member is converted again on the walking thread at its turn: it could not be read whole
+    // ahead of it (past the image's end, the job's read limit, no memory, a failed read), or its
+    // reports depend on what the members before it wrote.
     bool at_its_turn = false;
+    State state = WAITING;  // under the job's mutex
+    // What its worker left for its turn.
     int converted = 0;
-};
-
-struct PoolWorker {
-    Worker worker;
-    MemberSlot slot;     // the walking thread's until converting is set, then the worker's until it is clear
-    bool converting = false;  // under the pool's mutex
-    std::thread thread;
+    int members_other_mode = 0;
+    uint64_t member_bytes = 0;  // the bytes its files hold
+    std::vector<MemberEvent> events;
+    std::string failure;  // the worker's last failure, when converted is negative
+    MemberFacts facts;    // when the job describes
 };
 
 class ParallelMembers : public MemberQueue {
 public:
-    explicit ParallelMembers(int count) : pool_(static_cast<size_t>(count)) {}
+    explicit ParallelMembers(int count)
+        : workers_(static_cast<size_t>(count)), slots_(SLOTS_PER_WORKER * static_cast<size_t>(count)) {}
     ~ParallelMembers() override;
     bool start();
+    void progress(uint32_t current, uint32_t total) override;
     int take(Worker& walker, uint64_t start, uint32_t size, const char* base_name) override;
     int finish(int walk_result) override;
 
 private:
-    void run(PoolWorker& member_worker);
+    void run(Worker& worker);
+    void convert(Worker& worker, MemberSlot& slot);
+    void pass_members_left_to_their_turn();
+    bool oldest_converted();
     int commit_oldest();
-    int commit(PoolWorker& member_worker);
-    void discard(PoolWorker& member_worker);
-    void wait_until_converted(PoolWorker& member_worker);
+    int commit(MemberSlot& slot);
+    void discard(MemberSlot& slot);
 
-    std::vector<PoolWorker> pool_;
-    std::vector<size_t> in_walk_order_;  // the workers in hand, oldest member first
+    std::vector<Worker> workers_;
+    std::vector<std::thread> threads_;
+    std::vector<MemberSlot> slots_;  // a ring: member number n of the walk in slot n % size
+    // Member numbers: the next to commit, the next the walk takes, the next a worker converts.
+    uint64_t committed_ = 0;  // the walking thread's
+    uint64_t taken_ = 0;      // written under the mutex by the walking thread
+    uint64_t next_to_convert_ = 0;  // under the mutex
+    uint64_t window_bytes_ = 0;     // the sizes of the members not yet committed
+    std::vector<std::pair<uint32_t, uint32_t>> pending_progress_;  // for the next member taken
     std::mutex mutex_;
-    std::condition_variable changed_;
+    std::condition_variable work_;       // a member to convert, or quitting
+    std::condition_variable converted_;  // a member was converted
     bool quitting_ = false;
+    std::atomic<bool> abandoned_ = false;  // the job has ended: members not yet converted are not
     int ended_ = 0;  // the JobResult a committed member ended the job with
 };
 
 bool ParallelMembers::start() {
-    for (PoolWorker& member_worker : pool_) {
-        if (!worker_setup(member_worker.worker))
+    for (Worker& worker : workers_) {
+        if (!worker_setup(worker))
             return false;
-        member_worker.worker.commit_in_order = true;
+        worker.commit_in_order = true;
     }
-    for (PoolWorker& member_worker : pool_)
-        member_worker.thread = std::thread([this, &member_worker] { run(member_worker); });
+    for (Worker& worker : workers_)
+        threads_.emplace_back([this, &worker] { run(worker); });
     return true;
 }
 
@@ -81,162 +108,201 @@ ParallelMembers::~ParallelMembers() {
         std::lock_guard<std::mutex> lock(mutex_);
         quitting_ = true;
     }
-    changed_.notify_all();
-    for (PoolWorker& member_worker : pool_) {
-        if (member_worker.thread.joinable())
-            member_worker.thread.join();
-        worker_release(member_worker.worker);
-    }
+    work_.notify_all();
+    for (std::thread& thread : threads_)
+        thread.join();
+    for (Worker& worker : workers_)
+        worker_release(worker);
 }
 
-// A worker's thread: each member it is given, converted as one worker converts it.
-void ParallelMembers::run(PoolWorker& member_worker) {
-    Worker& worker = member_worker.worker;
-    MemberSlot& slot = member_worker.slot;
+// A worker's thread: the oldest member not yet converted, again and again.
+void ParallelMembers::run(Worker& worker) {
     for (;;) {
+        MemberSlot* slot = nullptr;
         {
             std::unique_lock<std::mutex> lock(mutex_);
-            changed_.wait(lock, [&] { return quitting_ || member_worker.converting; });
-            if (!member_worker.converting)
+            work_.wait(lock, [&] { return quitting_ || next_to_convert_ < taken_; });
+            if (next_to_convert_ == taken_)
                 return;
+            slot = &slots_[next_to_convert_++ % slots_.size()];
+            slot->state = MemberSlot::CONVERTING;
+            pass_members_left_to_their_turn();
         }
-        uint8_t* bytes = slot.own_bytes != nullptr ? slot.own_bytes : worker.member_buffer;
-        const size_t capacity = slot.own_bytes != nullptr ? slot.size : MEMBER_BUFFER_BYTES;
-        output_begin_member(worker, slot.size);
-        slot.converted = output_end_member(worker, convert_member_bytes(worker, bytes, capacity, slot.size, slot.base_name));
+        convert(worker, *slot);
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            member_worker.converting = false;
+            slot->state = MemberSlot::CONVERTED;
         }
-        changed_.notify_all();
+        converted_.notify_one();
     }
 }
 
-void ParallelMembers::wait_until_converted(PoolWorker& member_worker) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [&] { return !member_worker.converting; });
+// Reads the member whole and converts it as one worker does, keeping what it did for its turn.
+void ParallelMembers::convert(Worker& worker, MemberSlot& slot) {
+    if (abandoned_ || workspace.stop_requested)
+        return;
+    uint8_t* own_bytes = slot.size > MEMBER_BUFFER_BYTES ? static_cast<uint8_t*>(platform_alloc(slot.size)) : nullptr;
+    uint8_t* bytes = slot.size > MEMBER_BUFFER_BYTES ? own_bytes : worker.member_buffer;
+    const size_t capacity = slot.size > MEMBER_BUFFER_BYTES ? slot.size : MEMBER_BUFFER_BYTES;
+    // What goes wrong here is said at the member's turn, as one worker says it.
+    if (bytes == nullptr || platform_read_at(workspace.source_file, slot.start, bytes, slot.size) < 0) {
+        slot.at_its_turn = true;
+        platform_free(own_bytes);
+        return;
+    }
+    memcpy(worker.member_path, slot.member_path, sizeof worker.member_path);
+    memcpy(worker.member_folder, slot.member_folder, sizeof worker.member_folder);
+    worker.member_events.clear();
+    worker.members_other_mode = 0;
+    worker.member_facts = workspace.describe_members ? &slot.facts : nullptr;
+    output_begin_member(worker, slot.size);
+    slot.converted = output_end_member(worker, convert_member_bytes(worker, bytes, capacity, slot.size, slot.base_name));
+    worker.member_facts = nullptr;
+    slot.events.swap(worker.member_events);
+    slot.members_other_mode = worker.members_other_mode;
+    slot.member_bytes = worker.output.member_bytes;
+    if (slot.converted < 0)
+        slot.failure = worker.output.failure;
+    platform_free(own_bytes);
+}
+
+void ParallelMembers::progress(uint32_t current, uint32_t total) {
+    pending_progress_.emplace_back(current, total);
 }
 
 int ParallelMembers::take(Worker& walker, uint64_t start, uint32_t size, const char* base_name) {
-    // Kept first: a member converted again at its turn names itself in the walker.
-    char member_path[PATH_CAPACITY];
-    memcpy(member_path, walker.member_path, sizeof member_path);
-    if (!path_chosen(workspace.only_patterns, member_path))
+    if (!path_chosen(workspace.only_patterns, walker.member_path))
         return 0;
-    // A worker is free once the oldest member's turn has come and gone.
-    if (in_walk_order_.size() == pool_.size())
+    // Kept first: a commit names its member in the walker.
+    MemberSlot member;
+    member.start = start;
+    member.size = size;
+    snprintf(member.base_name, sizeof member.base_name, "%s", base_name);
+    memcpy(member.member_path, walker.member_path, sizeof member.member_path);
+    memcpy(member.member_folder, walker.member_folder, sizeof member.member_folder);
+    member.progress.swap(pending_progress_);
+    // The members whose turn has come are committed first; then a slot is free.
+    while (committed_ < taken_ && (taken_ - committed_ == slots_.size() || oldest_converted()))
         if (int ended = commit_oldest())
             return ended;
-    size_t free = 0;
-    while (std::find(in_walk_order_.begin(), in_walk_order_.end(), free) != in_walk_order_.end())
-        free++;
-    PoolWorker& member_worker = pool_[free];
-    Worker& worker = member_worker.worker;
-    MemberSlot& slot = member_worker.slot;
-    memcpy(worker.member_path, member_path, sizeof worker.member_path);
-    worker.member_events.clear();
-    worker.members_other_mode = 0;
-    slot = MemberSlot{};
-    slot.start = start;
-    slot.size = size;
-    snprintf(slot.base_name, sizeof slot.base_name, "%s", base_name);
-    in_walk_order_.push_back(free);
-
-    // What is not read whole here is left to the member's turn, which says why as one worker does.
+    MemberSlot& slot = slots_[taken_ % slots_.size()];
+    slot = std::move(member);
+    if (workspace.describe_members) {
+        slot.facts.path = slot.member_path;
+        slot.facts.size = size;
+        slot.facts.kind = "other";
+    }
+    // What lies past the image's end, and what the job may not read (the members not yet committed
+    // count as read), is left to the member's turn.
     const int64_t image_size = platform_file_size(workspace.source_file);
-    // Nor what the job may not read: the members in hand count as read already.
-    uint64_t in_hand = size;
-    for (size_t held : in_walk_order_)
-        in_hand += pool_[held].slot.size;
-    if (image_size < 0 || start > static_cast<uint64_t>(image_size) || size > static_cast<uint64_t>(image_size) - start ||
-        !output_may_read(in_hand)) {
-        slot.at_its_turn = true;
-        return 0;
-    }
-    uint8_t* bytes = worker.member_buffer;
-    if (size > MEMBER_BUFFER_BYTES) {
-        slot.own_bytes = static_cast<uint8_t*>(platform_alloc(size));
-        bytes = slot.own_bytes;
-    }
-    if (bytes == nullptr || platform_seek(workspace.source_file, start) < 0 ||
-        platform_read(workspace.source_file, bytes, size) < 0) {
-        slot.at_its_turn = true;
-        return 0;
-    }
+    slot.at_its_turn = image_size < 0 || start > static_cast<uint64_t>(image_size) ||
+                       size > static_cast<uint64_t>(image_size) - start || !output_may_read(window_bytes_ + size);
+    window_bytes_ += size;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        member_worker.converting = true;
+        if (slot.at_its_turn)
+            slot.state = MemberSlot::CONVERTED;
+        taken_++;
+        pass_members_left_to_their_turn();
     }
-    changed_.notify_all();
+    work_.notify_one();
     return 0;
 }
 
+// No worker takes a member left to its turn: the next to convert is never one (under the mutex).
+void ParallelMembers::pass_members_left_to_their_turn() {
+    while (next_to_convert_ < taken_ && slots_[next_to_convert_ % slots_.size()].at_its_turn)
+        next_to_convert_++;
+}
+
+bool ParallelMembers::oldest_converted() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return slots_[committed_ % slots_.size()].state == MemberSlot::CONVERTED;
+}
+
 int ParallelMembers::commit_oldest() {
-    const size_t oldest = in_walk_order_.front();
-    in_walk_order_.erase(in_walk_order_.begin());
-    PoolWorker& member_worker = pool_[oldest];
-    wait_until_converted(member_worker);
-    const int result = ended_ != 0 || workspace.stop_requested ? (discard(member_worker), 0) : commit(member_worker);
-    platform_free(member_worker.slot.own_bytes);
-    member_worker.slot.own_bytes = nullptr;
+    MemberSlot& slot = slots_[committed_ % slots_.size()];
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        converted_.wait(lock, [&] { return slot.state == MemberSlot::CONVERTED; });
+    }
+    if (ended_ == 0)
+        for (const auto& [current, total] : slot.progress)
+            report_progress(current, total);
+    const int result = ended_ != 0 || workspace.stop_requested ? (discard(slot), 0) : commit(slot);
+    committed_++;
+    window_bytes_ -= slot.size;
     if (ended_ == 0 && result != 0)
         ended_ = result;
     if (ended_ == 0 && workspace.stop_requested)
         ended_ = JOB_STOPPED;
+    if (ended_ != 0)
+        abandoned_ = true;
     return ended_;
 }
 
-void ParallelMembers::discard(PoolWorker& member_worker) {
-    for (const MemberEvent& event : member_worker.worker.member_events)
+void ParallelMembers::discard(MemberSlot& slot) {
+    for (const MemberEvent& event : slot.events)
         if (event.kind == MemberEvent::FILE)
             output_discard_held(event);
-    member_worker.worker.member_events.clear();
+    slot.events.clear();
 }
 
-// The member's turn: what it wrote and skipped takes effect as if it were converted now.
-int ParallelMembers::commit(PoolWorker& member_worker) {
-    Worker& worker = member_worker.worker;
-    const MemberSlot& slot = member_worker.slot;
-    if (slot.at_its_turn || output_job_room(slot.size, worker.output.member_bytes) != JobRoom::FITS) {
-        discard(member_worker);
-        memcpy(main_worker.member_path, worker.member_path, sizeof main_worker.member_path);
-        return convert_member(main_worker, slot.start, slot.size, slot.base_name);
+// The member's turn: what it wrote, claimed and skipped takes effect as if it were converted now, on
+// the walking thread's worker.
+int ParallelMembers::commit(MemberSlot& slot) {
+    Worker& committer = main_worker;
+    memcpy(committer.member_path, slot.member_path, sizeof committer.member_path);
+    memcpy(committer.member_folder, slot.member_folder, sizeof committer.member_folder);
+    if (slot.at_its_turn || output_job_room(slot.size, slot.member_bytes) != JobRoom::FITS) {
+        discard(slot);
+        return convert_member(committer, slot.start, slot.size, slot.base_name);
     }
     workspace.members_read++;
-    workspace.members_other_mode += worker.members_other_mode;
-    output_count_member(slot.size, worker.output.member_bytes);
+    workspace.members_other_mode += slot.members_other_mode;
+    output_count_member(slot.size, slot.member_bytes);
+    committer.member_facts = workspace.describe_members ? &slot.facts : nullptr;
     char claimed[PATH_CAPACITY] = {};
     // A name that does not fit or a rename that fails ends the member there, and the job, as it does
     // on one worker; the files held after it go.
     bool failed = false;
-    for (const MemberEvent& event : worker.member_events) {
+    for (const MemberEvent& event : slot.events) {
         if (failed && event.kind == MemberEvent::FILE) {
             output_discard_held(event);
         } else if (failed) {
             continue;
         } else if (event.kind == MemberEvent::SKIP) {
-            deliver_skip(worker.member_path, event.number, event.text.c_str());
+            deliver_skip(committer, event.number, event.text.c_str());
         } else if (event.kind == MemberEvent::CLAIM) {
-            failed = claim_output_path(event.text.c_str(), event.number, event.extension, claimed, sizeof claimed) < 0;
+            failed = claim_output_path(committer, event.text.c_str(), event.number, event.extension, claimed,
+                                       sizeof claimed) < 0;
+        } else if (event.kind == MemberEvent::RAW_CLAIM) {
+            failed = claim_raw_output_path(committer, event.text.c_str(), event.extension, claimed, sizeof claimed) < 0;
         } else if (output_commit_held(event, claimed) < 0) {
             failed = true;
         } else {
             workspace.files_written++;
-            deliver_written_file(claimed, worker.member_path, &event.picture);
+            deliver_written_file(claimed, committer.member_path, &event.picture);
         }
     }
-    worker.member_events.clear();
+    slot.events.clear();
+    committer.member_facts = nullptr;
+    if (workspace.describe_members)
+        hand_over_facts(slot.facts);
     if (failed || slot.converted < 0) {
         if (!failed)
-            output_adopt_failure(worker);
+            output_adopt_failure(slot.failure.c_str());
         return JOB_CONVERT_FAILED;
     }
     return 0;
 }
 
 int ParallelMembers::finish(int walk_result) {
-    while (!in_walk_order_.empty())
+    while (committed_ < taken_)
         commit_oldest();
+    if (ended_ == 0)
+        for (const auto& [current, total] : pending_progress_)
+            report_progress(current, total);
     if (ended_ != 0 && walk_result == JOB_DONE)
         return ended_;
     return walk_result == JOB_DONE && workspace.stop_requested ? JOB_STOPPED : walk_result;

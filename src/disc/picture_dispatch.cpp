@@ -15,19 +15,19 @@ bool begins_with(const uint8_t* bytes, size_t size, const char* signature) {
 }
 
 // What the member is, for a job that describes: the signature it begins with, when it is one of ours.
-void note_kind(const uint8_t* member, uint32_t size) {
-    if (workspace.member_facts == nullptr)
+void note_kind(Worker& worker, const uint8_t* member, uint32_t size) {
+    if (worker.member_facts == nullptr)
         return;
     for (const char* kind : {"TIM2", "pack", "OOCH"})
         if (begins_with(member, size, kind))
-            workspace.member_facts->kind = kind;
+            worker.member_facts->kind = kind;
 }
 
 }  // namespace
 
 int convert_picture_member(Worker& worker, uint8_t* member, size_t member_capacity, uint32_t size, const char* base_name) {
     uint8_t* work = worker.work_buffer;
-    note_kind(member, size);
+    note_kind(worker, member, size);
     if (begins_with(member, size, "TIM2")) {
         // A file of one picture carries no index in its name.
         int picture_index = tim2_picture_count(member, size) == 1 ? -1 : 0;
@@ -41,8 +41,8 @@ int convert_picture_member(Worker& worker, uint8_t* member, size_t member_capaci
         // what an earlier member left in the work buffer is not a pack.
         const size_t written = decompress_ooch(member, size, work, WORK_BUFFER_BYTES);
         const size_t stated = ooch_stated_size(member, size);
-        if (workspace.member_facts != nullptr)
-            workspace.member_facts->unpacked_bytes = stated;
+        if (worker.member_facts != nullptr)
+            worker.member_facts->unpacked_bytes = stated;
         if (stated == 0)
             return report_skip(worker, -1, "no compressed data: the OOCH header is cut short or states none");
         // Data that break off early are still walked: the pictures that came out whole are kept.

@@ -14,15 +14,15 @@ namespace {
 // whose name is the part after the number, or the number when it has none).
 const char* member_file_name(const Worker& worker) {
     const char* path = worker.member_path;
-    const size_t folder = strlen(workspace.member_folder);
-    const char* name = strncmp(path, workspace.member_folder, folder) == 0 ? path + folder : path;
+    const size_t folder = strlen(worker.member_folder);
+    const char* name = strncmp(path, worker.member_folder, folder) == 0 ? path + folder : path;
     const char* slash = strrchr(name, '/');
     return slash == nullptr ? name : slash + 1;
 }
 
 int write_raw_file(Worker& worker, const uint8_t* bytes, size_t size, const char* more_extension) {
     char path[PATH_CAPACITY];
-    if (claim_raw_output_path(member_file_name(worker), more_extension, path, sizeof path) < 0 || output_create(worker, path) < 0)
+    if (output_claim_raw_path(worker, member_file_name(worker), more_extension, path, sizeof path) < 0 || output_create(worker, path) < 0)
         return -1;
     const int written = output_write(worker, bytes, size);
     return output_close(worker, written < 0) < 0 ? -1 : 0;

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "common/platform.h"
+#include "common/output_file.h"
 #include "common/skip_report.h"
 #include "common/worker.h"
 #include "common/workspace.h"
@@ -179,12 +180,12 @@ int write_picture(Worker& worker, int format, const uint8_t* pixels, size_t pixe
     return write_png(worker, pixels, pixel_bytes, base_name, picture_index, kind);
 }
 
-int claim_picture_name(const char* base_name, int picture_index) {
+int claim_picture_name(Worker& worker, const char* base_name, int picture_index) {
     if (workspace.conversion_mode & MODE_VIEW)
         return 0;
     char path[PATH_CAPACITY];
     const char* extension = workspace.output_format == FORMAT_BMP ? ".BMP" : ".PNG";
-    return claim_output_path(base_name, picture_index, extension, path, sizeof path);
+    return output_claim_path(worker, base_name, picture_index, extension, path, sizeof path);
 }
 
 int compose_out_of_memory(Worker& worker, int picture_index) {
@@ -203,8 +204,8 @@ int compose_stored_picture(Worker& worker, const uint8_t* pixels, size_t pixel_b
         return report_skip(worker, picture_index, "picture of %d × %d pixels does not fit its data", worker.picture_width,
                            worker.picture_height);
     // A job that describes takes the name the picture would be written under, and nothing more.
-    if (workspace.member_facts != nullptr)
-        return claim_picture_name(base_name, picture_index);
+    if (worker.member_facts != nullptr)
+        return claim_picture_name(worker, base_name, picture_index);
     const uint64_t count = static_cast<uint64_t>(worker.picture_width) * worker.picture_height;
     const int columns = worker.picture_width < SCREEN_WIDTH ? worker.picture_width : SCREEN_WIDTH;
     const int rows = worker.picture_height < SCREEN_HEIGHT ? worker.picture_height : SCREEN_HEIGHT;

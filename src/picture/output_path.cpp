@@ -8,6 +8,7 @@
 
 #include "common/member_facts.h"
 #include "common/member_name.h"
+#include "common/worker.h"
 #include "common/workspace.h"
 
 namespace {
@@ -76,11 +77,11 @@ void defuse_name_part(std::string& part) {
 
 // The member's folders on the disc, under the output folder, when the job keeps them: each folder's
 // name defused, a device name given its "_".
-std::string output_folder_part() {
+std::string output_folder_part(const Worker& worker) {
     std::string folders;
     if (!workspace.keep_folders)
         return folders;
-    const char* at = workspace.member_folder;
+    const char* at = worker.member_folder;
     while (*at != '\0') {
         const char* end = strchr(at, '/');
         std::string part(at, end == nullptr ? strlen(at) : static_cast<size_t>(end - at));
@@ -97,7 +98,7 @@ std::string output_folder_part() {
 
 // The folder, the member's folders when they are kept, the name (UTF-8, safe already), the index, a
 // "_" when the name would be a device, a "~N" when suffix is 2 or more, the extension.
-int compose_output_path(const char* stem, int picture_index, int suffix, const char* extension, char* path,
+int compose_output_path(const Worker& worker, const char* stem, int picture_index, int suffix, const char* extension, char* path,
                         size_t capacity) {
     char index_text[12];
     make_index_text(picture_index, index_text);
@@ -112,7 +113,7 @@ int compose_output_path(const char* stem, int picture_index, int suffix, const c
     if (device)
         name.insert(dot == std::string::npos ? name.size() : dot, 1, '_');
     std::string whole(workspace.program_directory);
-    whole.append(output_folder_part()).append(name).append(suffix_text).append(extension);
+    whole.append(output_folder_part(worker)).append(name).append(suffix_text).append(extension);
     // Room for a device name's "_" is kept whether it is needed or not: a name fits or not by its length.
     if (whole.size() + (device ? 0 : 1) >= capacity)
         return -1;
@@ -134,46 +135,65 @@ std::string folded_case(const char* path) {
 }
 
 // Takes the first name with this stem that no file of this job has, trying "~2", "~3", ...
-int claim_composed_path(const char* stem, int picture_index, const char* extension, char* path, size_t capacity) {
+int claim_composed_path(Worker& worker, const char* stem, int picture_index, const char* extension, char* path,
+                        size_t capacity) {
     for (int suffix = 1;; suffix++) {
-        if (compose_output_path(stem, picture_index, suffix, extension, path, capacity) < 0)
+        if (compose_output_path(worker, stem, picture_index, suffix, extension, path, capacity) < 0)
             return -1;
         if (output_names.taken.insert(folded_case(path)).second)
             break;
     }
-    if (workspace.member_facts != nullptr)
-        workspace.member_facts->files.push_back(path + strlen(workspace.program_directory));
+    if (worker.member_facts != nullptr)
+        worker.member_facts->files.push_back(path + strlen(workspace.program_directory));
     return 0;
+}
+
+// A member written as it is: its name defused, split before its last "." (a leading one is part of the
+// stem), more_extension after its own.
+struct RawName {
+    std::string stem;
+    std::string extension;
+};
+RawName raw_name(const char* file_name, const char* more_extension) {
+    std::string name(file_name);
+    defuse_name_part(name);
+    const size_t dot = name.rfind('.');
+    RawName raw;
+    raw.stem = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+    if (raw.stem.size() != name.size())
+        raw.extension.assign(name, dot);
+    raw.extension.append(more_extension);
+    return raw;
 }
 
 }  // namespace
 
-int make_output_path(const char* base_name, int picture_index, const char* extension, char* path,
+int make_output_path(const Worker& worker, const char* base_name, int picture_index, const char* extension, char* path,
                      size_t capacity) {
     char stem[PATH_CAPACITY];
     if (member_stem(base_name, stem) < 0)
         return -1;
-    return compose_output_path(stem, picture_index, 0, extension, path, capacity);
+    return compose_output_path(worker, stem, picture_index, 0, extension, path, capacity);
 }
 
-int claim_output_path(const char* base_name, int picture_index, const char* extension, char* path,
+int claim_output_path(Worker& worker, const char* base_name, int picture_index, const char* extension, char* path,
                       size_t capacity) {
     char stem[PATH_CAPACITY];
     if (member_stem(base_name, stem) < 0)
         return -1;
-    return claim_composed_path(stem, picture_index, extension, path, capacity);
+    return claim_composed_path(worker, stem, picture_index, extension, path, capacity);
 }
 
-int claim_raw_output_path(const char* file_name, const char* more_extension, char* path, size_t capacity) {
-    std::string name(file_name);
-    defuse_name_part(name);
-    const size_t dot = name.rfind('.');
-    const std::string stem = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
-    std::string extension;
-    if (stem.size() != name.size())
-        extension.assign(name, dot);
-    extension.append(more_extension);
-    return claim_composed_path(stem.c_str(), -1, extension.c_str(), path, capacity);
+int make_raw_output_path(const Worker& worker, const char* file_name, const char* more_extension, char* path,
+                         size_t capacity) {
+    const RawName raw = raw_name(file_name, more_extension);
+    return compose_output_path(worker, raw.stem.c_str(), -1, 0, raw.extension.c_str(), path, capacity);
+}
+
+int claim_raw_output_path(Worker& worker, const char* file_name, const char* more_extension, char* path,
+                          size_t capacity) {
+    const RawName raw = raw_name(file_name, more_extension);
+    return claim_composed_path(worker, raw.stem.c_str(), -1, raw.extension.c_str(), path, capacity);
 }
 
 void output_names_clear() {

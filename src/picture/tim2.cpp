@@ -51,8 +51,8 @@ int tim2_direct_pixel_bytes(int image_type) {
 
 // The picture in hand's size and depth, for a job that describes.
 void tim2_note_picture(const Worker& worker) {
-    if (workspace.member_facts != nullptr)
-        workspace.member_facts->pictures.push_back(
+    if (worker.member_facts != nullptr)
+        worker.member_facts->pictures.push_back(
             {worker.picture_width, worker.picture_height, worker.picture_depth});
 }
 

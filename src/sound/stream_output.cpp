@@ -4,6 +4,7 @@
 #include <cinttypes>
 
 #include "common/member_facts.h"
+#include "common/output_file.h"
 #include "common/skip_report.h"
 #include "common/worker.h"
 #include "common/workspace.h"
@@ -23,13 +24,13 @@ int skip_too_long(Worker& worker, uint64_t pcm_bytes) {
 
 // A job that describes: the stream's facts, and the name its file would take unless it is too long.
 int describe_stream(Worker& worker, const SoundFacts& sound, uint64_t pcm_bytes, const char* base_name) {
-    MemberFacts& facts = *workspace.member_facts;
+    MemberFacts& facts = *worker.member_facts;
     facts.kind = sound.format;
     facts.sound = sound;
     if (pcm_bytes > WAV_PCM_LIMIT)
         return skip_too_long(worker, pcm_bytes);
     char path[PATH_CAPACITY];
-    return claim_output_path(base_name, -1, ".WAV", path, sizeof path);
+    return output_claim_path(worker, base_name, -1, ".WAV", path, sizeof path);
 }
 
 }  // namespace
@@ -46,7 +47,7 @@ int adx_write_wav(Worker& worker, const uint8_t* data, size_t data_bytes, uint8_
     const uint64_t frames = std::min<uint64_t>(asked, data_bytes / (ADX_FRAME_BYTES * channels));
     const uint64_t pcm_bytes = frames * ADX_FRAME_SAMPLES * 2 * channels;
     const WavLoop in_samples = wav_loop_within(header_loop, frames * ADX_FRAME_SAMPLES);
-    if (workspace.member_facts != nullptr) {
+    if (worker.member_facts != nullptr) {
         const SoundFacts sound = {"ADX", rate, wav_channels, frames * ADX_FRAME_SAMPLES, in_samples.present,
                                   in_samples.start, in_samples.end};
         return describe_stream(worker, sound, pcm_bytes, base_name);
@@ -87,7 +88,7 @@ int ahx_write_wav(Worker& worker, const uint8_t* data, size_t data_bytes, uint8_
     AhxProgress progress;
     AhxFrameHeader header;
     const int first = decode_ahx_piece(worker, reader, progress, header, pcm_buffer, WORK_BUFFER_BYTES);
-    if (progress.ended && workspace.member_facts == nullptr)
+    if (progress.ended && worker.member_facts == nullptr)
         return write_wav(worker, pcm_buffer, 2 * static_cast<uint32_t>(first), base_name, -1, rate, 1) < 0 ? -1 : 0;
 
     // Longer than the buffer: a first pass counts the samples for the header, a second writes them.
@@ -100,7 +101,7 @@ int ahx_write_wav(Worker& worker, const uint8_t* data, size_t data_bytes, uint8_
     }
     if (workspace.stop_requested)
         return -1;
-    if (workspace.member_facts != nullptr)
+    if (worker.member_facts != nullptr)
         return describe_stream(worker, {"AHX", rate, 1, samples}, 2 * samples, base_name);
     if (2 * samples > WAV_PCM_LIMIT)
         return skip_too_long(worker, 2 * samples);

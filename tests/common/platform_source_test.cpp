@@ -61,3 +61,19 @@ TEST(PlatformSource, AnInjectedAllocationFailureComesOnce) {
     platform_free(third);
     platform_clear_faults();
 }
+
+// A read at an offset takes the bytes there, in any order; one that runs past the end fails.
+TEST(PlatformSource, AReadAtAnOffsetTakesTheBytesThere) {
+    const std::string file_path = std::string(VESSARYN_TEST_ROOT) + "/source-read-at.bin";
+    std::ofstream(file_path, std::ios::binary) << "0123456789";
+    PlatformFile file = platform_open_source(file_path.c_str());
+    ASSERT_NE(file, INVALID_FILE);
+    char bytes[5] = {};
+    ASSERT_EQ(platform_read_at(file, 6, bytes, 4), 0);
+    EXPECT_STREQ(bytes, "6789");
+    ASSERT_EQ(platform_read_at(file, 0, bytes, 3), 0);
+    EXPECT_EQ(std::string(bytes, 3), "012");
+    EXPECT_EQ(platform_read_at(file, 8, bytes, 3), -1);
+    EXPECT_EQ(platform_read_at(file, 10, bytes, 1), -1);
+    platform_close_file(file);
+}

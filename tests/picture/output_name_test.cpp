@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/worker.h"
 #include "common/workspace.h"
 #include "picture/output_path.h"
 
@@ -11,7 +12,7 @@ namespace {
 
 std::string output_path(const char* base_name, int index, const char* extension = ".BMP") {
     char path[PATH_CAPACITY];
-    EXPECT_EQ(make_output_path(base_name, index, extension, path, sizeof path), 0);
+    EXPECT_EQ(make_output_path(main_worker, base_name, index, extension, path, sizeof path), 0);
     return path;
 }
 
@@ -83,16 +84,16 @@ TEST(OutputPath, PathsThatDoNotFitAreRefused) {
     set_folder("out/");
     char path[32];
     // "out/" + 21 + ".BMP" + terminator is 30: fits, with room kept for a device name's "_".
-    EXPECT_EQ(make_output_path("ABCDEFGHIJKLMNOPQRSTU", -1, ".BMP", path, sizeof path), 0);
+    EXPECT_EQ(make_output_path(main_worker, "ABCDEFGHIJKLMNOPQRSTU", -1, ".BMP", path, sizeof path), 0);
     EXPECT_STREQ(path, "out/ABCDEFGHIJKLMNOPQRSTU.BMP");
-    EXPECT_EQ(make_output_path("ABCDEFGHIJKLMNOPQRSTUVW", -1, ".BMP", path, sizeof path), -1);
-    EXPECT_EQ(make_output_path("ABCDEFGHIJKLMNOPQRST", 0, ".BMP", path, sizeof path), -1);
+    EXPECT_EQ(make_output_path(main_worker, "ABCDEFGHIJKLMNOPQRSTUVW", -1, ".BMP", path, sizeof path), -1);
+    EXPECT_EQ(make_output_path(main_worker, "ABCDEFGHIJKLMNOPQRST", 0, ".BMP", path, sizeof path), -1);
 }
 
 // The disc's folders under the output folder, and raw members' own names: nothing leaves the output
 // folder, nothing that Windows would cut short or open as a device.
 struct FolderCase {
-    const char* folder;   // workspace.member_folder, as the walk decodes it
+    const char* folder;   // main_worker.member_folder, as the walk decodes it
     const char* file;     // a raw member's name
     const char* path;
 };
@@ -114,24 +115,24 @@ TEST(OutputPath, FoldersAndRawNamesStayInTheOutputFolder) {
     for (const FolderCase& c : FOLDER_CASES) {
         SCOPED_TRACE(c.folder);
         output_names_clear();
-        strcpy(workspace.member_folder, c.folder);
+        strcpy(main_worker.member_folder, c.folder);
         char path[PATH_CAPACITY];
-        ASSERT_EQ(claim_raw_output_path(c.file, "", path, sizeof path), 0);
+        ASSERT_EQ(claim_raw_output_path(main_worker, c.file, "", path, sizeof path), 0);
         EXPECT_STREQ(path, c.path);
     }
     // The no-overwrite rule goes by the whole path: one name in two folders is two files.
     output_names_clear();
     char path[PATH_CAPACITY];
-    strcpy(workspace.member_folder, "D1/");
-    ASSERT_EQ(claim_output_path("TITLE", -1, ".BMP", path, sizeof path), 0);
+    strcpy(main_worker.member_folder, "D1/");
+    ASSERT_EQ(claim_output_path(main_worker, "TITLE", -1, ".BMP", path, sizeof path), 0);
     EXPECT_STREQ(path, "out/D1/TITLE.BMP");
-    strcpy(workspace.member_folder, "d1/");
-    ASSERT_EQ(claim_output_path("TITLE", -1, ".BMP", path, sizeof path), 0);
+    strcpy(main_worker.member_folder, "d1/");
+    ASSERT_EQ(claim_output_path(main_worker, "TITLE", -1, ".BMP", path, sizeof path), 0);
     EXPECT_STREQ(path, "out/d1/TITLE~2.BMP");
-    strcpy(workspace.member_folder, "D2/");
-    ASSERT_EQ(claim_raw_output_path("TITLE.TM2", ".unpacked", path, sizeof path), 0);
+    strcpy(main_worker.member_folder, "D2/");
+    ASSERT_EQ(claim_raw_output_path(main_worker, "TITLE.TM2", ".unpacked", path, sizeof path), 0);
     EXPECT_STREQ(path, "out/D2/TITLE.TM2.unpacked");
     workspace.keep_folders = false;
-    workspace.member_folder[0] = '\0';
+    main_worker.member_folder[0] = '\0';
     output_names_clear();
 }

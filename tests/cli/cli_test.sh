@@ -160,23 +160,32 @@ touch "$scratch/plain-file"
 expect 1 "output that is a file" -- "$convert" view --output "$scratch/plain-file" "$scratch/tex.cvm"
 
 # Any number of workers gives the folder of one worker, file for file and byte for byte, with the same
-# reports in the same order and the same status: every sample disc, the gallery's page included.
+# reports in the same order, the same listing and the same status: every sample disc, the gallery's
+# page included, raw files and kept folders.
 run "$make_disc" --sample edge-pictures "$scratch/edge.cvm"
 run "$make_disc" --sample gallery "$scratch/gallery.cvm"
-for c in all:names:png all:voice:bmp pictures:tex:bmp pictures:tex:png pictures:edge:bmp pictures:names:bmp pictures:gallery:png \
-         sounds:bgm:bmp sounds:voice:bmp; do
-  IFS=: read -r mode disc format <<<"$c"
-  format_option=(--format "$format")
-  [ "$mode" != sounds ] || format_option=()
-  one="$scratch/jobs-$mode-$disc-$format-1"
-  run "$convert" "$mode" --jobs 1 --gallery "${format_option[@]}" --output "$one" "$scratch/$disc.cvm" 2>"$one.err" >/dev/null
+for c in "all:names:--gallery --format png" "all:voice:--gallery --format bmp" "pictures:tex:--gallery --format bmp" \
+         "pictures:tex:--gallery --format png" "pictures:edge:--gallery --format bmp" "pictures:names:--gallery --format bmp" \
+         "pictures:gallery:--gallery --format png" "sounds:bgm:--gallery" "sounds:voice:--gallery" \
+         "pictures:names:--folders" "sounds:voice:--folders" "raw:names:" "raw:voice:" "list:names:--json --folders" \
+         "list:voice:" "list:tex:--json"; do
+  IFS=: read -r mode disc options <<<"$c"
+  read -ra option_words <<<"$options"
+  case_name="$mode-$disc-${options// /}"
+  one="$scratch/jobs-$case_name-1"
+  output=(--output "$one")
+  [ "$mode" != list ] || output=()
+  run "$convert" "$mode" --jobs 1 "${option_words[@]}" "${output[@]}" "$scratch/$disc.cvm" 2>"$one.err" >"$one.out"
   one_status=$?
   for jobs in 4 15; do
-    many="$scratch/jobs-$mode-$disc-$format-$jobs"
-    run "$convert" "$mode" --jobs "$jobs" --gallery "${format_option[@]}" --output "$many" "$scratch/$disc.cvm" 2>"$many.err" >/dev/null
+    many="$scratch/jobs-$case_name-$jobs"
+    output=(--output "$many")
+    [ "$mode" != list ] || output=()
+    run "$convert" "$mode" --jobs "$jobs" "${option_words[@]}" "${output[@]}" "$scratch/$disc.cvm" 2>"$many.err" >"$many.out"
     many_status=$?
     [ "$many_status" = "$one_status" ] || { echo "FAIL: $c --jobs $jobs: exit $many_status, one worker $one_status"; failures=$((failures + 1)); }
-    diff -r "$one" "$many" >/dev/null || { echo "FAIL: $c --jobs $jobs: the folders differ"; failures=$((failures + 1)); }
+    [ "$mode" = list ] || diff -r "$one" "$many" >/dev/null || { echo "FAIL: $c --jobs $jobs: the folders differ"; failures=$((failures + 1)); }
+    cmp -s "$one.out" "$many.out" || { echo "FAIL: $c --jobs $jobs: standard output differs"; failures=$((failures + 1)); }
     # The progress line counts the same; the reports and the summary are the same lines.
     cmp -s <(tr '\r' '\n' <"$one.err" | grep -v '^$') <(tr '\r' '\n' <"$many.err" | grep -v '^$') ||
       { echo "FAIL: $c --jobs $jobs: standard error differs"; failures=$((failures + 1)); }

@@ -1,14 +1,17 @@
-// The parallel job against one worker: the same files with the same bytes, the same reports in the
-// same order, the same counts and result, on the sample discs and at the output limits.
+// The parallel job against one worker: the same files with the same bytes, the same reports and
+// facts in the same order, the same counts and result, on the sample discs and at the output limits.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <vector>
 
+#include "common/member_facts.h"
 #include "common/output_file.h"
 #include "common/workspace.h"
+#include "disc/disc.h"
 #include "disc/job_fixture.h"
 #include "sample_disc.h"
 
@@ -16,13 +19,35 @@ namespace {
 
 using Folder = std::map<std::string, std::string>;
 
+// Every file under the folder, by its path within it.
 Folder contents_of(const std::string& folder) {
     Folder files;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        if (!entry.is_regular_file())
+            continue;
         std::ifstream in(entry.path(), std::ios::binary);
-        files[entry.path().filename().string()] = std::string(std::istreambuf_iterator<char>(in), {});
+        files[std::filesystem::relative(entry.path(), folder).generic_string()] =
+            std::string(std::istreambuf_iterator<char>(in), {});
     }
     return files;
+}
+
+// What a describing job hands over, one line per member, every fact.
+std::vector<std::string> described;
+void record_facts(const MemberFacts& facts) {
+    std::string line = facts.path + " " + std::to_string(facts.size) + " " + facts.kind;
+    for (const PictureFacts& p : facts.pictures)
+        line += " " + std::to_string(p.width) + "x" + std::to_string(p.height) + "x" + std::to_string(p.depth);
+    line += " entries " + std::to_string(facts.pack_entries) + " unpacked " + std::to_string(facts.unpacked_bytes);
+    const SoundFacts& s = facts.sound;
+    line += " " + s.format + " " + std::to_string(s.rate) + " " + std::to_string(s.channels) + " " +
+            std::to_string(s.samples) + " " + std::to_string(s.loop) + " " + std::to_string(s.loop_start) + " " +
+            std::to_string(s.loop_end);
+    for (const std::string& file : facts.files)
+        line += " -> " + file;
+    for (const SkipFacts& skip : facts.skips)
+        line += " skip " + std::to_string(skip.picture_number) + ": " + skip.reason;
+    described.push_back(line);
 }
 
 struct SampleCase {
@@ -30,26 +55,39 @@ struct SampleCase {
     DiscImage (*make)();
     int mode;
     int format;
+    bool keep_folders = false;
+    bool describe = false;
 };
 const SampleCase SAMPLE_CASES[] = {
     {"pictures", make_sample_picture_disc, MODE_PICTURES, FORMAT_BMP},
     {"pictures-png", make_sample_picture_disc, MODE_PICTURES, FORMAT_PNG},
     {"edge-pictures", make_edge_picture_disc, MODE_PICTURES, FORMAT_BMP},
     {"names", make_sample_names_disc, MODE_PICTURES, FORMAT_BMP},  // colliding names, a skipped member
+    {"names-folders", make_sample_names_disc, MODE_PICTURES, FORMAT_BMP, true},
+    {"names-raw", make_sample_names_disc, MODE_RAW, FORMAT_BMP, true},
+    {"names-described", make_sample_names_disc, MODE_PICTURES, FORMAT_PNG, true, true},
     {"gallery", make_sample_gallery_disc, MODE_PICTURES, FORMAT_PNG},
+    {"gallery-described", make_sample_gallery_disc, MODE_EVERYTHING, FORMAT_BMP, false, true},
     {"sounds", make_sample_sound_disc, MODE_SOUNDS, FORMAT_BMP},
+    {"sounds-described", make_sample_sound_disc, MODE_SOUNDS, FORMAT_BMP, false, true},
     {"voice", make_sample_voice_disc, MODE_SOUNDS, FORMAT_BMP},
+    {"voice-raw", make_sample_voice_disc, MODE_RAW, FORMAT_BMP, true},
+    {"voice-folders", make_sample_voice_disc, MODE_EVERYTHING, FORMAT_BMP, true},
 };
 
 // One worker, then 2, 4 and 15: every run as the first.
 JobRun expect_alike_on_every_count(const std::string& file, int mode, const std::string& name) {
     const std::string one_folder = scratch_folder("parallel-" + name + "-1");
+    described.clear();
     const JobRun one = run_job_on_image(file, mode, one_folder);
     const Folder one_files = contents_of(one_folder);
+    const std::vector<std::string> one_described = described;
     for (int workers : {2, 4, 15}) {
         SCOPED_TRACE(workers);
         const std::string folder = scratch_folder("parallel-" + name + "-" + std::to_string(workers));
+        described.clear();
         const JobRun run = run_job_on_image(file, mode, folder, 0, workers);
+        EXPECT_EQ(described, one_described);
         EXPECT_EQ(run.result, one.result);
         EXPECT_EQ(run.members_read, one.members_read);
         EXPECT_EQ(run.files_written, one.files_written);
@@ -71,7 +109,15 @@ TEST(ParallelJob, SampleDiscsComeOutAsOnOneWorker) {
         const std::string file = (std::filesystem::path(VESSARYN_TEST_ROOT) / (std::string(c.name) + ".cvm")).string();
         ASSERT_EQ(write_disc_image(file, c.make()), "");
         workspace.output_format = c.format;
-        expect_alike_on_every_count(file, c.mode, c.name);
+        workspace.keep_folders = c.keep_folders;
+        workspace.describe_members = c.describe;
+        set_facts_receiver(c.describe ? record_facts : nullptr);
+        const JobRun one = expect_alike_on_every_count(file, c.mode, c.name);
+        // Something came out to compare: files, or the facts of every member.
+        EXPECT_GT(c.describe ? described.size() : static_cast<size_t>(one.files_written), 0u);
+        set_facts_receiver(nullptr);
+        workspace.describe_members = false;
+        workspace.keep_folders = false;
         workspace.output_format = FORMAT_BMP;
     }
 }
@@ -120,4 +166,22 @@ TEST(ParallelJob, AStopLeavesNoTemporaryFile) {
     EXPECT_EQ(run.files_written, static_cast<int>(contents_of(folder).size()));
     for (const auto& [name, bytes] : contents_of(folder))
         EXPECT_EQ(name.find("~vessaryn-"), std::string::npos) << name;
+}
+
+// Members that one worker reads in its own way come out the same: one in memory of its own (larger
+// than the member buffer), one past the image's end, one that runs past it.
+TEST(ParallelJob, MembersOutsideTheBufferOrTheImageComeOutAsOnOneWorker) {
+    const std::string file = (std::filesystem::path(VESSARYN_TEST_ROOT) / "parallel-bounds.cvm").string();
+    ASSERT_EQ(write_disc_image(file, make_sample_voice_disc()), "");
+    const auto le32 = [](uint32_t v) {
+        return std::vector<uint8_t>{static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
+                                    static_cast<uint8_t>(v >> 24)};
+    };
+    const uint64_t entries = AFS_ARCHIVE_OFFSET + 8;
+    patch_file(file, entries + 4, le32(MEMBER_BUFFER_BYTES + 1));  // entry 0: its own memory
+    patch_file(file, entries + 8, le32(0xFFFFF000));               // entry 1 begins past the image
+    patch_file(file, entries + 16 + 4, le32(0xFFFFFFFF));          // entry 2 runs past it
+    const JobRun one = expect_alike_on_every_count(file, MODE_SOUNDS, "bounds");
+    EXPECT_EQ(one.members_read, 1);
+    EXPECT_EQ(one.members_skipped, 2);
 }

@@ -3,7 +3,8 @@
 # (valgrind --tool=callgrind, reproducible on a busy machine) and as wall-clock samples per second,
 # and the sounds job of the command line on a disc of such streams.
 #   bench/sound_bench.sh [BUILD_DIR]      (default build/; BENCH_MINUTES, default 10; RUNS best-of,
-#                                          default 5; JOBS, the worker counts of the sounds job, default 1)
+#                                          default 5; JOBS, the worker counts of the sounds job, default 1;
+#                                          ONLY=jobs: the sounds job alone, no decoder counts or timings)
 # Streams: ADX stereo at 44,100 Hz encoded by ffmpeg; AHX re-packed from a Layer II single-channel
 # stream at 22,050 Hz encoded by ffmpeg, which ffmpeg's mp2float and mpg123 decode from the original.
 # AHX is counted on each windowing path the processor can run. Per-sample counts are taken between a
@@ -15,6 +16,7 @@ build=$(cd "${1:-$root/build}" && pwd)
 minutes=${BENCH_MINUTES:-10}
 runs=${RUNS:-5}
 jobs_list=${JOBS:-1}
+only=${ONLY:-}
 bench="$build/bin/sound_bench"
 stream="$build/bin/make-sound-stream"
 convert="$build/bin/vessaryn-convert"
@@ -101,6 +103,7 @@ speeds() {
   echo "$name, best of $runs (wall clock; ours the decoding in memory, the peers whole processes): $line"
 }
 
+if [ "$only" != jobs ]; then
 adx_long=$(samples_of adx "$work/long.adx")
 adx_short=$(samples_of adx "$work/short.adx")
 ahx_long=$(samples_of ahx "$work/long.ahx")
@@ -131,6 +134,7 @@ for path in $paths; do
 done
 ahx_ffmpeg_s=$(best 0 ffmpeg -hide_banner -nostdin -threads 1 -c:a mp2float -i "$work/long.mp2" -f s16le -y /dev/null)
 ahx_mpg123_s=$(best 0 mpg123 -q -t "$work/long.mp2")
+fi
 
 # The sounds job: a disc of the long streams and ten copies of the short ones, converted by the
 # command line. A worker count other than 1 is timed once the command line takes --jobs.
@@ -151,6 +155,7 @@ for n in $jobs_list; do
 done
 
 echo
+if [ "$only" != jobs ]; then
 counts "ADX stereo 44,100 Hz" "$adx_ours" ffmpeg "$adx_ffmpeg"
 speeds "ADX stereo 44,100 Hz" "$adx_long" ours "$adx_ours_s" ffmpeg "$adx_ffmpeg_s"
 for path in $paths; do
@@ -159,6 +164,7 @@ for path in $paths; do
   speeds "AHX 22,050 Hz, $path windowing" "$ahx_long" ours "${ahx_ours_s[$path]}" ffmpeg-mp2float "$ahx_ffmpeg_s" \
     mpg123 "$ahx_mpg123_s"
 done
+fi
 for n in $jobs_list; do
   if [ -n "${job_s[$n]:-}" ]; then
     printf 'sounds job, --jobs %s: %.3f s' "$n" "${job_s[$n]}"

@@ -325,6 +325,9 @@ int output_close(Worker& worker, bool failed) {
         note_failure(worker, "cannot write", output.final_path);
         output.failed = true;
     }
+    // The rename at the member's turn then has nothing to write.
+    if (worker.commit_in_order && !stopped && !output.failed)
+        platform_start_write_out(worker.output_file, output.final_path);
     bool closed = platform_finish_file(worker.output_file) == 0;
     if (!closed)
         note_failure(worker, "cannot write", output.final_path);

@@ -30,6 +30,10 @@ PlatformFile platform_create_new_file(const char* path);
 int platform_write_file(PlatformFile file, const void* data, size_t bytes);
 // Closes a file that was written; -1 when the system says its data may not all have arrived.
 int platform_finish_file(PlatformFile file);
+// Starts writing the data of a file being written out to the disc, without waiting, when path names
+// a file it will replace: ext4 does that in the rename over an existing file, on the renaming thread,
+// which for the parallel job is the one that commits every member. Nothing elsewhere.
+void platform_start_write_out(PlatformFile file, const char* path);
 // Gives the file at from the name to, replacing a file or a link of that name (the link itself,
 // never what it points to). 0, or -1.
 int platform_replace_file(const char* from, const char* to);

@@ -150,6 +150,17 @@ int platform_finish_file(PlatformFile file) {
     return closed && !injected ? 0 : -1;
 }
 
+void platform_start_write_out(PlatformFile file, const char* path) {
+#ifdef __linux__
+    struct stat status;
+    if (lstat(path, &status) == 0 && S_ISREG(status.st_mode))
+        sync_file_range(static_cast<int>(file), 0, 0, SYNC_FILE_RANGE_WRITE);
+#else
+    (void)file;
+    (void)path;
+#endif
+}
+
 int platform_replace_file(const char* from, const char* to) {
     if (platform_fault_due(FAULT_REPLACE))
         return -1;

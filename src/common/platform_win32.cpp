@@ -133,6 +133,8 @@ int platform_read_at(PlatformFile file, uint64_t offset, void* destination, size
     return 0;
 }
 
+void platform_start_write_out(PlatformFile /*file*/, const char* /*path*/) {}
+
 PlatformFile platform_create_new_file(const char* path) {
     wchar_t wide[PATH_CAPACITY];
     if (platform_fault_due(FAULT_CREATE) || !to_wide(path, wide, PATH_CAPACITY))

@@ -20,6 +20,9 @@ constexpr char TEMPORARY_PREFIX[] = "~vessaryn-";
 constexpr char TEMPORARY_SUFFIX[] = ".tmp";
 // Names tried when a temporary name is taken (a file a process of the same id once left).
 constexpr int TEMPORARY_ATTEMPTS = 16;
+// Files that held files will replace, held open at once (platform_prepare_replace): far below any
+// system's limit of open files.
+constexpr int REPLACED_HELD_MOST = 256;
 
 // What the output side shares between workers: the limits, what the job has read and written, the
 // temporary names, the failure that ended the job. A worker's own file and member count are its
@@ -28,6 +31,7 @@ struct OutputJob {
     OutputLimits limits = OUTPUT_LIMITS;
     bool keep_partial_on_stop = true;
     std::atomic<uint32_t> temporary_sequence = 0;
+    std::atomic<int> replaced_held = 0;
     char failure[OUTPUT_FAILURE_BYTES] = {};  // the last write that failed: what, where, why
     uint64_t image_bytes = 0;
     uint64_t job_byte_limit = UINT64_MAX;
@@ -325,9 +329,12 @@ int output_close(Worker& worker, bool failed) {
         note_failure(worker, "cannot write", output.final_path);
         output.failed = true;
     }
-    // The rename at the member's turn then has nothing to write.
-    if (worker.commit_in_order && !stopped && !output.failed)
-        platform_start_write_out(worker.output_file, output.final_path);
+    // The rename at the member's turn then has nothing to write, nor to free.
+    PlatformFile replaced = INVALID_FILE;
+    if (worker.commit_in_order && !stopped && !output.failed && job.replaced_held++ < REPLACED_HELD_MOST)
+        replaced = platform_prepare_replace(worker.output_file, output.final_path);
+    if (worker.commit_in_order && replaced == INVALID_FILE && !stopped && !output.failed)
+        job.replaced_held--;
     bool closed = platform_finish_file(worker.output_file) == 0;
     if (!closed)
         note_failure(worker, "cannot write", output.final_path);
@@ -342,11 +349,13 @@ int output_close(Worker& worker, bool failed) {
         MemberEvent held = {MemberEvent::FILE, output.temporary_path};
         held.picture = written_picture_of(worker);
         held.interrupt_slot = output.interrupt_slot;
+        held.replaced = replaced;
         output.interrupt_slot = -1;
         worker.member_events.push_back(held);
         output.member_files++;
         return 0;
     }
+    output_close_replaced(replaced);
     if (finish_temporary(output, whole) < 0) {
         if (whole)
             note_failure(worker, "cannot give its name to", output.final_path);
@@ -420,6 +429,13 @@ int output_commit_held(const MemberEvent& held, const char* final_path) {
     }
     platform_forget_on_interrupt(held.interrupt_slot);
     return result;
+}
+
+void output_close_replaced(PlatformFile replaced) {
+    if (replaced == INVALID_FILE)
+        return;
+    platform_close_file(replaced);
+    job.replaced_held--;
 }
 
 void output_discard_held(const MemberEvent& held) {

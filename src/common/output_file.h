@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/workspace.h"
+
 struct Worker;
 struct MemberEvent;
 
@@ -104,3 +106,6 @@ void output_adopt_failure(const char* failure);
 // A held file (MemberEvent::FILE) takes final_path: 0, or -1 and it is removed. Or it is removed.
 int output_commit_held(const MemberEvent& held, const char* final_path);
 void output_discard_held(const MemberEvent& held);
+// Closes the file a held file replaced (MemberEvent::replaced), when it has one: what the replace
+// left to free is freed now, on this thread.
+void output_close_replaced(PlatformFile replaced);

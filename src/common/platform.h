@@ -30,10 +30,13 @@ PlatformFile platform_create_new_file(const char* path);
 int platform_write_file(PlatformFile file, const void* data, size_t bytes);
 // Closes a file that was written; -1 when the system says its data may not all have arrived.
 int platform_finish_file(PlatformFile file);
-// Starts writing the data of a file being written out to the disc, without waiting, when path names
-// a file it will replace: ext4 does that in the rename over an existing file, on the renaming thread,
-// which for the parallel job is the one that commits every member. Nothing elsewhere.
-void platform_start_write_out(PlatformFile file, const char* path);
+// For a file being written that will replace the regular file at path, when there is one: ext4 writes
+// the new file's data in the rename over an existing file, and frees the old one's blocks there
+// (discards included), on the renaming thread, which for the parallel job is the one that commits
+// every member. This starts writing file's data out without waiting, and returns a handle to the old
+// file that keeps its blocks until it is closed, by whichever thread closes it. INVALID_FILE when there
+// is no such file, and on Windows, where an open file cannot be replaced.
+PlatformFile platform_prepare_replace(PlatformFile file, const char* path);
 // Gives the file at from the name to, replacing a file or a link of that name (the link itself,
 // never what it points to). 0, or -1.
 int platform_replace_file(const char* from, const char* to);

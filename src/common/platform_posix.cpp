@@ -150,15 +150,17 @@ int platform_finish_file(PlatformFile file) {
     return closed && !injected ? 0 : -1;
 }
 
-void platform_start_write_out(PlatformFile file, const char* path) {
-#ifdef __linux__
+PlatformFile platform_prepare_replace(PlatformFile file, const char* path) {
     struct stat status;
-    if (lstat(path, &status) == 0 && S_ISREG(status.st_mode))
-        sync_file_range(static_cast<int>(file), 0, 0, SYNC_FILE_RANGE_WRITE);
+    if (lstat(path, &status) != 0 || !S_ISREG(status.st_mode))
+        return INVALID_FILE;
+#ifdef __linux__
+    sync_file_range(static_cast<int>(file), 0, 0, SYNC_FILE_RANGE_WRITE);
 #else
     (void)file;
-    (void)path;
 #endif
+    const int old = open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    return old < 0 ? INVALID_FILE : old;
 }
 
 int platform_replace_file(const char* from, const char* to) {

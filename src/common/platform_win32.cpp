@@ -133,7 +133,9 @@ int platform_read_at(PlatformFile file, uint64_t offset, void* destination, size
     return 0;
 }
 
-void platform_start_write_out(PlatformFile /*file*/, const char* /*path*/) {}
+PlatformFile platform_prepare_replace(PlatformFile /*file*/, const char* /*path*/) {
+    return INVALID_FILE;
+}
 
 PlatformFile platform_create_new_file(const char* path) {
     wchar_t wide[PATH_CAPACITY];

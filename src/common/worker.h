@@ -48,6 +48,7 @@ struct MemberEvent {
     const char* extension = "";  // CLAIM; RAW_CLAIM: what goes after the member's own extension
     WrittenPicture picture = {};  // FILE: its facts
     int interrupt_slot = -1;      // FILE
+    PlatformFile replaced = INVALID_FILE;  // FILE: the file its final name has now (platform_prepare_replace)
 };
 
 struct Worker {

@@ -74,6 +74,7 @@ private:
     int commit_oldest();
     int commit(MemberSlot& slot);
     void discard(MemberSlot& slot);
+    void close_later(const MemberEvent& held);
 
     std::vector<Worker> workers_;
     std::vector<std::thread> threads_;
@@ -85,7 +86,10 @@ private:
     uint64_t window_bytes_ = 0;     // the sizes of the members not yet committed
     std::vector<std::pair<uint32_t, uint32_t>> pending_progress_;  // for the next member taken
     std::mutex mutex_;
-    std::condition_variable work_;       // a member to convert, or quitting
+    // The files that committed files replaced, held open so that a worker, not the walking thread,
+    // frees them (platform_prepare_replace).
+    std::vector<PlatformFile> to_close_;  // under the mutex
+    std::condition_variable work_;       // a member to convert, a file to close, or quitting
     std::condition_variable converted_;  // a member was converted
     bool quitting_ = false;
     std::atomic<bool> abandoned_ = false;  // the job has ended: members not yet converted are not
@@ -111,22 +115,35 @@ ParallelMembers::~ParallelMembers() {
     work_.notify_all();
     for (std::thread& thread : threads_)
         thread.join();
+    for (PlatformFile file : to_close_)
+        output_close_replaced(file);
     for (Worker& worker : workers_)
         worker_release(worker);
 }
 
-// A worker's thread: the oldest member not yet converted, again and again.
+// A worker's thread: the oldest member not yet converted, again and again; a replaced file to close
+// first.
 void ParallelMembers::run(Worker& worker) {
     for (;;) {
         MemberSlot* slot = nullptr;
+        PlatformFile replaced = INVALID_FILE;
         {
             std::unique_lock<std::mutex> lock(mutex_);
-            work_.wait(lock, [&] { return quitting_ || next_to_convert_ < taken_; });
-            if (next_to_convert_ == taken_)
+            work_.wait(lock, [&] { return quitting_ || next_to_convert_ < taken_ || !to_close_.empty(); });
+            if (!to_close_.empty()) {
+                replaced = to_close_.back();
+                to_close_.pop_back();
+            } else if (next_to_convert_ == taken_) {
                 return;
-            slot = &slots_[next_to_convert_++ % slots_.size()];
-            slot->state = MemberSlot::CONVERTING;
-            pass_members_left_to_their_turn();
+            } else {
+                slot = &slots_[next_to_convert_++ % slots_.size()];
+                slot->state = MemberSlot::CONVERTING;
+                pass_members_left_to_their_turn();
+            }
+        }
+        if (replaced != INVALID_FILE) {
+            output_close_replaced(replaced);
+            continue;
         }
         convert(worker, *slot);
         {
@@ -242,10 +259,23 @@ int ParallelMembers::commit_oldest() {
 }
 
 void ParallelMembers::discard(MemberSlot& slot) {
-    for (const MemberEvent& event : slot.events)
-        if (event.kind == MemberEvent::FILE)
+    for (const MemberEvent& event : slot.events) {
+        if (event.kind == MemberEvent::FILE) {
             output_discard_held(event);
+            close_later(event);
+        }
+    }
     slot.events.clear();
+}
+
+void ParallelMembers::close_later(const MemberEvent& held) {
+    if (held.replaced == INVALID_FILE)
+        return;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        to_close_.push_back(held.replaced);
+    }
+    work_.notify_one();
 }
 
 // The member's turn: what it wrote, claimed and skipped takes effect as if it were converted now, on
@@ -284,6 +314,7 @@ int ParallelMembers::commit(MemberSlot& slot) {
             workspace.files_written++;
             deliver_written_file(claimed, committer.member_path, &event.picture);
         }
+        close_later(event);  // after its rename: the walking thread goes on at once
     }
     slot.events.clear();
     committer.member_facts = nullptr;

@@ -185,3 +185,18 @@ TEST(ParallelJob, MembersOutsideTheBufferOrTheImageComeOutAsOnOneWorker) {
     EXPECT_EQ(one.members_read, 1);
     EXPECT_EQ(one.members_skipped, 2);
 }
+
+// Files of an earlier job are replaced whole: each name ends with the bytes of this job's file.
+TEST(ParallelJob, FilesOfAnEarlierJobAreReplaced) {
+    const std::string file = (std::filesystem::path(VESSARYN_TEST_ROOT) / "replace-gallery.cvm").string();
+    ASSERT_EQ(write_disc_image(file, make_sample_gallery_disc()), "");
+    const std::string one_folder = scratch_folder("parallel-replace-1");
+    run_job_on_image(file, MODE_PICTURES, one_folder);
+    const Folder one_files = contents_of(one_folder);
+    const std::string folder = scratch_folder("parallel-replace-4");
+    for (const auto& [name, bytes] : one_files)
+        std::ofstream(folder + name, std::ios::binary) << "an earlier job's " << name;
+    const JobRun run = run_job_on_image(file, MODE_PICTURES, folder, 0, 4);
+    EXPECT_EQ(run.result, JOB_DONE);
+    EXPECT_TRUE(contents_of(folder) == one_files);
+}

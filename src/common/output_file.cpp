@@ -96,6 +96,19 @@ int finish_temporary(OutputState& output, bool named) {
     return result;
 }
 
+// The file that the worker's file will replace, held open for the member's turn
+// (platform_prepare_replace), while fewer than REPLACED_HELD_MOST are.
+PlatformFile hold_replaced(Worker& worker) {
+    if (job.replaced_held++ >= REPLACED_HELD_MOST) {
+        job.replaced_held--;
+        return INVALID_FILE;
+    }
+    const PlatformFile replaced = platform_prepare_replace(worker.output_file, worker.output.final_path);
+    if (replaced == INVALID_FILE)
+        job.replaced_held--;
+    return replaced;
+}
+
 bool within_limits(const Worker& worker, OutputState& output, size_t bytes) {
     if (output.member_bytes + bytes > output.member_byte_limit) {
         output.limit_reached = LimitReached::MEMBER_BYTES;
@@ -330,11 +343,8 @@ int output_close(Worker& worker, bool failed) {
         output.failed = true;
     }
     // The rename at the member's turn then has nothing to write, nor to free.
-    PlatformFile replaced = INVALID_FILE;
-    if (worker.commit_in_order && !stopped && !output.failed && job.replaced_held++ < REPLACED_HELD_MOST)
-        replaced = platform_prepare_replace(worker.output_file, output.final_path);
-    if (worker.commit_in_order && replaced == INVALID_FILE && !stopped && !output.failed)
-        job.replaced_held--;
+    const PlatformFile replaced =
+        worker.commit_in_order && !stopped && !output.failed ? hold_replaced(worker) : INVALID_FILE;
     bool closed = platform_finish_file(worker.output_file) == 0;
     if (!closed)
         note_failure(worker, "cannot write", output.final_path);

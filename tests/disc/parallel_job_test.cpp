@@ -194,8 +194,8 @@ TEST(ParallelJob, FilesOfAnEarlierJobAreReplaced) {
     run_job_on_image(file, MODE_PICTURES, one_folder);
     const Folder one_files = contents_of(one_folder);
     const std::string folder = scratch_folder("parallel-replace-4");
-    for (const auto& [name, bytes] : one_files)
-        std::ofstream(folder + name, std::ios::binary) << "an earlier job's " << name;
+    for (const auto& entry : std::filesystem::directory_iterator(one_folder))
+        std::ofstream(std::filesystem::path(folder) / entry.path().filename(), std::ios::binary) << "an earlier job's";
     const JobRun run = run_job_on_image(file, MODE_PICTURES, folder, 0, 4);
     EXPECT_EQ(run.result, JOB_DONE);
     EXPECT_TRUE(contents_of(folder) == one_files);

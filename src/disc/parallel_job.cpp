@@ -92,7 +92,7 @@ private:
     std::condition_variable work_;       // a member to convert, a file to close, or quitting
     std::condition_variable converted_;  // a member was converted
     bool quitting_ = false;
-    std::atomic<bool> abandoned_ = false;  // the job has ended: members not yet converted are not
+    std::atomic<bool> abandoned_ = false;  // the job has ended: members not yet converted are passed over
     int ended_ = 0;  // the JobResult a committed member ended the job with
 };
 

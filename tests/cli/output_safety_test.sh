@@ -109,7 +109,11 @@ if [ -z "$runner" ]; then
   rm -rf "$into" && mkdir -p "$into"
   "$convert" sounds --jobs 4 --output "$into" "$scratch/long.cvm" 2>"$scratch/interrupt.err" &
   pid=$!
-  sleep 0.1
+  # Once the job writes, the handler is in place (a signal before it ends the process at once).
+  for _ in $(seq 250); do
+    [ -n "$(ls -A "$into")" ] && break
+    sleep 0.02
+  done
   kill -INT "$pid" 2>/dev/null
   wait "$pid"
   status=$?

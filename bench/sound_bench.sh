@@ -136,22 +136,45 @@ ahx_ffmpeg_s=$(best 0 ffmpeg -hide_banner -nostdin -threads 1 -c:a mp2float -i "
 ahx_mpg123_s=$(best 0 mpg123 -q -t "$work/long.mp2")
 fi
 
-# The sounds job: a disc of the long streams and ten copies of the short ones, converted by the
-# command line. A worker count other than 1 is timed once the command line takes --jobs.
+# The sounds job, converted by the command line, on three discs: the long streams with ten copies of
+# the short ones (one long stream bounds what more workers can do), a music disc like the game's of
+# 24 stereo ADX tracks of 20 to 50 seconds, and a voice disc of 400 short AHX entries in its AFS
+# archive. A worker count other than 1 is timed once the command line takes --jobs.
 members=(--member BGM/LONG.ADX="$work/long.adx" --member BGM/LONG.AHX="$work/long.ahx")
 for n in $(seq 10); do
   members+=(--member "VOICE/S$n.ADX=$work/short.adx" --member "VOICE/S$n.AHX=$work/short.ahx")
 done
-"$disc" --position 0 "${members[@]}" "$work/SOUND.CVM" >/dev/null
+"$disc" --position 0 "${members[@]}" "$work/MIXED.CVM" >/dev/null
+tracks=()
+for n in $(seq 24); do
+  seconds=$((20 + (n * 7) % 31))
+  ff -f lavfi -i "aevalsrc=$music|0.3*sin(2*PI*$((200 + n * 10))*t):s=44100:d=$seconds" -c:a adpcm_adx -f adx \
+    "$work/track$n.adx"
+  tracks+=(--member "BGM/TRACK$n.ADX=$work/track$n.adx")
+done
+"$disc" --position 0 "${tracks[@]}" "$work/MUSIC.CVM" >/dev/null
+ff -f lavfi -i "aevalsrc=$music:s=22050:d=3" -ac 1 -c:a mp2 -b:a 64k "$work/voice.mp2"
+"$stream" repack "$work/voice.mp2" "$work/voice.ahx"
+voices=()
+for n in $(seq 400); do voices+=(--afs "V$n.AHX=$work/voice.ahx"); done
+"$disc" --position 3 "${voices[@]}" "$work/VOICE.CVM" >/dev/null
 has_jobs=no
 "$convert" sounds --help 2>&1 | grep -q -- '--jobs' && has_jobs=yes
-declare -A job_s
-for n in $jobs_list; do
-  if [ "$n" = 1 ] && [ "$has_jobs" = no ]; then
-    job_s[$n]=$(best 0 "$convert" sounds --quiet --output "$work/job-$n" "$work/SOUND.CVM")
-  elif [ "$has_jobs" = yes ]; then
-    job_s[$n]=$(best 0 "$convert" sounds --quiet --jobs "$n" --output "$work/job-$n" "$work/SOUND.CVM")
-  fi
+job_discs="MIXED MUSIC VOICE"
+declare -A job_s cp_s
+for d in $job_discs; do
+  for n in $jobs_list; do
+    if [ "$n" = 1 ] && [ "$has_jobs" = no ]; then
+      job_s[$d-$n]=$(best 0 "$convert" sounds --quiet --output "$work/job-$d-$n" "$work/$d.CVM")
+    elif [ "$has_jobs" = yes ]; then
+      job_s[$d-$n]=$(best 0 "$convert" sounds --quiet --jobs "$n" --output "$work/job-$d-$n" "$work/$d.CVM")
+    fi
+  done
+  # The peer: writing the same WAV bytes (cp of one worker's files, into a folder of them as the job's
+  # runs after the first), which more workers cannot beat.
+  first=$(echo $jobs_list | cut -d' ' -f1)
+  mkdir -p "$work/cp-$d"
+  cp_s[$d]=$(best 0 cp -r "$work/job-$d-$first/." "$work/cp-$d/")
 done
 
 echo
@@ -165,15 +188,19 @@ for path in $paths; do
     mpg123 "$ahx_mpg123_s"
 done
 fi
-for n in $jobs_list; do
-  if [ -n "${job_s[$n]:-}" ]; then
-    printf 'sounds job, --jobs %s: %.3f s' "$n" "${job_s[$n]}"
-    [ -z "${job_s[1]:-}" ] || [ "$n" = 1 ] ||
-      printf ' (%.2fx the speed of --jobs 1)' "$(echo "${job_s[1]} / ${job_s[$n]}" | bc -l)"
-    echo
-    [ "$n" = 1 ] || [ -z "${job_s[1]:-}" ] || diff -r "$work/job-1" "$work/job-$n" >/dev/null ||
-      echo "  the files differ from one worker's!"
-  else
-    echo "sounds job, --jobs $n: not measured (this command line has no --jobs)"
-  fi
+for d in $job_discs; do
+  printf 'cp of the %s disc'"'"'s WAV files (%s MiB) into a folder of them: %.3f s\n' "$d" \
+    "$(du -sm "$work/cp-$d" | cut -f1)" "${cp_s[$d]}"
+  for n in $jobs_list; do
+    if [ -n "${job_s[$d-$n]:-}" ]; then
+      printf 'sounds job, %s disc, --jobs %s: %.3f s' "$d" "$n" "${job_s[$d-$n]}"
+      [ -z "${job_s[$d-1]:-}" ] || [ "$n" = 1 ] ||
+        printf ' (%.2fx the speed of --jobs 1)' "$(echo "${job_s[$d-1]} / ${job_s[$d-$n]}" | bc -l)"
+      printf '; ratio to cp of the same WAV files: %.2f\n' "$(echo "${job_s[$d-$n]} / ${cp_s[$d]}" | bc -l)"
+      [ "$n" = 1 ] || [ -z "${job_s[$d-1]:-}" ] || diff -r "$work/job-$d-1" "$work/job-$d-$n" >/dev/null ||
+        echo "  the files differ from one worker's!"
+    else
+      echo "sounds job, $d disc, --jobs $n: not measured (this command line has no --jobs)"
+    fi
+  done
 done

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <string>
 #include <thread>
 #include <utility>
@@ -59,9 +60,11 @@ struct MemberSlot {
 class ParallelMembers : public MemberQueue {
 public:
     explicit ParallelMembers(int count)
-        : workers_(static_cast<size_t>(count)), slots_(SLOTS_PER_WORKER * static_cast<size_t>(count)) {}
+        : worker_count_(static_cast<size_t>(count)), slots_(SLOTS_PER_WORKER * static_cast<size_t>(count)) {}
     ~ParallelMembers() override;
     bool start();
+    bool start_worker();
+    void start_worker_if_all_busy();
     void progress(uint32_t current, uint32_t total) override;
     int take(Worker& walker, uint64_t start, uint32_t size, const char* base_name) override;
     int finish(int walk_result) override;
@@ -76,8 +79,11 @@ private:
     void discard(MemberSlot& slot);
     void close_later(const MemberEvent& held);
 
-    std::vector<Worker> workers_;
-    std::vector<std::thread> threads_;
+    // Started one by one as members wait with every started worker busy, so a small disc starts few.
+    size_t worker_count_;
+    std::vector<std::unique_ptr<Worker>> workers_;  // the started workers, in order
+    std::vector<std::thread> threads_;              // theirs
+    size_t idle_ = 0;                   // started workers waiting for work, under the mutex
     std::vector<MemberSlot> slots_;  // a ring: member number n of the walk in slot n % size
     // Member numbers: the next to commit, the next the walk takes, the next a worker converts.
     uint64_t committed_ = 0;  // the walking thread's
@@ -97,14 +103,31 @@ private:
 };
 
 bool ParallelMembers::start() {
-    for (Worker& worker : workers_) {
-        if (!worker_setup(worker))
-            return false;
-        worker.commit_in_order = true;
-    }
-    for (Worker& worker : workers_)
-        threads_.emplace_back([this, &worker] { run(worker); });
+    return start_worker();
+}
+
+bool ParallelMembers::start_worker() {
+    std::unique_ptr<Worker> worker(new (std::nothrow) Worker());
+    if (worker == nullptr || !worker_setup(*worker))
+        return false;
+    worker->commit_in_order = true;
+    Worker& started = *worker;
+    workers_.push_back(std::move(worker));
+    threads_.emplace_back([this, &started] { run(started); });
     return true;
+}
+
+// One more worker while members wait than started workers are idle. A worker whose memory cannot be
+// had is not started: the job goes on with those it has.
+void ParallelMembers::start_worker_if_all_busy() {
+    if (workers_.size() == worker_count_)
+        return;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (taken_ - next_to_convert_ <= idle_)
+            return;
+    }
+    start_worker();
 }
 
 ParallelMembers::~ParallelMembers() {
@@ -117,8 +140,8 @@ ParallelMembers::~ParallelMembers() {
         thread.join();
     for (PlatformFile file : to_close_)
         output_close_replaced(file);
-    for (Worker& worker : workers_)
-        worker_release(worker);
+    for (const std::unique_ptr<Worker>& worker : workers_)
+        worker_release(*worker);
 }
 
 // A worker's thread: the oldest member not yet converted, again and again; a replaced file to close
@@ -129,7 +152,9 @@ void ParallelMembers::run(Worker& worker) {
         PlatformFile replaced = INVALID_FILE;
         {
             std::unique_lock<std::mutex> lock(mutex_);
+            idle_++;
             work_.wait(lock, [&] { return quitting_ || next_to_convert_ < taken_ || !to_close_.empty(); });
+            idle_--;
             if (!to_close_.empty()) {
                 replaced = to_close_.back();
                 to_close_.pop_back();
@@ -223,6 +248,7 @@ int ParallelMembers::take(Worker& walker, uint64_t start, uint32_t size, const c
         pass_members_left_to_their_turn();
     }
     work_.notify_one();
+    start_worker_if_all_busy();
     return 0;
 }
 

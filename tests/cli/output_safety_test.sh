@@ -118,7 +118,7 @@ if [ -z "$runner" ]; then
   wait "$pid"
   status=$?
   [ "$(temporaries "$into")" = 0 ] || fail "an interrupt of four workers left a temporary file"
-  if [ "$status" = 130 ] && grep -q "members read" "$scratch/interrupt.err"; then
+  if [ "$status" = 130 ] && grep -Eq "members? read" "$scratch/interrupt.err"; then
     grep -q "long.cvm: stopped by an interrupt" "$scratch/interrupt.err" || fail "interrupt: $(cat "$scratch/interrupt.err")"
     written=$(tr '\r' '\n' <"$scratch/interrupt.err" | sed -n 's/.* read, \([0-9]*\) files\{0,1\} written.*/\1/p')
     [ "$written" = "$(ls "$into" | wc -l)" ] || fail "interrupt: the summary says $written files, the folder has $(ls "$into")"

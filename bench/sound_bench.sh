@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Decoding speed of ADX and AHX against ffmpeg and mpg123 on the same streams, as instruction counts
 # (valgrind --tool=callgrind, reproducible on a busy machine) and as wall-clock samples per second,
-# and the sounds job of the command line on a disc of such streams.
+# and the sounds job of the command line on three discs of such streams, against cp of its WAV files.
 #   bench/sound_bench.sh [BUILD_DIR]      (default build/; BENCH_MINUTES, default 10; RUNS best-of,
 #                                          default 5; JOBS, the worker counts of the sounds job, default 1;
 #                                          ONLY=jobs: the sounds job alone, no decoder counts or timings)

@@ -25,6 +25,24 @@ double seconds(const SoundFacts& sound) {
     return sound.rate > 0 ? static_cast<double>(sound.samples) / sound.rate : 0.0;
 }
 
+bool same_picture(const PictureFacts& a, const PictureFacts& b) {
+    return a.width == b.width && a.height == b.height && a.depth == b.depth;
+}
+
+// ": 8 × 8 8-bit, 3 of 1 × 2 32-bit, ...": the pictures in order, a run of equal ones once with its
+// count; a member whose pictures are all alike names that one alone (": 1 × 2 32-bit").
+std::string pictures_text(const std::vector<PictureFacts>& pictures) {
+    std::string text;
+    for (size_t start = 0, end = 0; start < pictures.size(); start = end) {
+        while (end < pictures.size() && same_picture(pictures[start], pictures[end]))
+            end++;
+        const bool whole = start == 0 && end == pictures.size();
+        text += (start == 0 ? ": " : ", ") + (end - start > 1 && !whole ? thousands(end - start) + " of " : "") +
+                picture_text(pictures[start]);
+    }
+    return text;
+}
+
 // What the member is, in a few words.
 std::string what_text(const MemberFacts& facts) {
     std::string text = facts.kind;
@@ -43,11 +61,8 @@ std::string what_text(const MemberFacts& facts) {
     if (facts.pack_entries >= 0)
         text += (facts.kind == "pack" ? " of " : ", ") +
                 plural(static_cast<uint64_t>(facts.pack_entries), "entry", "entries");
-    if (!facts.pictures.empty() || facts.kind == "TIM2") {
-        text += ", " + plural(facts.pictures.size(), "picture", "pictures");
-        for (size_t i = 0; i < facts.pictures.size(); i++)
-            text += (i == 0 ? ": " : ", ") + picture_text(facts.pictures[i]);
-    }
+    if (!facts.pictures.empty() || facts.kind == "TIM2")
+        text += ", " + plural(facts.pictures.size(), "picture", "pictures") + pictures_text(facts.pictures);
     return text;
 }
 

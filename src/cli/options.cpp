@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "cli/option_errors.h"
 #include "common/version.h"
 
 namespace {
@@ -56,15 +57,21 @@ struct Builder {
             ->type_name("DIR");
     }
     void pictures(CLI::App* sub) {
+        // Either case: PNG is png.
         sub->add_option("--format", format_name, "picture files: bmp (default) or png")
-            ->check(CLI::IsMember({"bmp", "png"}).description(""))
+            ->transform(CLI::Validator(
+                [](std::string& text) {
+                    const std::string given = text;
+                    text = CLI::ignore_case(text);
+                    return text == "bmp" || text == "png" ? std::string() : refused_value(given);
+                },
+                ""))
             ->type_name("bmp|png");
         sub->add_option("--background", background_text,
                         "what semi-transparent pixels are blended against (default 255,255,255)")
             ->type_name("R,G,B")
             ->check([this](const std::string& text) {
-                return parse_background(text, line.background) ? std::string()
-                                                                : std::string("R,G,B with each from 0 to 255");
+                return parse_background(text, line.background) ? std::string() : refused_value(text);
             });
     }
     void only(CLI::App* sub) {
@@ -92,7 +99,11 @@ struct Builder {
                         "members converted at once (default: one for each core); the output is the same "
                         "whatever N is")
             ->type_name("N")
-            ->check(CLI::Range(1, 256).description(""));
+            ->check([](const std::string& text) {
+                int workers = 0;
+                const bool number = CLI::detail::lexical_cast(text, workers);
+                return number && workers >= 1 && workers <= 256 ? std::string() : refused_value(text);
+            });
     }
     void quiet(CLI::App* sub) {
         sub->add_flag("-q,--quiet", line.quiet, "no progress, no summary");
@@ -167,17 +178,18 @@ int parse_command_line(const std::vector<std::string>& arguments, CommandLine& l
     } catch (const CLI::Success& e) {
         return app.exit(e);  // --version
     } catch (const CLI::ParseError& e) {
-        std::string problem = e.what();
-        if (!first.empty() && first[0] != '-' && app.get_subcommands().empty())
-            problem = "unknown command " + first;
-        fprintf(stderr, "vessaryn-convert: %s\nRun `vessaryn-convert --help` for the commands and options.\n",
-                problem.c_str());
+        fputs(option_error_text(app, e, first).c_str(), stderr);
         return 1;
     }
     if (help->parsed()) {
         const std::string text = help_text(app, help_topic);
         if (text.empty()) {
-            fprintf(stderr, "vessaryn-convert: no command %s\n", help_topic.c_str());
+            std::vector<std::string> names;
+            for (CLI::App* sub : app.get_subcommands([](CLI::App* sub) { return sub->get_name() != "help"; }))
+                names.push_back(sub->get_name());
+            const std::string near = suggestion(help_topic, names);
+            fprintf(stderr, "vessaryn-convert: no command %s%s\n%s\n", help_topic.c_str(),
+                    near.empty() ? "" : (": " + near).c_str(), help_hint("").c_str());
             return 1;
         }
         fputs(text.c_str(), stdout);

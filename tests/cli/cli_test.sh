@@ -192,7 +192,7 @@ for c in "all:names:--gallery --format png" "all:voice:--gallery --format bmp" "
   done
 done
 expect 1 "--jobs 0" -- "$convert" pictures --jobs 0 "$scratch/tex.cvm"
-contains "--jobs 0: the reason" "$err" "--jobs: Value 0 not in range 1 to 256"
+contains "--jobs 0: the reason" "$err" '--jobs needs a number of workers from 1 to 256, not "0": -j N'
 
 [ "$failures" = 0 ] && echo "all command-line checks passed"
 exit "$failures"

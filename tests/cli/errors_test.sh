@@ -43,6 +43,15 @@ done <<EOF_CASES
 5|the worst of several: a skip|D1/BROKEN.TM2: skipped|pictures -q -o "$s/several3" "$s/TEX.CVM" "$s/NAMES.CVM"
 1|an unknown option|^vessaryn-convert: .*--colour|pictures --colour red "$s/TEX.CVM"
 1|no image|^vessaryn-convert: sounds: no IMAGE given|sounds -o "$s/never"
+1|a value missing|^vessaryn-convert: --output needs a folder: -o DIR$|pictures "$s/TEX.CVM" -o
+1|a value refused|^vessaryn-convert: --jobs needs a number of workers from 1 to 256, not "abc": -j N$|sounds --jobs abc "$s/BGM.CVM"
+1|the command's help|^Run \`vessaryn-convert help sounds\` for its options\.$|sounds --jobs abc "$s/BGM.CVM"
+1|a colour refused|^vessaryn-convert: --background needs a colour of three numbers from 0 to 255, not "1,2": --background R,G,B$|view --background 1,2 "$s/TEX.CVM"
+1|a misspelt option|^vessaryn-convert: --ouput is not an option of pictures: did you mean --output\?$|pictures --ouput "$s/never" "$s/TEX.CVM"
+1|an option of other commands|^vessaryn-convert: --format is not an option of raw, only of all, pictures, view and list$|raw --format=png -o "$s/never" "$s/TEX.CVM"
+1|a misspelt command|^vessaryn-convert: unknown command pictrues: did you mean pictures\?$|pictrues "$s/TEX.CVM"
+1|no command, the help of all|^Run \`vessaryn-convert --help\` for the commands, \`vessaryn-convert help COMMAND\` for a command's options\.$|pictrues "$s/TEX.CVM"
+0|a format in capitals|^7 members read, 0 files written, 0 skipped$|view --format PNG "$s/TEX.CVM"
 EOF_CASES
 [ ! -e "$s/never" ] || fail "an output folder was made for an image that was not converted"
 [ -d "$s/hint1" ] && [ -z "$(ls -A "$s/hint1")" ] || fail "pictures on a sound image wrote files"

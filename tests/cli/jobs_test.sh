@@ -111,6 +111,11 @@ expect 0 "list (a skip is a fact, not a failure)" -- "$convert" list "$scratch/n
 contains "list line" "$out" $'^D1/TITLE.TM2\t184 bytes\tTIM2, 1 picture: 10 × 3 32-bit\t→ TITLE~3.BMP$'
 contains "list names a skip" "$out" $'^D1/BROKEN.TM2\t171 bytes\tTIM2, 1 picture: 9 × 3 32-bit\t→ nothing\tskipped: picture of 9 × 3 pixels does not fit its data$'
 contains "list of two pictures" "$out" $'^A.TM2\t224 bytes\tTIM2, 2 pictures: 5 × 2 32-bit, 5 × 3 4-bit\t→ A000.BMP, A001.BMP$'
+# A run of equal pictures is named once with its count; a member of one kind of picture names it alone.
+run "$make_disc" --sample edge-pictures "$scratch/edge.cvm"
+expect 0 "list of equal pictures" -- "$convert" list "$scratch/edge.cvm"
+contains "a run folded" "$out" $'^TABLES.TM2\t[0-9,]+ bytes\tTIM2, 6 pictures: 2 of 13 × 7 4-bit, 40 × 20 8-bit, 8 × 8 8-bit, 40 × 20 8-bit, 9 × 5 4-bit\t'
+contains "all alike" "$out" $'^TWICE.PAK\t[0-9,]+ bytes\tpack of 2 entries, 2 pictures: 45 × 30 4-bit\t→ TWICE000.BMP, TWICE001.BMP$'
 expect 0 "list of the sample" -- "$convert" list "$sample/TEX.CVM" "$sample/BGM.CVM" "$sample/VOICE.CVM"
 contains "an OOCH pack" "$out" $'^DATA/FONT.OCH\t[0-9,]+ bytes\tOOCH pack, [0-9,]+ bytes unpacked, 2 entries, 2 pictures: '
 contains "an ADX stream" "$out" $'^BGM/TITLE.ADX\t148,896 bytes\tADX, 44,100 Hz, 2 channels, 3.00 s\t→ TITLE.WAV$'

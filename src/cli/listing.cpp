@@ -22,7 +22,7 @@ std::string plural(uint64_t count, const char* one, const char* many) {
 }
 
 double seconds(const SoundFacts& sound) {
-    return sound.rate > 0 ? static_cast<double>(sound.samples) / sound.rate : 0.0;
+    return sound.rate > 0 ? static_cast<double>(sound.samples) / static_cast<double>(sound.rate) : 0.0;
 }
 
 bool same_picture(const PictureFacts& a, const PictureFacts& b) {
@@ -50,7 +50,7 @@ std::string what_text(const MemberFacts& facts) {
         const SoundFacts& sound = facts.sound;
         char duration[32];
         snprintf(duration, sizeof duration, "%.2f s", seconds(sound));
-        text += ", " + thousands(static_cast<uint64_t>(sound.rate)) + " Hz, " +
+        text += ", " + thousands(sound.rate) + " Hz, " +
                 plural(static_cast<uint64_t>(sound.channels), "channel", "channels") + ", " + duration;
         if (sound.loop)
             text += ", loop from sample " + thousands(sound.loop_start) + " to " + thousands(sound.loop_end);

@@ -13,7 +13,7 @@ struct PictureFacts {
 
 struct SoundFacts {
     std::string format;     // "ADX" or "AHX"
-    int rate = 0;           // samples per second
+    uint32_t rate = 0;      // samples per second, as the stream's header states it
     int channels = 0;       // as written to the WAV file
     uint64_t samples = 0;   // per channel, as written
     bool loop = false;      // the header marks a loop (ADX)

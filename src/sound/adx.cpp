@@ -199,7 +199,7 @@ int convert_sound_stream(Worker& worker, const uint8_t* stream, uint8_t* pcm_buf
     if (memcmp(stream + text_offset - 2, STREAM_TEXT, STREAM_TEXT_BYTES) != 0)
         return 0;
     // The whole 32-bit rate; the WAV header holds the same 32 bits.
-    const int rate = static_cast<int>(read_u32_be(stream + STREAM_RATE));
+    const uint32_t rate = read_u32_be(stream + STREAM_RATE);
     const uint8_t* data = stream + text_offset + 4;
     const size_t data_bytes = size - (text_offset + 4);
 
@@ -211,7 +211,7 @@ int convert_sound_stream(Worker& worker, const uint8_t* stream, uint8_t* pcm_buf
     const int channel_count = stream[STREAM_CHANNELS];
     const int32_t total_samples = static_cast<int32_t>(read_u32_be(stream + STREAM_TOTAL_SAMPLES));
     const AdxWeights weights =
-        adx_prediction_weights(static_cast<uint32_t>(rate), adx_highpass(stream, text_offset + 4));
+        adx_prediction_weights(rate, adx_highpass(stream, text_offset + 4));
     return adx_write_wav(worker, data, data_bytes, pcm_buffer, total_samples, channel_count, weights.weight1, weights.weight2,
                          rate, base_name, adx_loop_points(stream, size));
 }

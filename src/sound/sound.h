@@ -60,6 +60,10 @@ struct AdxLoop {
 // fields do not lie in the header, before its "(c)CRI" text).
 AdxLoop adx_loop_points(const uint8_t* stream, uint32_t size);
 
+// Whether a WAV header can state rate for channels of 16-bit samples: not 0, and a byte rate
+// (rate x 2 x channels) within its 32 bits.
+bool wav_states_rate(uint32_t rate, int channels);
+
 // A WAV file's one forward loop, first and last sample per channel (a RIFF smpl chunk).
 struct WavLoop {
     bool present = false;
@@ -72,12 +76,14 @@ WavLoop wav_loop_within(const AdxLoop& loop, uint64_t samples);
 // A stream's samples as a WAV file base_name.WAV, decoded into pcm_buffer (WORK_BUFFER_BYTES) and
 // written in pieces of it when they do not fit. 0 when the file was written whole or the stream was
 // skipped (named); -1 when the file cannot be created or written. With workspace.write_loops the
-// ADX loop goes into the file. A job that describes decodes only what it needs to count the samples,
-// and notes the stream's facts and the file's name.
+// ADX loop goes into the file. A rate that a WAV header cannot state (0, or a byte rate past 32 bits)
+// skips the stream, named with its rate. A job that describes decodes only what it needs to count the
+// samples, and notes the stream's facts and the file's name (or the skip).
 int adx_write_wav(Worker& worker, const uint8_t* data, size_t data_bytes, uint8_t* pcm_buffer, int32_t total_samples,
-                  int channel_count, int weight1, int weight2, int rate, const char* base_name,
+                  int channel_count, int weight1, int weight2, uint32_t rate, const char* base_name,
                   const AdxLoop& loop);
-int ahx_write_wav(Worker& worker, const uint8_t* data, size_t data_bytes, uint8_t* pcm_buffer, int rate, const char* base_name);
+int ahx_write_wav(Worker& worker, const uint8_t* data, size_t data_bytes, uint8_t* pcm_buffer, uint32_t rate,
+                  const char* base_name);
 
 // The header of one AHX frame, as read from its first 32 bits.
 struct AhxFrameHeader {
@@ -119,13 +125,15 @@ int decode_ahx_piece(Worker& worker, BitReader& reader, AhxProgress& progress, A
 // Writes the bytes of pcm behind a 44-byte RIFF WAVE header as base_name (index, see
 // make_output_path) + ".WAV", and a smpl chunk after them when there is a loop. Returns 0 when the
 // file was written whole; -1 when it cannot be created or a write fails, and then no partial file is left.
-int write_wav(Worker& worker, const uint8_t* pcm, uint32_t bytes, const char* base_name, int index, int rate, int channels,
-              const WavLoop& loop = {});
+// rate is one the header can state (wav_states_rate).
+int write_wav(Worker& worker, const uint8_t* pcm, uint32_t bytes, const char* base_name, int index, uint32_t rate,
+              int channels, const WavLoop& loop = {});
 
 // The same in pieces: wav_begin makes the file with the header for bytes of PCM, wav_append writes
 // the PCM as it comes, wav_end closes it (failed: the caller's failure; the file is removed). Each
 // returns 0, or -1 when the file cannot be created or written.
 // A loop is given to both wav_begin (the RIFF size) and wav_end (the smpl chunk).
-int wav_begin(Worker& worker, uint32_t bytes, const char* base_name, int index, int rate, int channels, const WavLoop& loop = {});
+int wav_begin(Worker& worker, uint32_t bytes, const char* base_name, int index, uint32_t rate, int channels,
+              const WavLoop& loop = {});
 int wav_append(Worker& worker, const uint8_t* pcm, size_t bytes);
-int wav_end(Worker& worker, bool failed, const WavLoop& loop = {}, int rate = 0);
+int wav_end(Worker& worker, bool failed, const WavLoop& loop = {}, uint32_t rate = 0);

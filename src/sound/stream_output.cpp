@@ -22,11 +22,23 @@ int skip_too_long(Worker& worker, uint64_t pcm_bytes) {
     return report_skip(worker, -1, "%" PRIu64 " bytes of samples are more than a WAV file can hold", pcm_bytes);
 }
 
-// A job that describes: the stream's facts, and the name its file would take unless it is too long.
+// A rate the header cannot state gives no file: a rate of 0 says no time, and a byte rate that wrapped
+// would tell a player another speed.
+int skip_rate(Worker& worker, uint32_t rate, int channels) {
+    if (rate == 0)
+        return report_skip(worker, -1, "a sample rate of 0 Hz, which a WAV file cannot state");
+    return report_skip(worker, -1,
+                       "a sample rate of %" PRIu32 " Hz, whose byte rate at %d channel%s is more than a WAV file can state",
+                       rate, channels, channels == 1 ? "" : "s");
+}
+
+// A job that describes: the stream's facts, and the name its file would take unless it is skipped.
 int describe_stream(Worker& worker, const SoundFacts& sound, uint64_t pcm_bytes, const char* base_name) {
     MemberFacts& facts = *worker.member_facts;
     facts.kind = sound.format;
     facts.sound = sound;
+    if (!wav_states_rate(sound.rate, sound.channels))
+        return skip_rate(worker, sound.rate, sound.channels);
     if (pcm_bytes > WAV_PCM_LIMIT)
         return skip_too_long(worker, pcm_bytes);
     char path[PATH_CAPACITY];
@@ -36,7 +48,7 @@ int describe_stream(Worker& worker, const SoundFacts& sound, uint64_t pcm_bytes,
 }  // namespace
 
 int adx_write_wav(Worker& worker, const uint8_t* data, size_t data_bytes, uint8_t* pcm_buffer, int32_t total_samples,
-                  int channel_count, int weight1, int weight2, int rate, const char* base_name,
+                  int channel_count, int weight1, int weight2, uint32_t rate, const char* base_name,
                   const AdxLoop& header_loop) {
     // Any channel count but 1 is decoded as a left and a right channel, and written as two, so the
     // file plays as the samples are laid out.
@@ -52,6 +64,8 @@ int adx_write_wav(Worker& worker, const uint8_t* data, size_t data_bytes, uint8_
                                   in_samples.start, in_samples.end};
         return describe_stream(worker, sound, pcm_bytes, base_name);
     }
+    if (!wav_states_rate(rate, wav_channels))
+        return skip_rate(worker, rate, wav_channels);
     const WavLoop loop = workspace.write_loops ? in_samples : WavLoop{};
     if (pcm_bytes <= WORK_BUFFER_BYTES) {
         const int values = adx_decode_weighted(data, data_bytes, pcm_buffer, WORK_BUFFER_BYTES, total_samples,
@@ -82,7 +96,11 @@ int adx_write_wav(Worker& worker, const uint8_t* data, size_t data_bytes, uint8_
     return wav_end(worker, result < 0 || done != frames, loop, rate) < 0 ? -1 : 0;
 }
 
-int ahx_write_wav(Worker& worker, const uint8_t* data, size_t data_bytes, uint8_t* pcm_buffer, int rate, const char* base_name) {
+int ahx_write_wav(Worker& worker, const uint8_t* data, size_t data_bytes, uint8_t* pcm_buffer, uint32_t rate,
+                  const char* base_name) {
+    // Described, the stream's samples are still counted.
+    if (!wav_states_rate(rate, 1) && worker.member_facts == nullptr)
+        return skip_rate(worker, rate, 1);
     BitReader reader;
     bit_reader_init(reader, data, data_bytes);
     AhxProgress progress;

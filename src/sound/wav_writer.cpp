@@ -45,12 +45,12 @@ uint32_t wav_loop_bytes(const WavLoop& loop) {
     return loop.present ? SMPL_CHUNK_BYTES : 0;
 }
 
-int wav_write_loop(Worker& worker, const WavLoop& loop, int rate) {
+int wav_write_loop(Worker& worker, const WavLoop& loop, uint32_t rate) {
     if (!loop.present)
         return 0;
     std::array<uint8_t, SMPL_CHUNK_BYTES> chunk = {'s', 'm', 'p', 'l'};
     wav_put_u32(chunk, 4, SMPL_CHUNK_BYTES - 8);
-    wav_put_u32(chunk, SMPL_SAMPLE_PERIOD, rate > 0 ? static_cast<uint32_t>(1000000000u / rate) : 0);
+    wav_put_u32(chunk, SMPL_SAMPLE_PERIOD, rate > 0 ? 1000000000u / rate : 0);
     wav_put_u32(chunk, SMPL_UNITY_NOTE, 60);
     wav_put_u32(chunk, SMPL_LOOP_COUNT, 1);
     wav_put_u32(chunk, SMPL_LOOP_START, loop.start);
@@ -59,19 +59,19 @@ int wav_write_loop(Worker& worker, const WavLoop& loop, int rate) {
 }
 
 // The header of one file, on the writer's stack.
-WavHeader wav_fill_header(uint32_t bytes, int rate, int channels, const WavLoop& loop) {
+WavHeader wav_fill_header(uint32_t bytes, uint32_t rate, int channels, const WavLoop& loop) {
     WavHeader wav_header = WAV_TEMPLATE;
     const uint32_t block_align = 2 * static_cast<uint32_t>(channels);
     wav_put_u32(wav_header, 4, bytes + 36 + wav_loop_bytes(loop));
     wav_header[22] = static_cast<uint8_t>(channels);
-    wav_put_u32(wav_header, 24, static_cast<uint32_t>(rate));
-    wav_put_u32(wav_header, 28, static_cast<uint32_t>(rate) * block_align);
+    wav_put_u32(wav_header, 24, rate);
+    wav_put_u32(wav_header, 28, rate * block_align);
     wav_header[32] = static_cast<uint8_t>(block_align);
     wav_put_u32(wav_header, 40, bytes);
     return wav_header;
 }
 
-int write_wav_body(Worker& worker, const uint8_t* pcm, uint32_t bytes, int rate, int channels, const WavLoop& loop) {
+int write_wav_body(Worker& worker, const uint8_t* pcm, uint32_t bytes, uint32_t rate, int channels, const WavLoop& loop) {
     const WavHeader wav_header = wav_fill_header(bytes, rate, channels, loop);
     if (output_write(worker, wav_header.data(), wav_header.size()) < 0 || output_write(worker, pcm, bytes) < 0)
         return -1;
@@ -80,8 +80,12 @@ int write_wav_body(Worker& worker, const uint8_t* pcm, uint32_t bytes, int rate,
 
 }  // namespace
 
-int write_wav(Worker& worker, const uint8_t* pcm, uint32_t bytes, const char* base_name, int index, int rate, int channels,
-              const WavLoop& loop) {
+bool wav_states_rate(uint32_t rate, int channels) {
+    return rate != 0 && uint64_t{rate} * 2 * static_cast<uint64_t>(channels) <= UINT32_MAX;
+}
+
+int write_wav(Worker& worker, const uint8_t* pcm, uint32_t bytes, const char* base_name, int index, uint32_t rate,
+              int channels, const WavLoop& loop) {
     char path[PATH_CAPACITY];
     if (output_claim_path(worker, base_name, index, ".WAV", path, sizeof path) < 0 || output_create(worker, path) < 0)
         return -1;
@@ -89,7 +93,8 @@ int write_wav(Worker& worker, const uint8_t* pcm, uint32_t bytes, const char* ba
     return output_close(worker, result < 0) < 0 ? -1 : 0;
 }
 
-int wav_begin(Worker& worker, uint32_t bytes, const char* base_name, int index, int rate, int channels, const WavLoop& loop) {
+int wav_begin(Worker& worker, uint32_t bytes, const char* base_name, int index, uint32_t rate, int channels,
+              const WavLoop& loop) {
     char path[PATH_CAPACITY];
     if (output_claim_path(worker, base_name, index, ".WAV", path, sizeof path) < 0 || output_create(worker, path) < 0)
         return -1;
@@ -105,7 +110,7 @@ int wav_append(Worker& worker, const uint8_t* pcm, size_t bytes) {
     return output_write(worker, pcm, bytes);
 }
 
-int wav_end(Worker& worker, bool failed, const WavLoop& loop, int rate) {
+int wav_end(Worker& worker, bool failed, const WavLoop& loop, uint32_t rate) {
     if (!failed && wav_write_loop(worker, loop, rate) < 0)
         failed = true;
     return output_close(worker, failed) < 0 ? -1 : 0;

@@ -1,6 +1,7 @@
 // Sound stream recognition: the header check, the "AHXE" search, rates, channel counts and bounds.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -24,24 +25,33 @@ void put_ahx_mark(std::vector<uint8_t>& stream, size_t before_end) {
 
 }  // namespace
 
+// The whole 32-bit field, as far as the WAV header can state it: a rate of 0 or a byte rate past 32
+// bits (2 x rate for one channel) gives no file, and the stream is skipped.
 TEST(SoundStream, RateIsTheWholeField) {
     struct Rate {
         uint8_t bytes[4];
         uint32_t rate;
+        bool written;
     };
-    const Rate rates[] = {{{0x00, 0x00, 0xAC, 0x44}, 44100},
-                          {{0x00, 0x01, 0x77, 0x00}, 96000},
-                          {{0x00, 0x02, 0xEE, 0x00}, 192000},
-                          {{0x81, 0x02, 0x03, 0x04}, 0x81020304}};
+    const Rate rates[] = {{{0x00, 0x00, 0xAC, 0x44}, 44100, true},
+                          {{0x00, 0x01, 0x77, 0x00}, 96000, true},
+                          {{0x00, 0x02, 0xEE, 0x00}, 192000, true},
+                          {{0x7F, 0xFF, 0xFF, 0xFF}, 0x7FFFFFFF, true},
+                          {{0x81, 0x02, 0x03, 0x04}, 0x81020304, false},
+                          {{0x00, 0x00, 0x00, 0x00}, 0, false}};
     std::string folder = sound_setup("rates");
     for (const Rate& r : rates) {
         SCOPED_TRACE(r.rate);
+        std::remove((folder + "RATE.WAV").c_str());
         std::vector<uint8_t> s = adx_stream(1, 32, 1);
         memcpy(s.data() + 8, r.bytes, 4);
         ASSERT_EQ(convert_bytes(s, "RATE"), 0);
         WavFile wav = read_wav(folder + "RATE.WAV");
-        ASSERT_TRUE(wav.read);
+        ASSERT_EQ(wav.read, r.written);
+        if (!r.written)
+            continue;
         EXPECT_EQ(wav.rate, r.rate);
+        EXPECT_EQ(wav.byte_rate, 2 * r.rate);
         EXPECT_EQ(wav.data_size, 64u);
     }
 }

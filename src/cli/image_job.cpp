@@ -9,8 +9,10 @@
 #include "common/output_file.h"
 #include "common/platform.h"
 #include "common/skip_report.h"
+#include "common/skip_text.h"
 #include "common/worker.h"
 #include "common/written_file.h"
+#include "disc/mode_hint.h"
 #include "disc/parallel_job.h"
 #include "gallery/gallery_job.h"
 
@@ -18,10 +20,7 @@ namespace {
 
 // Each skip is said as it happens, progress bar or not.
 void receive_skip(const char* member_path, int picture_number, const char* reason) {
-    if (picture_number > 0)
-        say(std::string(member_path) + ": picture " + std::to_string(picture_number) + " skipped: " + reason);
-    else
-        say(std::string(member_path) + ": skipped: " + reason);
+    say(skip_text(member_path, picture_number, reason));
 }
 
 void receive_message(void* /*window*/, unsigned message, uint32_t param) {
@@ -39,16 +38,18 @@ const char* problem_of(int result) {
     }
 }
 
-// A job that wrote nothing because its mode does not fit the disc says which mode would: the image
-// holds what the other mode converts (kind 3 holds only sounds, and is not walked for pictures).
+// A job that wrote nothing because its mode does not fit the disc says which mode would.
 void hint_at_mode(const ImageFile& image, DiscKind kind, int mode) {
-    if (workspace.files_written > 0 || (mode & (MODE_RAW | MODE_EVERYTHING)))
-        return;
-    const bool sounds_wanted = (mode & MODE_SOUNDS) != 0;
-    if (!sounds_wanted && (kind == 3 || workspace.members_other_mode > 0))
+    switch (mode_hint(kind, mode)) {
+    case ModeHint::SOUND_IMAGE:
         say(image.path + ": this is a sound image: use `vessaryn-convert sounds` or `all`");
-    else if (sounds_wanted && workspace.members_other_mode > 0)
+        break;
+    case ModeHint::PICTURE_IMAGE:
         say(image.path + ": this is a picture image: use `vessaryn-convert pictures` or `all`");
+        break;
+    case ModeHint::NONE:
+        break;
+    }
 }
 
 // The gallery page of a job that ran to its end; the job's status when it cannot be written.

@@ -377,6 +377,30 @@ int output_close(Worker& worker, bool failed) {
     return 0;
 }
 
+int output_write_whole(Worker& worker, const char* path, const void* data, size_t bytes) {
+    OutputState& output = worker.output;
+    if (workspace.stop_requested || worker.output_file != INVALID_FILE || !copy_path(output.final_path, path))
+        return -1;
+    const PlatformFile file = create_temporary(output, path);
+    if (file == INVALID_FILE) {
+        note_failure(job.failure, "cannot create a file beside", path);
+        return -1;
+    }
+    bool whole = platform_write_file(file, data, bytes) == 0;
+    if (!whole)
+        note_failure(job.failure, "cannot write", path);
+    if (platform_finish_file(file) != 0 && whole) {
+        note_failure(job.failure, "cannot write", path);
+        whole = false;
+    }
+    if (finish_temporary(output, whole) < 0) {
+        if (whole)
+            note_failure(job.failure, "cannot give its name to", path);
+        return -1;
+    }
+    return 0;
+}
+
 const char* output_failure() {
     return job.failure;
 }

@@ -75,6 +75,11 @@ int output_write(Worker& worker, const void* data, size_t bytes);
 // After a stop see output_keep_partial_on_stop.
 int output_close(Worker& worker, bool failed);
 
+// A file of the front end's own beside the job's files (the list of what was skipped): bytes written
+// whole through a temporary file and renamed to path, as every output, but outside the job's limits
+// and counts, and said to no receiver. 0, or -1 (output_failure says why); nothing once a stop was asked.
+int output_write_whole(Worker& worker, const char* path, const void* data, size_t bytes);
+
 // The last failure to make a folder or to write a file in this job, with its path and the system's
 // reason ("cannot write out/TITLE.BMP: No space left on device"); "" when there was none.
 const char* output_failure();

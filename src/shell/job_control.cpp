@@ -6,6 +6,7 @@
 #include "common/worker.h"
 #include "common/workspace.h"
 #include "disc/disc.h"
+#include "disc/mode_hint.h"
 #include "resource.h"
 
 namespace {
@@ -25,11 +26,33 @@ const wchar_t* job_result_text(int result) {
     }
 }
 
-// The job ran to its end without a failure but some members, or pictures of them, did not come out.
-void show_skip_count(int skipped) {
-    wchar_t text[64];
-    wsprintfW(text, L"変換できないデータが %d 件ありました.", skipped);
-    MessageBoxW(static_cast<HWND>(workspace.main_window), text, PROGRAM_TITLE, MB_OK | MB_ICONINFORMATION);
+const wchar_t* mode_hint_text(ModeHint hint) {
+    switch (hint) {
+    case ModeHint::SOUND_IMAGE: return L"音声のディスクイメージです. 音声変換で変換してください.";
+    case ModeHint::PICTURE_IMAGE: return L"画像のディスクイメージです. 画像変換で変換してください.";
+    case ModeHint::NONE: break;
+    }
+    return nullptr;
+}
+
+// What the end of a job that was not stopped tells besides its result: the skips (their log file is
+// written here, whatever the result), and for a picture or sound job that ran to its end but wrote
+// nothing because the disc holds what the other converts, which command does. Empty: nothing.
+std::wstring job_end_text(int result) {
+    std::wstring text;
+    if (skips_kept() > 0) {
+        std::string where;
+        const bool written = write_skip_log(where);
+        if (result == JOB_DONE)
+            text = skip_box_text(workspace.members_skipped, written, where);
+    }
+    const int mode = workspace.conversion_mode;
+    if (result == JOB_DONE && (mode == MODE_PICTURES || mode == MODE_SOUNDS)) {
+        const DiscKind kind = disc_kind_of_size(platform_file_size(workspace.source_file));
+        if (const wchar_t* hint = mode_hint_text(mode_hint(kind, mode)))
+            text = text.empty() ? std::wstring(hint) : std::wstring(hint) + L"\n\n" + text;
+    }
+    return text;
 }
 
 BOOL CALLBACK close_result_box(HWND window, LPARAM /*unused*/) {
@@ -63,6 +86,7 @@ void start_job(HWND window, const wchar_t* path) {
     }
 
     workspace.stop_requested = false;
+    skips_begin();
     enable_job_commands(false);
     HWND dialog = CreateDialogParamW(static_cast<HINSTANCE>(workspace.instance), L"INFOBOX", window,
                                      progress_dialog_proc, 0);
@@ -86,12 +110,14 @@ DWORD WINAPI job_thread(void* /*main_window*/) {
         output_abandon(main_worker);
         return JOB_STOPPED;
     }
+    // Said before the dialog goes: the commands stay grey while the log file is written.
+    const std::wstring told = job_end_text(result);
     platform_send_message(workspace.progress_dialog, MSG_JOB_FINISHED, 0);
     const wchar_t* text = job_result_text(result);
     if (text != nullptr && !workspace.stop_requested)
         MessageBoxW(static_cast<HWND>(workspace.main_window), text, nullptr, MB_OK | MB_ICONWARNING);
-    else if (result == JOB_DONE && workspace.members_skipped > 0 && !workspace.stop_requested)
-        show_skip_count(workspace.members_skipped);
+    else if (!told.empty() && !workspace.stop_requested)
+        MessageBoxW(static_cast<HWND>(workspace.main_window), told.c_str(), PROGRAM_TITLE, MB_OK | MB_ICONINFORMATION);
     if (!workspace.stop_requested)
         enable_job_commands(true);
     return 0;

@@ -4,7 +4,9 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 
 // The main window's caption, and the caption of the program's own message boxes.
 inline constexpr wchar_t PROGRAM_TITLE[] = L"PS2版VessarynConverter";
@@ -52,3 +54,19 @@ void choose_output_folder(HWND owner);
 // program_directory from a folder's path, separator added; false (nothing changed) when too long.
 bool set_output_folder(const wchar_t* folder);
 INT_PTR CALLBACK about_dialog_proc(HWND dialog, UINT message, WPARAM first, LPARAM second);
+
+// What a job skipped, each as the command line's line ("PATH: skipped: REASON"), kept on its worker.
+// skips_begin: the skip reports from here on go to keep_skip (before the worker starts).
+void skips_begin();
+void keep_skip(const char* member_path, int picture_number, const char* reason);
+size_t skips_kept();
+// The log file of a job that skipped something: SKIPPED.TXT in the output folder, UTF-8, one skip a
+// line (CRLF), written whole through a temporary file like every output. where: its path, or why not.
+inline constexpr char SKIP_LOG_BASE[] = "SKIPPED";
+inline constexpr char SKIP_LOG_EXTENSION[] = ".TXT";
+bool write_skip_log(std::string& where);
+// The skip box: the count, the first skips, how many more, and the log file (or why it is missing).
+std::wstring skip_box_text(int skipped, bool log_written, const std::string& where);
+
+std::wstring wide_text(const std::string& utf8);
+std::string utf8_text(const wchar_t* wide);

@@ -287,6 +287,43 @@ TEST(OutputFile, AJobWritesAtMostItsByteLimit) {
     output_set_limits(OUTPUT_LIMITS);
 }
 
+// A front end's own file (the list of skips) after a job that spent its limit: written whole and
+// named, counted nowhere; a failure on the way keeps the earlier file and says what failed.
+TEST(OutputFile, AFrontEndsOwnFileIsWholeOutsideTheJobsLimitsAndCounts) {
+    struct Case {
+        PlatformFault fault;
+        const char* failure;  // the start of output_failure(); nullptr: written
+    };
+    for (const Case& c : {Case{FAULT_KINDS, nullptr}, Case{FAULT_WRITE, "cannot write "},
+                          Case{FAULT_FINISH, "cannot write "}, Case{FAULT_REPLACE, "cannot give its name to "}}) {
+        std::string folder = output_folder("own-file");
+        output_set_limits({OUTPUT_LIMITS.member_files, OUTPUT_LIMITS.member_factor, OUTPUT_LIMITS.member_floor_bytes,
+                           1, 10});
+        output_begin_job(10);
+        ASSERT_TRUE(output_begin_member(main_worker, 1));
+        EXPECT_EQ(write_whole(folder + "A.BMP", std::string(11, 'a')), -1);  // past the job's 10 bytes
+        EXPECT_FALSE(output_begin_member(main_worker, 1));
+        write_text(folder + "LIST.TXT", "earlier");
+        const int skipped = workspace.members_skipped;
+        if (c.fault != FAULT_KINDS)
+            platform_inject_fault(c.fault, 0);
+        const std::string list = "A.TM2: skipped: why\r\n";
+        EXPECT_EQ(output_write_whole(main_worker, (folder + "LIST.TXT").c_str(), list.data(), list.size()),
+                  c.failure == nullptr ? 0 : -1) << c.fault;
+        platform_clear_faults();
+        EXPECT_EQ(read_text(folder + "LIST.TXT"), c.failure == nullptr ? list : "earlier") << c.fault;
+        EXPECT_EQ(names_in(folder), std::vector<std::string>{"LIST.TXT"}) << c.fault;
+        if (c.failure != nullptr) {
+            EXPECT_EQ(std::string(output_failure()).rfind(std::string(c.failure) + folder + "LIST.TXT: ", 0), 0u)
+                << output_failure();
+        }
+        EXPECT_EQ(workspace.files_written, 0);
+        EXPECT_EQ(workspace.members_skipped, skipped);
+        EXPECT_EQ(main_worker.output_file, INVALID_FILE);
+    }
+    output_set_limits(OUTPUT_LIMITS);
+}
+
 // The limits as shipped, against the largest counts of the game's discs.
 TEST(OutputFile, TheShippedLimitsLeaveRealDiscsFarBelow) {
     constexpr uint64_t LARGEST_STREAM_PCM = 19797248;  // bytes of PCM of the longest stream

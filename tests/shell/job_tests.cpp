@@ -125,12 +125,17 @@ TEST(Job, SkippedMembersAreCountedInABoxAfterTheDialogCloses) {
     RunningProgram program(output);
     start_job_on(program, IDM_CONVERT_PICTURES, disc);
 
-    HWND box = find_message_box(0, L"変換できないデータが 2 件ありました.");
+    std::wstring text;
+    HWND box = find_message_box_beginning(0, L"変換できないデータが 2 件ありました.\n", &text);
     ASSERT_NE(box, nullptr);
+    // The two skips by name, then the log file.
+    EXPECT_EQ(text.substr(text.find(L'\n') + 1, 6), L"B.TM2:");
+    EXPECT_NE(text.find(L"\nC.TM2: skipped: "), std::wstring::npos);
+    EXPECT_EQ(text.substr(text.rfind(L'\n') + 1), L"一覧: " + wide(output) + L"SKIPPED.TXT");
     EXPECT_EQ(window_text(box), L"PS2版VessarynConverter");
     EXPECT_EQ(GetWindow(box, GW_OWNER), program.window());
     EXPECT_EQ(find_dialog(program.thread_id(), L"Process..."), nullptr);
-    EXPECT_EQ(files_in(output), (std::set<std::string>{"A.BMP", "D.BMP"}));
+    EXPECT_EQ(files_in(output), (std::set<std::string>{"A.BMP", "D.BMP", "SKIPPED.TXT"}));
     ASSERT_TRUE(close_message_box(box));
     ASSERT_TRUE(wait_until([&] { return IsWindowEnabled(program.window()); }));
     EXPECT_TRUE(job_commands_enabled(program.menu()));

@@ -8,26 +8,6 @@
 
 namespace {
 
-// Runs vessaryn-convert.exe of this build; its exit status.
-DWORD run_command_line(const std::wstring& arguments) {
-    std::wstring command = L"\"" + windows_path(VESSARYN_CLI) + L"\" " + arguments;
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process = {};
-    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
-        return 0xFFFFFFFF;
-    WaitForSingleObject(process.hProcess, INFINITE);
-    DWORD status = 0xFFFFFFFF;
-    GetExitCodeProcess(process.hProcess, &status);
-    CloseHandle(process.hProcess);
-    CloseHandle(process.hThread);
-    return status;
-}
-
-std::wstring wide(const std::string& text) {
-    return std::wstring(text.begin(), text.end());
-}
-
 void choose_png(const RunningProgram& program) {
     program.choose(IDM_OUTPUT_SETTINGS);
     HWND settings = wait_for_dialog(program.thread_id(), L"出力設定", program.window());

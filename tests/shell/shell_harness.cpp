@@ -212,6 +212,23 @@ HWND find_message_box(DWORD thread, const wchar_t* text) {
     return box;
 }
 
+HWND find_message_box_beginning(DWORD thread, const std::wstring& beginning, std::wstring* text) {
+    HWND box = nullptr;
+    wait_until([&] {
+        box = find_dialog(thread, nullptr);
+        if (box == nullptr)
+            return false;
+        for (const std::wstring& shown : static_texts(box))
+            if (shown.compare(0, beginning.size(), beginning) == 0) {
+                if (text != nullptr)
+                    *text = shown;
+                return true;
+            }
+        return false;
+    });
+    return box;
+}
+
 bool close_message_box(HWND box) {
     PostMessageW(box, WM_COMMAND, IDOK, 0);
     return wait_until([&] { return !IsWindow(box); });
@@ -339,6 +356,59 @@ bool WorkerGate::wait_worker_ended() {
 std::vector<std::pair<unsigned, uint32_t>> WorkerGate::passed() {
     std::lock_guard<std::mutex> hold(gate.lock);
     return gate.passed;
+}
+
+DWORD run_command_line(const std::wstring& arguments, const std::string& error_file) {
+    std::wstring command = L"\"" + windows_path(VESSARYN_CLI) + L"\" " + arguments;
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    HANDLE error = INVALID_HANDLE_VALUE;
+    if (!error_file.empty()) {
+        SECURITY_ATTRIBUTES inherited = {sizeof inherited, nullptr, TRUE};
+        error = CreateFileW(windows_path(error_file).c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherited, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (error == INVALID_HANDLE_VALUE)
+            return 0xFFFFFFFF;
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+        startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+        startup.hStdError = error;
+    }
+    PROCESS_INFORMATION process = {};
+    const BOOL started =
+        CreateProcessW(nullptr, command.data(), nullptr, nullptr, error != INVALID_HANDLE_VALUE, 0, nullptr, nullptr,
+                       &startup, &process);
+    if (error != INVALID_HANDLE_VALUE)
+        CloseHandle(error);
+    if (!started)
+        return 0xFFFFFFFF;
+    WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD status = 0xFFFFFFFF;
+    GetExitCodeProcess(process.hProcess, &status);
+    CloseHandle(process.hProcess);
+    CloseHandle(process.hThread);
+    return status;
+}
+
+std::vector<std::string> text_lines(const std::string& file) {
+    std::ifstream in(std::filesystem::path(windows_path(file)), std::ios::binary);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+std::wstring wide(const std::string& utf8) {
+    wchar_t text[8192];
+    int units = MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, text, 8192);
+    return units > 0 ? std::wstring(text) : std::wstring();
+}
+
+std::string utf8_of(const std::wstring& text) {
+    return utf8(text);
 }
 
 std::string scratch_path(const std::string& name) {

@@ -48,6 +48,8 @@ HWND find_dialog(DWORD thread, const wchar_t* caption, HWND owner = nullptr);
 HWND wait_for_dialog(DWORD thread, const wchar_t* caption, HWND owner = nullptr);
 // A message box of the thread (of any thread when 0) showing text; nullptr when none comes.
 HWND find_message_box(DWORD thread, const wchar_t* text);
+// A message box of the thread (of any thread when 0) whose text begins with beginning; its whole text in *text.
+HWND find_message_box_beginning(DWORD thread, const std::wstring& beginning, std::wstring* text = nullptr);
 // Presses a message box's OK and waits until it has gone; false when it stays.
 bool close_message_box(HWND box);
 std::wstring window_text(HWND window);
@@ -85,6 +87,15 @@ public:
     // Messages passed on to the windows, as (message, parameter).
     std::vector<std::pair<unsigned, uint32_t>> passed();
 };
+
+// Runs vessaryn-convert.exe of this build with the arguments, its standard error into error_file when
+// given; its exit status (0xFFFFFFFF when it cannot be started).
+DWORD run_command_line(const std::wstring& arguments, const std::string& error_file = "");
+// The lines of a text file, without their line ends.
+std::vector<std::string> text_lines(const std::string& file);
+// UTF-8 to UTF-16, for comparing what the windows show.
+std::wstring wide(const std::string& utf8);
+std::string utf8_of(const std::wstring& text);
 
 // A full path of the scratch root; the folder, made fresh and empty, ends in its separator.
 std::string scratch_path(const std::string& name);

@@ -1,0 +1,15 @@
+// The hint at the other mode.
+#include "disc/mode_hint.h"
+
+#include "common/workspace.h"
+
+ModeHint mode_hint(DiscKind kind, int mode) {
+    if (workspace.files_written > 0 || (mode & (MODE_RAW | MODE_EVERYTHING)))
+        return ModeHint::NONE;
+    const bool sounds_wanted = (mode & MODE_SOUNDS) != 0;
+    if (!sounds_wanted && (kind == 3 || workspace.members_other_mode > 0))
+        return ModeHint::SOUND_IMAGE;
+    if (sounds_wanted && workspace.members_other_mode > 0)
+        return ModeHint::PICTURE_IMAGE;
+    return ModeHint::NONE;
+}

@@ -1,0 +1,67 @@
+// What a job skipped: each skip as the command line names it, kept for the skip box and the log file.
+#include "shell/shell.h"
+
+#include <vector>
+
+#include "common/output_file.h"
+#include "common/skip_report.h"
+#include "common/skip_text.h"
+#include "common/worker.h"
+#include "common/workspace.h"
+#include "picture/output_path.h"
+
+namespace {
+
+// The skips named in the box; the log file has them all.
+constexpr size_t SKIPS_NAMED = 10;
+
+// The job's skips, in the order they came: filled by its worker, read by it once the job has ended.
+std::vector<std::string> skip_lines;
+
+}  // namespace
+
+void skips_begin() {
+    skip_lines.clear();
+    set_skip_receiver(keep_skip);
+}
+
+void keep_skip(const char* member_path, int picture_number, const char* reason) {
+    skip_lines.push_back(skip_text(member_path, picture_number, reason));
+}
+
+bool write_skip_log(std::string& where) {
+    char path[PATH_CAPACITY];
+    // Claimed as the job's files are, so no file of the job is written over; theirs end in .BMP, .PNG, .WAV.
+    if (claim_output_path(main_worker, SKIP_LOG_BASE, -1, SKIP_LOG_EXTENSION, path, sizeof path) < 0) {
+        where = std::string("the path of ") + workspace.program_directory + SKIP_LOG_BASE + SKIP_LOG_EXTENSION +
+                " is too long";
+        return false;
+    }
+    std::string text;
+    for (const std::string& line : skip_lines)
+        text.append(line).append("\r\n");
+    if (output_write_whole(main_worker, path, text.data(), text.size()) < 0) {
+        where = output_failure();
+        return false;
+    }
+    where = path;
+    return true;
+}
+
+std::wstring skip_box_text(int skipped, bool log_written, const std::string& where) {
+    wchar_t count[64];
+    wsprintfW(count, L"変換できないデータが %d 件ありました.", skipped);
+    std::wstring text = count;
+    for (size_t i = 0; i < skip_lines.size() && i < SKIPS_NAMED; i++)
+        text += L"\n" + wide_text(skip_lines[i]);
+    if (skip_lines.size() > SKIPS_NAMED) {
+        wsprintfW(count, L"\nほか %d 件.", static_cast<int>(skip_lines.size() - SKIPS_NAMED));
+        text += count;
+    }
+    text += log_written ? L"\n\n一覧: " + wide_text(where) : L"\n\n一覧が書けません: " + wide_text(where);
+    return text;
+}
+
+size_t skips_kept() {
+    return skip_lines.size();
+}

@@ -75,12 +75,9 @@ PlatformFile create_temporary(OutputState& output, const char* path) {
                               TEMPORARY_SUFFIX);
         if (length < 0 || length >= static_cast<int>(PATH_CAPACITY))
             return INVALID_FILE;
-        // Registered first, so an interrupt just after the file appears still removes it.
-        output.interrupt_slot = platform_remove_on_interrupt(output.temporary_path);
-        PlatformFile file = platform_create_new_file(output.temporary_path);
+        PlatformFile file = platform_create_removed_on_interrupt(output.temporary_path, &output.interrupt_slot);
         if (file != INVALID_FILE)
             return file;
-        platform_forget_on_interrupt(output.interrupt_slot);
     }
     output.interrupt_slot = -1;
     return INVALID_FILE;

@@ -49,15 +49,20 @@ bool platform_list_folder(const char* folder, FolderVisitor visit, void* context
 uint32_t platform_process_id();
 bool platform_process_alive(uint32_t id);
 
-// The command line's interrupt (POSIX: SIGINT, SIGTERM, SIGHUP). The first asks the job to stop
+// The command line's interrupt (POSIX: SIGINT, SIGTERM, SIGHUP), taken by a thread of its own, so
+// every thread started after this call leaves those signals to it. The first asks the job to stop
 // (workspace.stop_requested), as the stop button does: the job ends at its next safe point and the
 // files being written go. A second ends the process at once, as interrupted, after removing every
-// file registered with platform_remove_on_interrupt. Without platform_catch_interrupt, or on Windows,
-// an interrupt leaves them, and the next job in that folder removes them (see output_begin_job).
+// file registered by platform_create_removed_on_interrupt, however many. Without
+// platform_catch_interrupt, or on Windows, an interrupt leaves them, and the next job in that folder
+// removes them (see output_begin_job).
 void platform_catch_interrupt();
-// Registers a file an interrupt removes (a copy is kept): the slot to forget it by, or -1 when every
-// slot is taken (the file is then left to the next job).
-int platform_remove_on_interrupt(const char* path);
+// A new file, as platform_create_new_file makes it, that an interrupt removes (its path is copied):
+// whenever it exists an interrupt finds it. *slot: what platform_forget_on_interrupt takes once the
+// file has its final name or is gone; -1 when it is not registered (on Windows, or with no memory
+// left for the path: the file is then left to the next job). On failure the system's reason stays
+// for platform_error_text.
+PlatformFile platform_create_removed_on_interrupt(const char* path, int* slot);
 void platform_forget_on_interrupt(int slot);
 
 // Failure injection for tests and fuzzing: the call of that kind after `successes` more successful

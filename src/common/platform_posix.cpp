@@ -6,10 +6,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <pthread.h>
+
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <new>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "common/platform.h"
 
@@ -17,25 +25,97 @@ namespace {
 
 MessageReceiver message_receiver = nullptr;
 
-// The files an interrupt removes: a slot is armed only once its path is whole, so the handler never
-// reads one being written. Enough for the file each worker writes and the files that wait for their
-// member's turn in a parallel job.
-constexpr int INTERRUPT_SLOTS = 256;
-enum InterruptSlot : int { SLOT_FREE, SLOT_FILLING, SLOT_ARMED };
-char interrupt_paths[INTERRUPT_SLOTS][PATH_CAPACITY];
-std::atomic<int> interrupt_slots[INTERRUPT_SLOTS];
-static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
-              "the interrupt handler touches these");
+// The files an interrupt removes, each in the slot it was registered in ("" when the slot is free).
+// No signal handler touches them: the interrupts are taken by a thread of their own (sigwait), which
+// reads the paths under the lock every registration takes, so it never meets one half written, and
+// the table grows with the files held.
+struct InterruptFiles {
+    std::mutex lock;
+    std::vector<std::string> paths;
+    std::vector<int> free_slots;
+    // Registered files whose creation is under way: the sweep waits for them, so a file is either
+    // not yet made when the sweep begins (and then never is) or made and removed.
+    std::atomic<int> creating = 0;
+};
 
-void on_interrupt(int signal_number) {
-    if (!workspace.stop_requested.exchange(true))
-        return;  // the job stops at its next safe point
-    for (int i = 0; i < INTERRUPT_SLOTS; i++)
-        if (interrupt_slots[i].load() == SLOT_ARMED)
-            unlink(interrupt_paths[i]);
-    // Ends as the signal would have ended it.
-    signal(signal_number, SIG_DFL);
+// Made once and never destroyed: the interrupt thread may still use it while the process exits.
+InterruptFiles& interrupt_files() {
+    static InterruptFiles* files = new InterruptFiles;
+    return *files;
+}
+
+// The slot path is now kept in; -1 when there is no memory for it (the file is left to the next job).
+int take_slot(InterruptFiles& files, const char* path) {
+    try {
+        int slot;
+        if (!files.free_slots.empty()) {
+            slot = files.free_slots.back();
+            files.paths[static_cast<size_t>(slot)] = path;
+            files.free_slots.pop_back();
+        } else {
+            files.paths.emplace_back(path);
+            slot = static_cast<int>(files.paths.size() - 1);
+        }
+        return slot;
+    } catch (const std::bad_alloc&) {
+        return -1;
+    }
+}
+
+void free_slot(InterruptFiles& files, int slot) {
+    if (slot < 0 || static_cast<size_t>(slot) >= files.paths.size() || files.paths[static_cast<size_t>(slot)].empty())
+        return;
+    files.paths[static_cast<size_t>(slot)].clear();  // its memory stays for the next
+    try {
+        files.free_slots.push_back(slot);
+    } catch (const std::bad_alloc&) {
+        // The slot is lost for reuse, not its file.
+    }
+}
+
+const int INTERRUPT_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
+
+sigset_t interrupt_signal_set() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int signal_number : INTERRUPT_SIGNALS)
+        sigaddset(&set, signal_number);
+    return set;
+}
+
+// The second interrupt: every registered file goes, and the process ends as the signal ends it. The
+// lock stays taken, so no file is registered (nor made) after the sweep.
+[[noreturn]] void remove_files_and_end(int signal_number) {
+    InterruptFiles& files = interrupt_files();
+    files.lock.lock();
+    // A creation takes microseconds; a file system that hangs is given two seconds.
+    for (int waited = 0; files.creating.load() > 0 && waited < 2000; waited++)
+        usleep(1000);
+    for (const std::string& path : files.paths)
+        if (!path.empty())
+            unlink(path.c_str());
+    struct sigaction action = {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal_number, &action, nullptr);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signal_number);
+    pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
     raise(signal_number);
+    _exit(128 + signal_number);  // not reached: the signal ends the process
+}
+
+// The interrupt thread: the first interrupt asks the job to stop (it stops at its next safe point),
+// the second removes the files and ends the process.
+void take_interrupts(sigset_t set) {
+    for (;;) {
+        int signal_number = 0;
+        if (sigwait(&set, &signal_number) != 0)
+            continue;
+        if (workspace.stop_requested.exchange(true))
+            remove_files_and_end(signal_number);
+    }
 }
 
 // The system's own words where the system refuses the file; ours where it is no file to read.
@@ -210,30 +290,44 @@ bool platform_process_alive(uint32_t id) {
 }
 
 void platform_catch_interrupt() {
-    struct sigaction action = {};
-    action.sa_handler = on_interrupt;
-    sigemptyset(&action.sa_mask);
-    for (int signal_number : {SIGINT, SIGTERM, SIGHUP})
-        sigaction(signal_number, &action, nullptr);
+    static std::once_flag started;
+    std::call_once(started, [] {
+        // Blocked here, and so in every thread started after: only sigwait receives them.
+        const sigset_t set = interrupt_signal_set();
+        pthread_sigmask(SIG_BLOCK, &set, nullptr);
+        try {
+            std::thread(take_interrupts, set).detach();
+        } catch (const std::system_error&) {
+            // No thread: the interrupts end the process at once, as without this call.
+            pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+        }
+    });
 }
 
-int platform_remove_on_interrupt(const char* path) {
-    if (path == nullptr || strlen(path) >= PATH_CAPACITY)
-        return -1;
-    for (int i = 0; i < INTERRUPT_SLOTS; i++) {
-        int expected = SLOT_FREE;
-        if (interrupt_slots[i].compare_exchange_strong(expected, SLOT_FILLING)) {
-            strcpy(interrupt_paths[i], path);
-            interrupt_slots[i].store(SLOT_ARMED);
-            return i;
-        }
+PlatformFile platform_create_removed_on_interrupt(const char* path, int* slot) {
+    InterruptFiles& files = interrupt_files();
+    {
+        std::lock_guard<std::mutex> guard(files.lock);
+        *slot = take_slot(files, path);
+        files.creating++;
     }
-    return -1;
+    const PlatformFile file = platform_create_new_file(path);
+    files.creating--;
+    if (file == INVALID_FILE) {
+        const int error = errno;  // the reason the caller asks for
+        platform_forget_on_interrupt(*slot);
+        *slot = -1;
+        errno = error;
+    }
+    return file;
 }
 
 void platform_forget_on_interrupt(int slot) {
-    if (slot >= 0 && slot < INTERRUPT_SLOTS)
-        interrupt_slots[slot].store(SLOT_FREE);
+    if (slot < 0)
+        return;
+    InterruptFiles& files = interrupt_files();
+    std::lock_guard<std::mutex> guard(files.lock);
+    free_slot(files, slot);
 }
 
 void* platform_alloc_zeroed(size_t bytes) {

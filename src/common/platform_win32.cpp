@@ -271,8 +271,9 @@ bool platform_process_alive(uint32_t id) {
 // A temporary file a Ctrl-C leaves is removed by the next job in its folder.
 void platform_catch_interrupt() {}
 
-int platform_remove_on_interrupt(const char* /*path*/) {
-    return -1;
+PlatformFile platform_create_removed_on_interrupt(const char* path, int* slot) {
+    *slot = -1;
+    return platform_create_new_file(path);
 }
 
 void platform_forget_on_interrupt(int /*slot*/) {}

@@ -23,11 +23,19 @@ void picture_stream_write(png_structp png, png_bytep data, size_t length) {
 // The file is flushed, and its result checked, when it is closed.
 void picture_stream_flush(png_structp) {}
 
+// libpng's own messages go nowhere: a failed write is reported by the output file with its path and
+// reason (and a stop reports nothing), so libpng only gives up, and its warnings change no file.
+[[noreturn]] void picture_error(png_structp png, png_const_charp /*message*/) {
+    png_longjmp(png, 1);
+}
+
+void picture_warning(png_structp, png_const_charp /*message*/) {}
+
 // libpng leaves this procedure by longjmp on an error: its locals are plain values, and those changed
 // after setjmp and used in the recovery branch are volatile. The file is created here, after libpng's
 // structures, and closed by the caller on every path.
 int write_png_body(Worker& worker, const char* path, png_bytep* row_table, int kind) {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, picture_error, picture_warning);
     if (png == nullptr)
         return -1;
     png_infop info = png_create_info_struct(png);

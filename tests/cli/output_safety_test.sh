@@ -178,6 +178,62 @@ if [ -z "$runner" ]; then
     [ $((SECONDS - started)) -lt 60 ] || fail "$entries x 255 pictures took $((SECONDS - started)) s"
   done
   rm -rf "$scratch/flood"
+
+  # A stop at 15 workers, each writing a PNG picture of noise (640 x 448, 32-bit): the writes libpng
+  # has in hand fail, and libpng says nothing of it, also with --quiet.
+  python3 - "$scratch/noise.tm2" <<'PY'
+import os, struct, sys
+width, height = 640, 448
+pixels = os.urandom(4 * width * height)
+head = b"TIM2" + bytes([4, 0]) + struct.pack("<H", 1) + bytes(8)  # version 4, one picture
+# total, colour table and image sizes, header size, colours, mipmaps, table format and type, image type 3 (32-bit)
+picture = struct.pack("<IIIHHBBBBHH", 48 + len(pixels), 0, len(pixels), 48, 0, 1, 0, 0, 3, width, height) + bytes(24)
+open(sys.argv[1], "wb").write(head + picture + pixels)
+PY
+  members=()
+  for i in $(seq 40); do members+=(--member "N$i.TM2=$scratch/noise.tm2"); done
+  run "$make_disc" --position 0 "${members[@]}" "$scratch/noise.cvm"
+  for quiet in --quiet ""; do
+    into="$scratch/png-interrupted"
+    rm -rf "$into" && mkdir -p "$into"
+    "$convert" pictures $quiet --format png --jobs 15 --output "$into" "$scratch/noise.cvm" 2>"$scratch/png.err" &
+    pid=$!
+    for _ in $(seq 250); do
+      [ -n "$(ls -A "$into")" ] && break
+      sleep 0.02
+    done
+    kill -INT "$pid" 2>/dev/null
+    wait "$pid"
+    status=$?
+    [ "$status" = 130 ] || [ "$status" = 0 ] || fail "an interrupt of 15 PNG workers: exit $status"
+    [ "$(temporaries "$into")" = 0 ] || fail "an interrupt of 15 PNG workers left a temporary file"
+    grep -q libpng "$scratch/png.err" && fail "libpng spoke during a stop${quiet:+ with $quiet}: $(grep -m 2 libpng "$scratch/png.err")"
+    if [ -n "$quiet" ] && [ "$status" = 130 ]; then
+      [ "$(cat "$scratch/png.err")" = "vessaryn-convert: $scratch/noise.cvm: stopped by an interrupt; the files written so far stay, none is left in part" ] ||
+        fail "a quiet stopped job said: $(head -3 "$scratch/png.err")"
+    fi
+  done
+
+  # A flood of one-pixel pictures at 15 workers holds thousands of temporaries at once (the one
+  # member's files wait for its turn): a second interrupt removes every one of them.
+  run "$make_disc" --picture-flood "FLOOD.PAK=200" "$scratch/flood.cvm"
+  into="$scratch/flood-interrupted"
+  rm -rf "$into" && mkdir -p "$into"
+  "$convert" pictures --quiet --format png --jobs 15 --output "$into" "$scratch/flood.cvm" 2>/dev/null &
+  pid=$!
+  for _ in $(seq 250); do
+    [ "$(temporaries "$into")" -gt 1000 ] && break
+    sleep 0.02
+  done
+  kill -INT "$pid" 2>/dev/null
+  sleep 0.02
+  kill -INT "$pid" 2>/dev/null
+  wait "$pid"
+  status=$?
+  [ "$status" = 130 ] || fail "two interrupts of 15 workers: exit $status"
+  [ "$(temporaries "$into")" = 0 ] || fail "two interrupts of 15 workers left $(temporaries "$into") temporaries"
+  rm -rf "$scratch/png-interrupted" "$scratch/noise.tm2" "$scratch/noise.cvm"
+  rm -rf "$scratch/flood-interrupted" "$scratch/flood.cvm"
 fi
 
 [ "$failures" = 0 ] && echo "all output safety checks passed"

@@ -116,8 +116,10 @@ int run_image_job(const ImageFile& image, OpenImage& open, int mode, const Comma
 
     platform_set_message_receiver(receive_message);
     set_skip_receiver(listing ? nullptr : receive_skip);
+    // An image with a label has a folder of its own, and the run's top page above it.
+    const std::string top_page = label.empty() ? std::string() : std::string("../") + GALLERY_PAGE_NAME;
     if (line.gallery)
-        gallery_collect(image.path, receive_skip);
+        gallery_collect(image.path, receive_skip, top_page);
     progress_bar_start(line.quiet || listing);
     const int workers = job_workers(line);
     int result = workers > 1 ? run_parallel_job(workers)

@@ -37,6 +37,7 @@ struct Gallery {
     std::vector<GalleryPicture> pictures;
     std::vector<GallerySound> sounds;
     std::vector<GallerySkip> skipped;
+    std::string top_page;  // the run's top page, relative to this page ("../index.html"); empty: none
 };
 
 // One image's gallery on the top page of several.

@@ -44,12 +44,12 @@ void collect_skip(const char* member_path, int picture_number, const char* reaso
 
 }  // namespace
 
-void gallery_collect(const std::string& image, SkipReceiver forward) {
+void gallery_collect(const std::string& image, SkipReceiver forward, const std::string& top_page) {
     // The image's file name: after the last separator, "/" included (Windows takes both).
     size_t name = image.size();
     while (name > 0 && image[name - 1] != '/' && !platform_is_separator(image[name - 1]))
         name--;
-    collected = Gallery{image.substr(name), {}, {}, {}};
+    collected = Gallery{image.substr(name), {}, {}, {}, top_page};
     forward_skip = forward;
     set_written_file_receiver(collect_written_file);
     set_skip_receiver(collect_skip);

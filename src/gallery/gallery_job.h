@@ -8,8 +8,8 @@
 
 // Takes the written-file receiver and the skip receiver for the job about to run; forward, the front
 // end's own skip receiver, is still called for every skip. The page is titled with the file name of
-// image, the disc image's path (UTF-8).
-void gallery_collect(const std::string& image, SkipReceiver forward);
+// image, the disc image's path (UTF-8), and links top_page (relative to it) when not empty.
+void gallery_collect(const std::string& image, SkipReceiver forward, const std::string& top_page = {});
 
 struct GalleryLink;
 

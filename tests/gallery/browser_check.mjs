@@ -1,6 +1,7 @@
 // Opens a page in headless Chromium over the DevTools protocol (a pipe, no network), waits for its
 // load event, then runs a check script in it and prints what the script returns, line by line.
 //   node browser_check.mjs CHROMIUM PAGE_FILE CHECK_SCRIPT SETTINGS_JSON PROFILE_DIR [SCREENSHOT_PNG]
+// SETTINGS_JSON's "width", when given, is the width of the screen in CSS pixels (800 high, a phone's).
 import { spawn } from 'node:child_process';
 import { readFileSync, writeFileSync } from 'node:fs';
 import { pathToFileURL } from 'node:url';
@@ -53,6 +54,10 @@ try {
   const { targetId } = await send('Target.createTarget', { url: 'about:blank' });
   const { sessionId } = await send('Target.attachToTarget', { targetId, flatten: true });
   await send('Page.enable', {}, sessionId);
+  // A narrow screen when the settings ask for one: { "width": 360 }.
+  const { width } = JSON.parse(settings);
+  if (width) await send('Emulation.setDeviceMetricsOverride', { width, height: 800, deviceScaleFactor: 1, mobile: true },
+    sessionId);
   const loaded = event('Page.loadEventFired', sessionId);
   await send('Page.navigate', { url: pathToFileURL(page).href }, sessionId);
   await loaded;

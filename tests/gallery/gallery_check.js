@@ -1,7 +1,9 @@
 // Run by browser_check.mjs in a gallery page once it has loaded: checks it as a browser shows it
 // and returns each finding as a line ("ok ...", "FAIL ...", "figure ...").
 // GALLERY_CHECK, set before it: { mode: "check" or "timing", filter: { word, narrower } (a word some
-// items hold, words only one holds), odd: [{ name, path, find }] (cards of odd names) }.
+// items hold, words only one holds), kinds: [words] ("8-bit", "sound", "skipped"), odd: [{ name, path,
+// find }] (cards of odd names), pixel: { path, least } (a tiny picture's card, its thumbnail's least
+// width), width: the screen's width when it is a phone's }.
 (async function () {
   'use strict';
   const settings = window.GALLERY_CHECK;
@@ -45,13 +47,14 @@
     return lines.join('\n');
   }
 
+  // The player's own length, as it shows it before it is played (NaN when it has none in 10 s).
   const loadAudio = function (audio) {
     return new Promise(function (resolve) {
-      const probe = new Audio();
-      probe.preload = 'metadata';
-      probe.addEventListener('loadedmetadata', function () { resolve({ audio: audio, seconds: probe.duration }); });
-      probe.addEventListener('error', function () { resolve({ audio: audio, seconds: NaN }); });
-      probe.src = audio.src;
+      const done = function () { resolve({ audio: audio, seconds: audio.readyState >= 1 ? audio.duration : NaN }); };
+      if (audio.readyState >= 1) return done();
+      audio.addEventListener('loadedmetadata', done, { once: true });
+      audio.addEventListener('error', done, { once: true });
+      setTimeout(done, 10000);
     });
   };
   const visibleCards = function () {
@@ -61,6 +64,41 @@
     const filter = document.getElementById('filter');
     filter.value = text;
     filter.dispatchEvent(new Event('input'));
+  };
+  // A click on the card opens its picture in the viewer at fit: the largest whole factor at which it
+  // fits the stage (the next does not); the zoom buttons then give 1× and 16×.
+  const checkViewer = async function (card) {
+    const viewer = document.getElementById('viewer');
+    const large = viewer.querySelector('img');
+    const shown = function () {
+      return new Promise(function (resolve) {
+        large.addEventListener('load', function () { setTimeout(resolve, 0); }, { once: true });
+        large.addEventListener('error', resolve, { once: true });
+      });
+    };
+    const loaded = shown();
+    card.querySelector('a').click();
+    await loaded;
+    const stage = viewer.querySelector('.stage');
+    const style = getComputedStyle(stage);
+    const roomWidth = stage.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
+    const roomHeight = stage.clientHeight - parseFloat(style.paddingTop) - parseFloat(style.paddingBottom);
+    const factor = large.width / large.naturalWidth;
+    const fits = function (k) { return k * large.naturalWidth <= roomWidth && k * large.naturalHeight <= roomHeight; };
+    say(!viewer.hidden && large.naturalWidth > 0 && Number.isInteger(factor) && factor >= 1 && fits(factor) &&
+        !fits(factor + 1) && large.height === factor * large.naturalHeight &&
+        viewer.textContent.includes(card.querySelector('.name').textContent) &&
+        getComputedStyle(large).imageRendering === 'pixelated' &&
+        getComputedStyle(large).backgroundImage.includes('conic-gradient'),
+        'a click opens ' + card.querySelector('.name').textContent + ' at fit, ' + factor + '× in ' + roomWidth + ' × ' +
+        roomHeight + ', sharp, on a checkerboard');
+    for (const zoom of [1, 16]) {
+      viewer.querySelector('[data-zoom="' + zoom + '"]').click();
+      say(large.width === zoom * large.naturalWidth && large.height === zoom * large.naturalHeight,
+          'the ' + zoom + '× button shows it ' + large.width + ' × ' + large.height);
+    }
+    document.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape' }));
+    say(viewer.hidden, 'Escape closes the viewer');
   };
 
   {
@@ -78,8 +116,9 @@
       const facts = sound.audio.parentElement.querySelector('.facts').textContent;
       const [, minutes, seconds] = /^(\d+):(\d+\.\d+)/.exec(facts) || [];
       const said = Number(minutes) * 60 + Number(seconds);
-      say(sound.audio.getAttribute('preload') === 'none' && Math.abs(sound.seconds - said) < 0.01,
-          'sound ' + sound.audio.getAttribute('src') + ' plays, ' + sound.seconds.toFixed(3) + ' s, the page says ' + said);
+      say(sound.audio.paused && Math.abs(sound.seconds - said) < 0.01,
+          'sound ' + sound.audio.getAttribute('src') + ': its player shows ' + sound.seconds.toFixed(3) +
+          ' s before it is played, the page says ' + said);
     }
 
     const all = visibleCards().length;
@@ -97,10 +136,62 @@
       say(visibleCards().length === 1, 'words "' + settings.filter.narrower + '" narrow it to ' + visibleCards().length);
       filterBy('no such name');
       const counts = Array.from(document.querySelectorAll('.shown'), function (count) { return count.textContent; });
-      say(visibleCards().length === 0 && counts.every(function (text) { return text === '0 of '; }),
-          'nothing matches: none shown, the counts say "0 of"');
+      const nothing = document.getElementById('nothing');
+      say(visibleCards().length === 0 && counts.every(function (text) { return text === '0 of '; }) &&
+          !nothing.hidden && nothing.textContent.includes('no such name'),
+          'nothing matches: none shown, the counts say "0 of", the page says "' + nothing.textContent + '"');
       filterBy('');
-      say(visibleCards().length === all, 'an empty filter shows all ' + all + ' again');
+      say(visibleCards().length === all && nothing.hidden, 'an empty filter shows all ' + all + ' again');
+    }
+
+    // A kind finds what its section or its facts say: "4-bit" the 4-bit pictures, not the 24-bit ones.
+    for (const kind of settings.kinds || []) {
+      const expected = items.filter(function (item) {
+        if (kind === 'sound') return item.matches('.sound');
+        if (kind === 'skipped') return item.closest('#skipped') !== null;
+        const facts = item.querySelector('.facts');
+        return item.matches('.card') && facts.textContent.includes(' · ' + kind);
+      });
+      filterBy(kind);
+      const hits = visibleCards();
+      say(hits.length > 0 && hits.length === expected.length && expected.every(function (item) { return !item.hidden; }),
+          'the filter finds ' + hits.length + ' for "' + kind + '", the ' + expected.length + ' of that kind');
+      filterBy('');
+    }
+
+    if (settings.pixel) {
+      const card = items.find(function (item) {
+        return item.querySelector('.path') && item.querySelector('.path').textContent === settings.pixel.path;
+      });
+      const img = card.querySelector('img');
+      const factor = img.width / img.naturalWidth;
+      const square = parseFloat(getComputedStyle(img).backgroundSize) / 2;
+      say(img.width >= settings.pixel.least && Number.isInteger(factor) && img.height === factor * img.naturalHeight &&
+          getComputedStyle(img).imageRendering === 'pixelated' && square < factor,
+          'the ' + img.naturalWidth + ' × ' + img.naturalHeight + ' picture\'s thumbnail is ' + img.width + ' × ' +
+          img.height + ' (' + factor + '×), sharp, its checkerboard\'s squares ' + square + ' px');
+      await checkViewer(card);
+    }
+
+    // On a phone's screen no card, player or line is cut, and the page does not scroll sideways; a
+    // skip line's reason begins on its path's line.
+    if (settings.width) {
+      const page = document.documentElement.clientWidth;
+      const boxes = Array.from(document.querySelectorAll('.card, .sound, audio, .skipped li, header > *'));
+      const cut = boxes.filter(function (box) {
+        const rect = box.getBoundingClientRect();
+        return rect.left < 0 || rect.right > page;
+      });
+      const named = cut.slice(0, 3).map(function (box) { return box.outerHTML.slice(0, 80); });
+      say(page === settings.width && boxes.length > 0 && cut.length === 0 && document.documentElement.scrollWidth <= page,
+          boxes.length + ' cards, players and lines within the page ' + page + ' px wide' +
+          (cut.length ? ' (not: ' + named.join(', ') + ')' : ''));
+      for (const line of document.querySelectorAll('.skipped li')) {
+        const path = line.querySelector('.path').getClientRects();
+        const reason = line.querySelector('.reason').getClientRects()[0];
+        say(reason.top < path[path.length - 1].bottom, 'the skip line of ' + line.querySelector('.path').textContent +
+            ' keeps its reason on the path\'s line');
+      }
     }
 
     for (const odd of settings.odd || []) {
@@ -116,18 +207,7 @@
       filterBy(odd.find);
       say(visibleCards().length === 1 && !card.hidden, 'the filter finds it by "' + odd.find + '"');
       filterBy('');
-      // Its picture opens at full size in the viewer, captioned with the same text.
-      card.querySelector('a').click();
-      const viewer = document.getElementById('viewer');
-      const large = viewer.querySelector('img');
-      await new Promise(function (resolve) {
-        if (large.complete && large.naturalWidth > 0) resolve(); else large.onload = large.onerror = resolve;
-      });
-      say(!viewer.hidden && large.naturalWidth === img.naturalWidth && large.width === large.naturalWidth &&
-          viewer.textContent.includes(odd.name) && getComputedStyle(large).backgroundImage.includes('conic-gradient'),
-          'a click opens it at full size on a checkerboard, ' + large.width + ' × ' + large.height);
-      document.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape' }));
-      say(viewer.hidden, 'Escape closes the viewer');
+      await checkViewer(card);
     }
     say(document.scripts.length === 1, 'only the page\'s own script is in it: ' + document.scripts.length);
   }

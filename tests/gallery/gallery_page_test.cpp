@@ -123,12 +123,13 @@ TEST(GalleryPage, HostileNamesStayText) {
     sound.channels = 1;
     gallery.sounds.push_back(sound);
     gallery.skipped.push_back({hostile, 2, hostile});
+    gallery.top_page = "../" + hostile + "/index.html";
     const std::string page = gallery_page(gallery);
     EXPECT_EQ(occurrences(page, "<script"), 1u);
     EXPECT_EQ(occurrences(page, "onerror=\""), 0u);
-    // Title and heading; the card's filter text (name, path), name, path and kind; the sound's filter
-    // text, name and path; the skip's filter text, path and reason.
-    EXPECT_EQ(occurrences(page, "&lt;script&gt;alert(1)&lt;/script&gt;&quot; onerror=&quot;alert(2)&amp;amp;"), 14u);
+    // Title and heading; the card's filter text (name, path, kind), name, path and kind; the sound's
+    // filter text, name and path; the skip's filter text (path, reason), path and reason.
+    EXPECT_EQ(occurrences(page, "&lt;script&gt;alert(1)&lt;/script&gt;&quot; onerror=&quot;alert(2)&amp;amp;"), 16u);
     EXPECT_NE(page.find("src=\"%3Cscript%3Ealert%281%29%3C/script%3E%22%20onerror%3D%22alert%282%29%26amp%3B.PNG\""),
               std::string::npos);
     const std::string top = gallery_top_page(hostile, {{hostile, hostile + "/index.html", 1, 2, 3}});
@@ -147,7 +148,7 @@ TEST(GalleryWav, FactsAndLoopReadBack) {
     EXPECT_TRUE(sound.looped);
     EXPECT_EQ(sound.loop_start, 1000u);
     EXPECT_EQ(sound.loop_end, 47999u);
-    const std::string page = gallery_page({"T", {}, {sound}, {}});
+    const std::string page = gallery_page({"T", {}, {sound}, {}, {}});
     EXPECT_NE(page.find("0:01.500 · 32,000 Hz · stereo · loop 0:00.031 – 0:01.499 (samples 1,000 – 47,999)"),
               std::string::npos);
 

@@ -55,13 +55,17 @@ grep -q 'EVENT/BROKEN.TM2</span>: <span class="reason">picture of 9 × 3 pixels 
   "$scratch/gallery/index.html" || fail "gallery: the skipped member is not listed with its reason"
 
 browse gallery '{"mode": "timing"}'
-browse gallery '{"mode": "check", "filter": {"word": "BG07", "narrower": "bg07 014"}, "odd": [
+browse gallery '{"mode": "check", "filter": {"word": "BG07", "narrower": "bg07 014"}, "kinds": ["8-bit", "4-bit", "skipped"], "odd": [
   {"name": "_script__&amp'"'"'X.PNG", "path": "EVENT/_script__&amp'"'"'X.TM2", "find": "script"},
   {"name": "タイトル画面.PNG", "path": "EVENT/タイトル画面.TM2", "find": "画面"},
   {"name": "MY PICTURE.PNG", "path": "EVENT/MY PICTURE.TM2", "find": "my pic"}]}'
 browse names '{"mode": "check", "filter": {"word": "TITLE", "narrower": "d2/title"}, "odd": [
-  {"name": "アイ.BMP", "path": "アイ.TM2", "find": "アイ"}, {"name": "TITLE~4.BMP", "path": "D2/TITLE.TM2", "find": "~4"}]}'
-browse bgm '{"mode": "check", "filter": {"word": "ADX", "narrower": "title.adx"}}'
+  {"name": "アイ.BMP", "path": "アイ.TM2", "find": "アイ"}, {"name": "TITLE~4.BMP", "path": "D2/TITLE.TM2", "find": "~4"}],
+  "pixel": {"path": "TITLE.TM2", "least": 64}}'
+browse bgm '{"mode": "check", "filter": {"word": "ADX", "narrower": "title.adx"}, "kinds": ["sound"]}'
+# A phone's screen, 360 px wide: pictures, the skip line and the viewer; sound players.
+browse names '{"mode": "check", "width": 360, "pixel": {"path": "TITLE.TM2", "least": 64}}'
+browse bgm '{"mode": "check", "width": 360}'
 browse voice '{"mode": "check"}'
 
 # `all` writes the galleries unasked: a page per image and a top page linking them; --no-gallery none.
@@ -75,6 +79,11 @@ for image in TEX:10:0 BGM:0:2 VOICE:0:2; do
   grep -q "<a href=\"$name/index.html\">$name.CVM</a> <span class=\"muted\">$pictures pictures\? · $sounds sounds\? ·" \
     "$scratch/all/index.html" || fail "all: the top page's link to $name"
 done
+# Each image's page links back to the top page; a page of one image alone has no such link.
+for name in TEX BGM VOICE; do
+  grep -q '<a class="up" href="../index.html">' "$scratch/all/$name/index.html" || fail "all: $name's page has no link to the top page"
+done
+if grep -q 'class="up"' "$scratch/gallery/index.html"; then fail "gallery: a link to a top page there is not"; fi
 browse all/TEX '{"mode": "check"}'
 browse all/BGM '{"mode": "check"}'
 browse all/VOICE '{"mode": "check"}'

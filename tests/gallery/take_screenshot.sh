@@ -11,7 +11,7 @@ trap 'rm -rf "$work"' EXIT
 
 "$build/bin/make-disc" --sample pictures "$work/TEX.CVM"
 "$build/bin/vessaryn-convert" pictures --format png --gallery --quiet --output "$work/out" "$work/TEX.CVM"
-# The viewer open on the translucent 8-bit picture: its checkerboard shows through.
+# The viewer open at 4× on a translucent picture, the grid around it: its checkerboard shows through.
 cat >"$work/pose.js" <<'POSE'
 (async function () {
   const card = Array.from(document.querySelectorAll('.card')).find(function (c) {
@@ -19,8 +19,10 @@ cat >"$work/pose.js" <<'POSE'
   });
   card.querySelector('a').click();
   const image = document.querySelector('#viewer img');
-  await new Promise(function (resolve) { if (image.complete) resolve(); else image.onload = resolve; });
-  document.querySelector('#viewer [data-zoom="2"]').click();
+  await new Promise(function (resolve) {
+    image.addEventListener('load', function () { setTimeout(resolve, 0); }, { once: true });
+  });
+  document.querySelector('#viewer [data-zoom="4"]').click();
   await new Promise(function (resolve) { setTimeout(resolve, 300); });
   return 'posed';
 })()

@@ -6,9 +6,18 @@ set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
-bash scripts/install-deps.sh
-bash scripts/build.sh native >/dev/null
+# step TEXT: says the step that starts now.
+step() { echo "== $*"; }
 
+step "1/3 installing what the build needs and is missing (apt-get; nothing to do when all is there)"
+bash scripts/install-deps.sh
+step "2/3 building into build/ (the first build compiles everything: roughly half a minute on 16 cores," \
+  "two minutes on 4; later ones only what changed)"
+started=$SECONDS
+bash scripts/build.sh native >/dev/null
+echo "built in $((SECONDS - started)) s"
+
+step "3/3 making the sample disc images in sample/ and converting them into sample-output/"
 mkdir -p sample
 build/bin/make-disc --sample pictures sample/TEX.CVM
 build/bin/make-disc --sample sounds sample/BGM.CVM

@@ -11,6 +11,7 @@
 #include "common/worker.h"
 #include "common/workspace.h"
 #include "disc/disc.h"
+#include "disc/member_queue.h"
 #include "fuzz_support.h"
 #include "sound/sound.h"
 
@@ -42,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (workspace.source_file == INVALID_FILE)
         return 0;
     fuzz_small_limits();
-    walk_afs_archive(main_worker, members_at_once());
+    walk_afs_archive(members_at_once());
     fuzz_clear_folder(output_folder);
     platform_close_file(workspace.source_file);
     workspace.source_file = INVALID_FILE;

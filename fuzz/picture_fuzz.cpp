@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     workspace.output_format = (flags & 2) ? FORMAT_PNG : FORMAT_BMP;
     workspace.background_colour = {flags & 0xF0, (flags & 0x0C) << 4, 255 - (flags & 0xF0)};
     workspace.files_written = 0;
-    snprintf(main_worker.member_path, sizeof main_worker.member_path, "FUZZ/%s", name.c_str());
+    snprintf(main_worker.member.path, sizeof main_worker.member.path, "FUZZ/%s", name.c_str());
     // A member larger than member_buffer has memory of its own size, as in a walk.
     std::vector<uint8_t> large;
     uint8_t* bytes = main_worker.member_buffer;

@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     const size_t stream_size = size - 2 - name_length;
     const std::string name(reinterpret_cast<const char*>(data + stream_size), name_length);
-    snprintf(main_worker.member_path, sizeof main_worker.member_path, "FUZZ/%s", name.c_str());
+    snprintf(main_worker.member.path, sizeof main_worker.member.path, "FUZZ/%s", name.c_str());
     fuzz_small_limits();
     output_begin_member(main_worker, stream_size);
     fuzz_arm_fault(last >> 5, data[size - 2]);

@@ -9,10 +9,10 @@ struct Worker;
 using SkipReceiver = void (*)(const char* member_path, int picture_number, const char* reason);
 void set_skip_receiver(SkipReceiver receiver);
 
-// Passes over the worker's member in hand (worker.member_path), or one picture of it when
-// picture_index is 0 or more (the running index of the member's pictures), and says why. Counts the
-// skip in workspace.members_skipped. Returns 0, so a converter can end with it: the job goes on.
-// A worker of a parallel job keeps the report in its member_events until the member's turn.
+// Passes over the worker's member in hand (worker.member.path), or one picture of it when
+// picture_index is 0 or more (the running index of the member's pictures), and says why, to the
+// worker's commit (common/job_commit.h), which counts it in workspace.members_skipped and hands it to
+// the receiver. Returns 0, so a converter can end with it: the job goes on.
 int report_skip(Worker& worker, int picture_index, const char* reason_format, ...)
 #if defined(__MINGW32__)
     __attribute__((format(gnu_printf, 3, 4)))  // MinGW's C++ runtime formats as C99 does (%zu)
@@ -21,6 +21,5 @@ int report_skip(Worker& worker, int picture_index, const char* reason_format, ..
 #endif
     ;
 
-// The report itself, counted, noted in the worker's member_facts and handed to the receiver:
-// report_skip's, and the parallel job's at a member's turn.
-void deliver_skip(Worker& worker, int picture_number, const char* reason);
+// The report to the receiver, from the commit.
+void deliver_skip(const char* member_path, int picture_number, const char* reason);

@@ -6,17 +6,16 @@
 #include <string>
 #include <vector>
 
+#include "common/job_commit.h"
+#include "common/job_limits.h"
+#include "common/member.h"
 #include "common/workspace.h"
-#include "common/written_file.h"
 #include "sound/ahx_tables.h"
 
 // Whole 64 KiB pieces reach the system, so a BMP is not hundreds of small writes.
 constexpr size_t OUTPUT_CHUNK_BYTES = 64 * 1024;
 // The widest 4-bit BMP row there can be: 65,535 pixels.
 constexpr size_t BMP_ROW_CAPACITY = 32768;
-
-// A failure's text: what failed, its path, the system's reason.
-constexpr size_t OUTPUT_FAILURE_BYTES = PATH_CAPACITY + 256;
 
 enum class LimitReached { NONE, MEMBER_FILES, MEMBER_BYTES, JOB_BYTES };
 
@@ -38,27 +37,12 @@ struct OutputState {
     LimitReached limit_reached = LimitReached::NONE;
 };
 
-// What a worker of a parallel job did for its member, in order, kept until the member's turn: the
-// names it claims, the files it holds as temporaries, the parts it skips.
-struct MemberEvent {
-    enum Kind { SKIP, CLAIM, RAW_CLAIM, FILE } kind;
-    // SKIP: the reason; CLAIM: the base name; RAW_CLAIM: the member's file name; FILE: the temporary file
-    std::string text;
-    int number = 0;               // SKIP: the picture number (0: the whole member); CLAIM: the picture index
-    const char* extension = "";  // CLAIM; RAW_CLAIM: what goes after the member's own extension
-    WrittenPicture picture = {};  // FILE: its facts
-    int interrupt_slot = -1;      // FILE
-    PlatformFile replaced = INVALID_FILE;  // FILE: the file its final name has now (platform_prepare_replace)
-};
-
 struct Worker {
     uint8_t* member_buffer = nullptr;  // the member in hand, read whole (MEMBER_BUFFER_BYTES)
     uint8_t* work_buffer = nullptr;    // direct pixels, decompressed OOCH data or PCM (WORK_BUFFER_BYTES)
 
-    // The member in hand, as its path on the disc: what a skip report names (UTF-8).
-    char member_path[PATH_CAPACITY] = {};
-    // Its folders on the disc, each ending in "/" ("" for the first, "AFS/" for the AFS archive).
-    char member_folder[PATH_CAPACITY] = {};
+    // The member in hand, as the walk handed it on: its path is what a skip report names.
+    Member member;
     // What describing has found out about it so far, while workspace.describe_members is set.
     struct MemberFacts* member_facts = nullptr;
 
@@ -72,12 +56,12 @@ struct Worker {
     PlatformFile output_file = INVALID_FILE;
     OutputState output;
 
-    // Set for the workers of a parallel job: a final name is claimed, a file renamed into place and a
-    // skip reported only at the member's turn in walk order, from member_events; the job's byte count
-    // is the committer's too. Clear: each happens at once (one worker).
-    bool commit_in_order = false;
-    std::vector<MemberEvent> member_events;
-    int members_other_mode = 0;  // the member looks like what the other mode converts (Workspace's count)
+    // Where the worker hands its names, files, skips and counts: at once, or in walk order for the
+    // workers of a parallel job (common/job_commit.h).
+    JobCommit* commit = &commit_at_once();
+    // Whether composition draws into the one shared screen (workspace.screen_buffer) while a window
+    // shows it: the worker of one, never the workers of a parallel job.
+    bool draws_screen = true;
 
     uint8_t bmp_row[BMP_ROW_CAPACITY];  // a 4-bit row of odd width laid out on whole bytes
 

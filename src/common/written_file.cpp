@@ -20,11 +20,6 @@ WrittenPicture written_picture_of(const Worker& worker) {
     return {worker.picture_width, worker.picture_height, worker.picture_depth, worker.picture_colours};
 }
 
-void report_written_file(const Worker& worker, const char* path) {
-    const WrittenPicture picture = written_picture_of(worker);
-    deliver_written_file(path, worker.member_path, &picture);
-}
-
 void deliver_written_file(const char* path, const char* member_path, const WrittenPicture* picture) {
     if (written_file_receiver == nullptr)
         return;

@@ -17,9 +17,8 @@ struct WrittenPicture {
 using WrittenFileReceiver = void (*)(const char* path, const char* member_path, const WrittenPicture* picture);
 void set_written_file_receiver(WrittenFileReceiver receiver);
 
-// Said by the output file once the worker's file of path is closed whole.
-void report_written_file(const Worker& worker, const char* path);
-// The same for a file of the member at member_path; picture: nullptr for a sound file.
+// Said by the commit once a file of the member at member_path has its name; picture: nullptr for a
+// sound file.
 void deliver_written_file(const char* path, const char* member_path, const WrittenPicture* picture);
 // The facts of the worker's picture in hand.
 WrittenPicture written_picture_of(const Worker& worker);

@@ -6,9 +6,9 @@
 
 #include "common/member_name.h"
 #include "common/platform.h"
-#include "common/worker.h"
 #include "common/workspace.h"
 #include "disc/disc.h"
+#include "disc/member_queue.h"
 
 namespace {
 
@@ -67,7 +67,7 @@ void afs_member_path(uint32_t entry, const uint8_t* record, char* path) {
 
 }  // namespace
 
-int walk_afs_archive(Worker& worker, MemberQueue& queue) {
+int walk_afs_archive(MemberQueue& queue) {
     uint8_t* directory = workspace.directory_buffer;
     const int64_t image_size = platform_file_size(workspace.source_file);
     if (image_size < 0 || !afs_within_image(0, AFS_HEADER_BYTES, image_size))
@@ -108,14 +108,13 @@ int walk_afs_archive(Worker& worker, MemberQueue& queue) {
         const uint32_t record_at = AFS_NAME_RECORD_BYTES * i;
         if (names_bytes > record_at)
             memcpy(record, names + record_at, std::min<size_t>(names_bytes - record_at, MEMBER_NAME_BYTES));
-        char name[MEMBER_NAME_BYTES];
-        afs_base_name(record, name);
-
-        afs_member_path(i, record, worker.member_path);
-        snprintf(worker.member_folder, PATH_CAPACITY, "AFS/");
-        const uint32_t offset = read_u32_le(entries + AFS_ENTRY_BYTES * i);
-        const uint32_t size = read_u32_le(entries + AFS_ENTRY_BYTES * i + 4);
-        if (int ended = queue.take(worker, AFS_ARCHIVE_OFFSET + uint64_t{offset}, size, name))
+        Member member;
+        afs_base_name(record, member.name);
+        afs_member_path(i, record, member.path);
+        snprintf(member.folder, PATH_CAPACITY, "AFS/");
+        member.start = AFS_ARCHIVE_OFFSET + uint64_t{read_u32_le(entries + AFS_ENTRY_BYTES * i)};
+        member.size = read_u32_le(entries + AFS_ENTRY_BYTES * i + 4);
+        if (int ended = queue.take(member))
             return ended;
     }
     return workspace.stop_requested ? JOB_STOPPED : JOB_DONE;

@@ -5,9 +5,11 @@
 #include <cstddef>
 #include <cstdint>
 
-struct Worker;
-
+#include "common/member.h"
 #include "common/workspace.h"
+
+struct Worker;
+class MemberQueue;
 
 // Exact sizes of the game's disc images; the position modulo 4 is the disc kind.
 constexpr std::array<int64_t, 6> DISC_SIZES = {218404864, 12998656, 114061312, 421693440, 221943808, 13287424};
@@ -22,9 +24,6 @@ constexpr uint32_t ISO_DIRECTORY_OFFSET = 47104;
 // The walk starts past the "." and ".." records of the first directory.
 constexpr uint32_t ISO_FIRST_MEMBER_OFFSET = 68;
 constexpr uint32_t AFS_ARCHIVE_OFFSET = 49152;
-
-// A member's name as read from its record, and the part before its first "." handed to converters.
-constexpr size_t MEMBER_NAME_BYTES = 32;
 
 // 0 to 3: the position of the image's size in DISC_SIZES, modulo 4.
 using DiscKind = int;
@@ -42,44 +41,30 @@ int recognise_disc(PlatformFile file, DiscKind& kind, int64_t& size);
 // The job: returns a JobResult. Reads workspace.source_file, conversion_mode and progress_dialog.
 int run_conversion_job(uint8_t* member_buffer, uint8_t* work_buffer, uint8_t* directory_buffer);
 
-// Where a walk hands each member, its path in the walker's member_path: converted at once on the
-// walker (members_at_once), or spread over workers and committed in walk order (disc/parallel_job.h).
-class MemberQueue {
-public:
-    virtual ~MemberQueue() = default;
-    // Progress before the member the walk takes next (report_progress's): sent at once, or at that
-    // member's turn, so it counts the members done.
-    virtual void progress(uint32_t current, uint32_t total);
-    // 0 to go on with the next member, or the JobResult that ends the job.
-    virtual int take(Worker& walker, uint64_t start, uint32_t size, const char* base_name) = 0;
-    // After the walk, with its result: what the members still in hand give.
-    virtual int finish(int walk_result) { return walk_result; }
-};
-MemberQueue& members_at_once();
 // run_conversion_job's, with the members handed to queue.
 int run_conversion_job_on(MemberQueue& queue);
 
 // The kind of a disc image of this size; -1 when no disc image has it.
 DiscKind disc_kind_of_size(int64_t size);
 
-int walk_iso_directory(Worker& worker, MemberQueue& queue, DiscKind kind);
-int walk_afs_archive(Worker& worker, MemberQueue& queue);
+// Each member of the image, in the order its records lie, announced and handed to queue
+// (disc/member_queue.h); a JobResult.
+int walk_iso_directory(MemberQueue& queue, DiscKind kind);
+int walk_afs_archive(MemberQueue& queue);
 
-// Progress before member `current` of `total`: low 16 bits current, high 16 bits total.
-void report_progress(uint32_t current, uint32_t total);
-
-// Reads the member of size bytes at byte start of the image whole (into member_buffer when it fits,
+// Makes member the worker's member in hand, reads it whole (into member_buffer when it fits,
 // otherwise into memory of its own) and converts it in the job's mode, or only describes it to the
-// facts receiver when workspace.describe_members is set. worker.member_path names it; a member
-// that no pattern of workspace.only_patterns matches is left unread. A member that lies past the
-// image's end, or whose memory cannot be had, is skipped and named.
+// facts receiver when workspace.describe_members is set. A member that no pattern of
+// workspace.only_patterns matches is left unread. A member that lies past the image's end, or whose
+// memory cannot be had, is skipped and named.
 // Returns 0 to go on with the next member, or the JobResult that ends the job.
-// The member's bytes (size of them in a buffer of capacity) to the converter of the job's mode.
-int convert_member_bytes(Worker& worker, uint8_t* bytes, size_t capacity, uint32_t size, const char* base_name);
-int convert_member(Worker& worker, uint64_t start, uint32_t size, const char* base_name);
+int convert_member(Worker& worker, const Member& member);
+// The bytes of the worker's member in hand (all of it, in a buffer of capacity) to the converter of
+// the job's mode.
+int convert_member_bytes(Worker& worker, uint8_t* bytes, size_t capacity);
 
 // Writes the member's bytes as they are, under its name on the disc (the last part of
-// worker.member_path) in its folders; an OOCH member's decompressed bytes go beside them with
+// worker.member.path) in its folders; an OOCH member's decompressed bytes go beside them with
 // ".unpacked" after the name. 0, or -1 when a file could not be written.
 int write_raw_member(Worker& worker, const uint8_t* member, uint32_t size);
 

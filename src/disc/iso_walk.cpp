@@ -6,9 +6,9 @@
 
 #include "common/member_name.h"
 #include "common/platform.h"
-#include "common/worker.h"
 #include "common/workspace.h"
 #include "disc/disc.h"
+#include "disc/member_queue.h"
 
 namespace {
 
@@ -63,7 +63,7 @@ void iso_member_path(const std::string& directory, const char* name, char* path)
 
 }  // namespace
 
-int walk_iso_directory(Worker& worker, MemberQueue& queue, DiscKind kind) {
+int walk_iso_directory(MemberQueue& queue, DiscKind kind) {
     const uint32_t length = DIRECTORY_LENGTHS[kind];
     uint8_t* directory = workspace.directory_buffer;
     if (platform_seek(workspace.source_file, ISO_DIRECTORY_OFFSET) < 0 ||
@@ -103,13 +103,15 @@ int walk_iso_directory(Worker& worker, MemberQueue& queue, DiscKind kind) {
             count++;
             if (workspace.stop_requested)
                 return JOB_STOPPED;
-            iso_member_path(current_directory, name, worker.member_path);
-            snprintf(worker.member_folder, PATH_CAPACITY, "%s", current_directory.c_str());
+            Member member;
+            iso_member_path(current_directory, name, member.path);
+            snprintf(member.folder, PATH_CAPACITY, "%s", current_directory.c_str());
             // The name without its extension; a longer one is cut to the name field.
             *dot = '\0';
-            name[MEMBER_NAME_BYTES - 1] = '\0';
-            uint64_t start = (static_cast<uint64_t>(location) + DISC_HEADER_SECTORS) * DISC_SECTOR_BYTES;
-            if (int ended = queue.take(worker, start, size, name))
+            snprintf(member.name, MEMBER_NAME_BYTES, "%s", name);
+            member.start = (static_cast<uint64_t>(location) + DISC_HEADER_SECTORS) * DISC_SECTOR_BYTES;
+            member.size = size;
+            if (int ended = queue.take(member))
                 return ended;
         }
         offset += record_length;

@@ -6,18 +6,12 @@
 #include "common/worker.h"
 #include "common/workspace.h"
 #include "disc/disc.h"
+#include "disc/member_queue.h"
 #include "picture/output_path.h"
 
 namespace {
 
-class MembersAtOnce : public MemberQueue {
-public:
-    int take(Worker& walker, uint64_t start, uint32_t size, const char* base_name) override {
-        return convert_member(walker, start, size, base_name);
-    }
-};
-
-int walk_image(Worker& worker, MemberQueue& queue) {
+int walk_image(MemberQueue& queue) {
     DiscKind kind = 0;
     int64_t size = 0;
     switch (recognise_disc(workspace.source_file, kind, size)) {
@@ -27,36 +21,25 @@ int walk_image(Worker& worker, MemberQueue& queue) {
     }
     output_begin_job(size);
     if (kind == 3)
-        return (workspace.conversion_mode & (MODE_SOUNDS | MODE_RAW | MODE_EVERYTHING)) ? walk_afs_archive(worker, queue)
+        return (workspace.conversion_mode & (MODE_SOUNDS | MODE_RAW | MODE_EVERYTHING)) ? walk_afs_archive(queue)
                                                                                        : JOB_DONE;
-    return walk_iso_directory(worker, queue, kind);
+    return walk_iso_directory(queue, kind);
 }
 
 }  // namespace
-
-void MemberQueue::progress(uint32_t current, uint32_t total) {
-    report_progress(current, total);
-}
-
-MemberQueue& members_at_once() {
-    static MembersAtOnce queue;
-    return queue;
-}
 
 int run_conversion_job(uint8_t* /*member_buffer*/, uint8_t* /*work_buffer*/, uint8_t* /*directory_buffer*/) {
     return run_conversion_job_on(members_at_once());
 }
 
 int run_conversion_job_on(MemberQueue& queue) {
-    Worker& worker = main_worker;
     workspace.members_read = 0;
     workspace.files_written = 0;
     workspace.members_skipped = 0;
     workspace.members_other_mode = 0;
-    worker.member_path[0] = '\0';
-    worker.member_folder[0] = '\0';
+    main_worker.member = Member{};
     output_names_clear();
-    return queue.finish(walk_image(worker, queue));
+    return queue.finish(walk_image(queue));
 }
 
 int recognise_disc(PlatformFile file, DiscKind& kind, int64_t& size) {
@@ -79,8 +62,4 @@ DiscKind disc_kind_of_size(int64_t size) {
         if (DISC_SIZES[i] == size)
             return static_cast<DiscKind>(i & 3);
     return -1;
-}
-
-void report_progress(uint32_t current, uint32_t total) {
-    platform_send_message(workspace.progress_dialog, MSG_PROGRESS, (total & 0xFFFF) << 16 | (current & 0xFFFF));
 }

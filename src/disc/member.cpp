@@ -2,8 +2,8 @@
 #include <cinttypes>
 #include <cstring>
 
-#include "common/output_file.h"
 #include "common/member_facts.h"
+#include "common/output_file.h"
 #include "common/path_pattern.h"
 #include "common/platform.h"
 #include "common/skip_report.h"
@@ -38,17 +38,10 @@ bool looks_like_picture(const uint8_t* bytes, uint32_t size) {
     return size >= 4 && (memcmp(bytes, "TIM2", 4) == 0 || memcmp(bytes, "pack", 4) == 0 || memcmp(bytes, "OOCH", 4) == 0);
 }
 
-// A member that the other of the picture and sound modes would take: counted at once on one worker,
-// at the member's turn in a parallel job.
-void count_other_mode(Worker& worker) {
-    if (worker.commit_in_order)
-        worker.members_other_mode++;
-    else
-        workspace.members_other_mode++;
-}
-
 // Reads the member and converts it; 0 to go on, or the JobResult that ends the job.
-int take_member(Worker& worker, uint64_t start, uint32_t size, const char* base_name) {
+int take_member(Worker& worker) {
+    const uint64_t start = worker.member.start;
+    const uint32_t size = worker.member.size;
     const int64_t image_size = platform_file_size(workspace.source_file);
     if (image_size < 0)
         return JOB_READ_FAILED;
@@ -69,7 +62,7 @@ int take_member(Worker& worker, uint64_t start, uint32_t size, const char* base_
         result = workspace.stop_requested ? JOB_STOPPED : JOB_READ_FAILED;
     } else {
         workspace.members_read++;
-        const int converted = output_end_member(worker, convert_member_bytes(worker, member.bytes, member.capacity, size, base_name));
+        const int converted = output_end_member(worker, convert_member_bytes(worker, member.bytes, member.capacity));
         if (workspace.stop_requested)
             result = JOB_STOPPED;
         else if (converted < 0)
@@ -84,32 +77,35 @@ int take_member(Worker& worker, uint64_t start, uint32_t size, const char* base_
 
 // The member's bytes to the converter of the job's mode. A member that the other of the picture and
 // sound modes would take is counted, so a job that wrote nothing can say which mode fits.
-int convert_member_bytes(Worker& worker, uint8_t* bytes, size_t capacity, uint32_t size, const char* base_name) {
+int convert_member_bytes(Worker& worker, uint8_t* bytes, size_t capacity) {
+    const uint32_t size = worker.member.size;
+    const char* base_name = worker.member.name;
     const int mode = workspace.conversion_mode;
     if (mode & MODE_RAW)
         return write_raw_member(worker, bytes, size);
     const bool sound = looks_like_sound(bytes, size);
     if ((mode & MODE_EVERYTHING) ? sound : (mode & MODE_SOUNDS)) {
         if (!(mode & MODE_EVERYTHING) && looks_like_picture(bytes, size))
-            count_other_mode(worker);
+            worker.commit->other_mode(worker);
         return convert_sound_member(worker, bytes, size, base_name);
     }
     if (!(mode & MODE_EVERYTHING) && sound)
-        count_other_mode(worker);
+        worker.commit->other_mode(worker);
     return convert_picture_member(worker, bytes, capacity, size, base_name);
 }
 
-int convert_member(Worker& worker, uint64_t start, uint32_t size, const char* base_name) {
-    if (!path_chosen(workspace.only_patterns, worker.member_path))
+int convert_member(Worker& worker, const Member& member) {
+    worker.member = member;
+    if (!path_chosen(workspace.only_patterns, member.path))
         return 0;
     if (!workspace.describe_members)
-        return take_member(worker, start, size, base_name);
+        return take_member(worker);
     MemberFacts facts;
-    facts.path = worker.member_path;
-    facts.size = size;
+    facts.path = member.path;
+    facts.size = member.size;
     facts.kind = "other";
     worker.member_facts = &facts;
-    const int result = take_member(worker, start, size, base_name);
+    const int result = take_member(worker);
     worker.member_facts = nullptr;
     hand_over_facts(facts);
     return result;

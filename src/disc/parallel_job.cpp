@@ -13,16 +13,17 @@
 #include <utility>
 #include <vector>
 
+#include "common/job_limits.h"
 #include "common/member_facts.h"
 #include "common/output_file.h"
 #include "common/path_pattern.h"
 #include "common/platform.h"
-#include "common/skip_report.h"
+#include "common/replaced_file.h"
 #include "common/worker.h"
 #include "common/workspace.h"
-#include "common/written_file.h"
+#include "disc/commit_in_order.h"
 #include "disc/disc.h"
-#include "picture/output_path.h"
+#include "disc/member_queue.h"
 
 namespace {
 
@@ -35,11 +36,7 @@ constexpr size_t SLOTS_PER_WORKER = 4;
 // A member from the walk to its turn.
 struct MemberSlot {
     enum State { WAITING, CONVERTING, CONVERTED };
-    uint64_t start = 0;
-    uint32_t size = 0;
-    char base_name[MEMBER_NAME_BYTES] = {};
-    char member_path[PATH_CAPACITY] = {};
-    char member_folder[PATH_CAPACITY] = {};
+    Member member;
     // The walk's progress since the member before, delivered at this member's turn: the bar shows
     // the members done, as on one worker.
     std::vector<std::pair<uint32_t, uint32_t>> progress;
@@ -50,7 +47,7 @@ struct MemberSlot {
     State state = WAITING;  // under the job's mutex
     // What its worker left for its turn.
     int converted = 0;
-    int members_other_mode = 0;
+    int other_mode_count = 0;
     uint64_t member_bytes = 0;  // the bytes its files hold
     std::vector<MemberEvent> events;
     std::string failure;  // the worker's last failure, when converted is negative
@@ -66,22 +63,27 @@ public:
     bool start_worker();
     void start_worker_if_all_busy();
     void progress(uint32_t current, uint32_t total) override;
-    int take(Worker& walker, uint64_t start, uint32_t size, const char* base_name) override;
+    int take(const Member& member) override;
     int finish(int walk_result) override;
 
 private:
-    void run(Worker& worker);
-    void convert(Worker& worker, MemberSlot& slot);
+    // A started worker and where it hands over what it converts.
+    struct Started {
+        Worker worker;
+        CommitInOrder commit;
+    };
+    void run(Started& started);
+    void convert(Started& started, MemberSlot& slot);
     void pass_members_left_to_their_turn();
     bool oldest_converted();
     int commit_oldest();
     int commit(MemberSlot& slot);
     void discard(MemberSlot& slot);
-    void close_later(const MemberEvent& held);
+    void close_later(PlatformFile replaced);
 
     // Started one by one as members wait with every started worker busy, so a small disc starts few.
     size_t worker_count_;
-    std::vector<std::unique_ptr<Worker>> workers_;  // the started workers, in order
+    std::vector<std::unique_ptr<Started>> workers_;  // the started workers, in order
     std::vector<std::thread> threads_;              // theirs
     size_t idle_ = 0;                   // started workers waiting for work, under the mutex
     std::vector<MemberSlot> slots_;  // a ring: member number n of the walk in slot n % size
@@ -107,11 +109,12 @@ bool ParallelMembers::start() {
 }
 
 bool ParallelMembers::start_worker() {
-    std::unique_ptr<Worker> worker(new (std::nothrow) Worker());
-    if (worker == nullptr || !worker_setup(*worker))
+    std::unique_ptr<Started> worker(new (std::nothrow) Started());
+    if (worker == nullptr || !worker_setup(worker->worker))
         return false;
-    worker->commit_in_order = true;
-    Worker& started = *worker;
+    worker->worker.commit = &worker->commit;
+    worker->worker.draws_screen = false;
+    Started& started = *worker;
     workers_.push_back(std::move(worker));
     threads_.emplace_back([this, &started] { run(started); });
     return true;
@@ -139,14 +142,14 @@ ParallelMembers::~ParallelMembers() {
     for (std::thread& thread : threads_)
         thread.join();
     for (PlatformFile file : to_close_)
-        output_close_replaced(file);
-    for (const std::unique_ptr<Worker>& worker : workers_)
-        worker_release(*worker);
+        close_replaced_file(file);
+    for (const std::unique_ptr<Started>& worker : workers_)
+        worker_release(worker->worker);
 }
 
 // A worker's thread: the oldest member not yet converted, again and again; a replaced file to close
 // first.
-void ParallelMembers::run(Worker& worker) {
+void ParallelMembers::run(Started& started) {
     for (;;) {
         MemberSlot* slot = nullptr;
         PlatformFile replaced = INVALID_FILE;
@@ -167,10 +170,10 @@ void ParallelMembers::run(Worker& worker) {
             }
         }
         if (replaced != INVALID_FILE) {
-            output_close_replaced(replaced);
+            close_replaced_file(replaced);
             continue;
         }
-        convert(worker, *slot);
+        convert(started, *slot);
         {
             std::lock_guard<std::mutex> lock(mutex_);
             slot->state = MemberSlot::CONVERTED;
@@ -180,28 +183,28 @@ void ParallelMembers::run(Worker& worker) {
 }
 
 // Reads the member whole and converts it as one worker does, keeping what it did for its turn.
-void ParallelMembers::convert(Worker& worker, MemberSlot& slot) {
+void ParallelMembers::convert(Started& started, MemberSlot& slot) {
     if (abandoned_ || workspace.stop_requested)
         return;
-    uint8_t* own_bytes = slot.size > MEMBER_BUFFER_BYTES ? static_cast<uint8_t*>(platform_alloc(slot.size)) : nullptr;
-    uint8_t* bytes = slot.size > MEMBER_BUFFER_BYTES ? own_bytes : worker.member_buffer;
-    const size_t capacity = slot.size > MEMBER_BUFFER_BYTES ? slot.size : MEMBER_BUFFER_BYTES;
+    Worker& worker = started.worker;
+    const uint32_t size = slot.member.size;
+    uint8_t* own_bytes = size > MEMBER_BUFFER_BYTES ? static_cast<uint8_t*>(platform_alloc(size)) : nullptr;
+    uint8_t* bytes = size > MEMBER_BUFFER_BYTES ? own_bytes : worker.member_buffer;
+    const size_t capacity = size > MEMBER_BUFFER_BYTES ? size : MEMBER_BUFFER_BYTES;
     // What goes wrong here is said at the member's turn, as one worker says it.
-    if (bytes == nullptr || platform_read_at(workspace.source_file, slot.start, bytes, slot.size) < 0) {
+    if (bytes == nullptr || platform_read_at(workspace.source_file, slot.member.start, bytes, size) < 0) {
         slot.at_its_turn = true;
         platform_free(own_bytes);
         return;
     }
-    memcpy(worker.member_path, slot.member_path, sizeof worker.member_path);
-    memcpy(worker.member_folder, slot.member_folder, sizeof worker.member_folder);
-    worker.member_events.clear();
-    worker.members_other_mode = 0;
+    worker.member = slot.member;
+    started.commit.begin();
     worker.member_facts = workspace.describe_members ? &slot.facts : nullptr;
-    output_begin_member(worker, slot.size);
-    slot.converted = output_end_member(worker, convert_member_bytes(worker, bytes, capacity, slot.size, slot.base_name));
+    output_begin_member(worker, size);
+    slot.converted = output_end_member(worker, convert_member_bytes(worker, bytes, capacity));
     worker.member_facts = nullptr;
-    slot.events.swap(worker.member_events);
-    slot.members_other_mode = worker.members_other_mode;
+    slot.events.swap(started.commit.events);
+    slot.other_mode_count = started.commit.other_mode_count;
     slot.member_bytes = worker.output.member_bytes;
     if (slot.converted < 0)
         slot.failure = worker.output.failure;
@@ -212,16 +215,12 @@ void ParallelMembers::progress(uint32_t current, uint32_t total) {
     pending_progress_.emplace_back(current, total);
 }
 
-int ParallelMembers::take(Worker& walker, uint64_t start, uint32_t size, const char* base_name) {
-    if (!path_chosen(workspace.only_patterns, walker.member_path))
+int ParallelMembers::take(const Member& taken) {
+    if (!path_chosen(workspace.only_patterns, taken.path))
         return 0;
-    // Kept first: a commit names its member in the walker.
+    // Kept first: the slot it goes into may be one whose turn comes now.
     MemberSlot member;
-    member.start = start;
-    member.size = size;
-    snprintf(member.base_name, sizeof member.base_name, "%s", base_name);
-    memcpy(member.member_path, walker.member_path, sizeof member.member_path);
-    memcpy(member.member_folder, walker.member_folder, sizeof member.member_folder);
+    member.member = taken;
     member.progress.swap(pending_progress_);
     // The members whose turn has come are committed first; then a slot is free.
     while (committed_ < taken_ && (taken_ - committed_ == slots_.size() || oldest_converted()))
@@ -229,8 +228,10 @@ int ParallelMembers::take(Worker& walker, uint64_t start, uint32_t size, const c
             return ended;
     MemberSlot& slot = slots_[taken_ % slots_.size()];
     slot = std::move(member);
+    const uint64_t start = slot.member.start;
+    const uint32_t size = slot.member.size;
     if (workspace.describe_members) {
-        slot.facts.path = slot.member_path;
+        slot.facts.path = slot.member.path;
         slot.facts.size = size;
         slot.facts.kind = "other";
     }
@@ -238,7 +239,7 @@ int ParallelMembers::take(Worker& walker, uint64_t start, uint32_t size, const c
     // count as read), is left to the member's turn.
     const int64_t image_size = platform_file_size(workspace.source_file);
     slot.at_its_turn = image_size < 0 || start > static_cast<uint64_t>(image_size) ||
-                       size > static_cast<uint64_t>(image_size) - start || !output_may_read(window_bytes_ + size);
+                       size > static_cast<uint64_t>(image_size) - start || !job_may_read(window_bytes_ + size);
     window_bytes_ += size;
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -274,7 +275,7 @@ int ParallelMembers::commit_oldest() {
             report_progress(current, total);
     const int result = ended_ != 0 || workspace.stop_requested ? (discard(slot), 0) : commit(slot);
     committed_++;
-    window_bytes_ -= slot.size;
+    window_bytes_ -= slot.member.size;
     if (ended_ == 0 && result != 0)
         ended_ = result;
     if (ended_ == 0 && workspace.stop_requested)
@@ -285,21 +286,15 @@ int ParallelMembers::commit_oldest() {
 }
 
 void ParallelMembers::discard(MemberSlot& slot) {
-    for (const MemberEvent& event : slot.events) {
-        if (event.kind == MemberEvent::FILE) {
-            output_discard_held(event);
-            close_later(event);
-        }
-    }
-    slot.events.clear();
+    discard_member_events(slot.events, [this](PlatformFile replaced) { close_later(replaced); });
 }
 
-void ParallelMembers::close_later(const MemberEvent& held) {
-    if (held.replaced == INVALID_FILE)
+void ParallelMembers::close_later(PlatformFile replaced) {
+    if (replaced == INVALID_FILE)
         return;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        to_close_.push_back(held.replaced);
+        to_close_.push_back(replaced);
     }
     work_.notify_one();
 }
@@ -308,47 +303,23 @@ void ParallelMembers::close_later(const MemberEvent& held) {
 // the walking thread's worker.
 int ParallelMembers::commit(MemberSlot& slot) {
     Worker& committer = main_worker;
-    memcpy(committer.member_path, slot.member_path, sizeof committer.member_path);
-    memcpy(committer.member_folder, slot.member_folder, sizeof committer.member_folder);
-    if (slot.at_its_turn || output_job_room(slot.size, slot.member_bytes) != JobRoom::FITS) {
+    committer.member = slot.member;
+    const uint32_t size = slot.member.size;
+    if (slot.at_its_turn || job_room(size, slot.member_bytes) != JobRoom::FITS) {
         discard(slot);
-        return convert_member(committer, slot.start, slot.size, slot.base_name);
+        return convert_member(committer, slot.member);
     }
     workspace.members_read++;
-    workspace.members_other_mode += slot.members_other_mode;
-    output_count_member(slot.size, slot.member_bytes);
+    job_count_member(size, slot.member_bytes);
     committer.member_facts = workspace.describe_members ? &slot.facts : nullptr;
-    char claimed[PATH_CAPACITY] = {};
-    // A name that does not fit or a rename that fails ends the member there, and the job, as it does
-    // on one worker; the files held after it go.
-    bool failed = false;
-    for (const MemberEvent& event : slot.events) {
-        if (failed && event.kind == MemberEvent::FILE) {
-            output_discard_held(event);
-        } else if (failed) {
-            continue;
-        } else if (event.kind == MemberEvent::SKIP) {
-            deliver_skip(committer, event.number, event.text.c_str());
-        } else if (event.kind == MemberEvent::CLAIM) {
-            failed = claim_output_path(committer, event.text.c_str(), event.number, event.extension, claimed,
-                                       sizeof claimed) < 0;
-        } else if (event.kind == MemberEvent::RAW_CLAIM) {
-            failed = claim_raw_output_path(committer, event.text.c_str(), event.extension, claimed, sizeof claimed) < 0;
-        } else if (output_commit_held(event, claimed) < 0) {
-            failed = true;
-        } else {
-            workspace.files_written++;
-            deliver_written_file(claimed, committer.member_path, &event.picture);
-        }
-        close_later(event);  // after its rename: the walking thread goes on at once
-    }
-    slot.events.clear();
+    const bool committed = commit_member_events(slot.events, slot.other_mode_count, committer,
+                                                [this](PlatformFile replaced) { close_later(replaced); });
     committer.member_facts = nullptr;
     if (workspace.describe_members)
         hand_over_facts(slot.facts);
-    if (failed || slot.converted < 0) {
-        if (!failed)
-            output_adopt_failure(slot.failure.c_str());
+    if (!committed || slot.converted < 0) {
+        if (committed)
+            job_adopt_failure(slot.failure.c_str());
         return JOB_CONVERT_FAILED;
     }
     return 0;

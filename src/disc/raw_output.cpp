@@ -6,16 +6,15 @@
 #include "common/worker.h"
 #include "common/workspace.h"
 #include "disc/disc.h"
-#include "picture/output_path.h"
 
 namespace {
 
 // The member's name: its path on the disc past its folders ("12/V012.ADX" or "12" for AFS entry 12,
 // whose name is the part after the number, or the number when it has none).
 const char* member_file_name(const Worker& worker) {
-    const char* path = worker.member_path;
-    const size_t folder = strlen(worker.member_folder);
-    const char* name = strncmp(path, worker.member_folder, folder) == 0 ? path + folder : path;
+    const char* path = worker.member.path;
+    const size_t folder = strlen(worker.member.folder);
+    const char* name = strncmp(path, worker.member.folder, folder) == 0 ? path + folder : path;
     const char* slash = strrchr(name, '/');
     return slash == nullptr ? name : slash + 1;
 }

@@ -7,7 +7,6 @@
 #include "common/worker.h"
 #include "common/workspace.h"
 #include "picture/direct_pixels.h"
-#include "picture/output_path.h"
 #include "picture/picture.h"
 
 namespace {
@@ -209,8 +208,8 @@ int compose_stored_picture(Worker& worker, const uint8_t* pixels, size_t pixel_b
     const uint64_t count = static_cast<uint64_t>(worker.picture_width) * worker.picture_height;
     const int columns = worker.picture_width < SCREEN_WIDTH ? worker.picture_width : SCREEN_WIDTH;
     const int rows = worker.picture_height < SCREEN_HEIGHT ? worker.picture_height : SCREEN_HEIGHT;
-    // The screen is one: the workers of a parallel job draw no preview.
-    const bool preview = workspace.show_preview && !worker.commit_in_order;
+    // The screen is one: only a worker that draws it draws a preview.
+    const bool preview = workspace.show_preview && worker.draws_screen;
     if (preview)
         clear_screen_around(columns, rows);
 

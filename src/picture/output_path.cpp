@@ -81,7 +81,7 @@ std::string output_folder_part(const Worker& worker) {
     std::string folders;
     if (!workspace.keep_folders)
         return folders;
-    const char* at = worker.member_folder;
+    const char* at = worker.member.folder;
     while (*at != '\0') {
         const char* end = strchr(at, '/');
         std::string part(at, end == nullptr ? strlen(at) : static_cast<size_t>(end - at));

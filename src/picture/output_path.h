@@ -5,7 +5,7 @@
 
 struct Worker;
 
-// Writes program_directory + the worker's member_folder (when workspace.keep_folders is set, each made safe)
+// Writes program_directory + the worker's member.folder (when workspace.keep_folders is set, each made safe)
 // + base_name + index text + extension into path. The name part is made
 // safe: base_name's code page 932 bytes become UTF-8, and it cannot leave the output folder or name
 // a device. Returns 0, or -1 when it does not fit.

@@ -217,7 +217,7 @@ TEST(OutputFile, AMemberWritesAtMostItsFileLimit) {
     limits.member_files = 3;
     output_set_limits(limits);
     output_begin_job(1000);
-    snprintf(main_worker.member_path, sizeof main_worker.member_path, "BIG.PAK");
+    snprintf(main_worker.member.path, sizeof main_worker.member.path, "BIG.PAK");
     ASSERT_TRUE(output_begin_member(main_worker, 100));
     for (int i = 0; i < 3; i++)
         ASSERT_EQ(write_whole(folder + "F" + std::to_string(i) + ".BMP", "f"), 0) << i;

@@ -9,6 +9,7 @@
 #include "common/platform.h"
 #include "common/workspace.h"
 #include "disc/disc.h"
+#include "disc/member_queue.h"
 #include "disc/job_fixture.h"
 #include "sound_builder.h"
 
@@ -213,7 +214,7 @@ TEST(AfsWalk, TablesBeyondASmallFileAreNotRead) {
     ASSERT_NE(workspace.source_file, INVALID_FILE);
     received.clear();
     platform_set_message_receiver(receive);
-    int result = walk_afs_archive(main_worker, members_at_once());
+    int result = walk_afs_archive(members_at_once());
     platform_set_message_receiver(nullptr);
     platform_close_file(workspace.source_file);
     workspace.source_file = INVALID_FILE;

@@ -127,7 +127,7 @@ std::string picture_output(const std::string& name) {
     output_names_clear();
     recorded_skips.clear();
     set_skip_receiver(record_skip);
-    snprintf(main_worker.member_path, sizeof main_worker.member_path, "%s", "MEMBER");
+    snprintf(main_worker.member.path, sizeof main_worker.member.path, "%s", "MEMBER");
     return folder;
 }
 

@@ -93,7 +93,7 @@ TEST(OutputPath, PathsThatDoNotFitAreRefused) {
 // The disc's folders under the output folder, and raw members' own names: nothing leaves the output
 // folder, nothing that Windows would cut short or open as a device.
 struct FolderCase {
-    const char* folder;   // main_worker.member_folder, as the walk decodes it
+    const char* folder;   // main_worker.member.folder, as the walk decodes it
     const char* file;     // a raw member's name
     const char* path;
 };
@@ -115,7 +115,7 @@ TEST(OutputPath, FoldersAndRawNamesStayInTheOutputFolder) {
     for (const FolderCase& c : FOLDER_CASES) {
         SCOPED_TRACE(c.folder);
         output_names_clear();
-        strcpy(main_worker.member_folder, c.folder);
+        strcpy(main_worker.member.folder, c.folder);
         char path[PATH_CAPACITY];
         ASSERT_EQ(claim_raw_output_path(main_worker, c.file, "", path, sizeof path), 0);
         EXPECT_STREQ(path, c.path);
@@ -123,16 +123,16 @@ TEST(OutputPath, FoldersAndRawNamesStayInTheOutputFolder) {
     // The no-overwrite rule goes by the whole path: one name in two folders is two files.
     output_names_clear();
     char path[PATH_CAPACITY];
-    strcpy(main_worker.member_folder, "D1/");
+    strcpy(main_worker.member.folder, "D1/");
     ASSERT_EQ(claim_output_path(main_worker, "TITLE", -1, ".BMP", path, sizeof path), 0);
     EXPECT_STREQ(path, "out/D1/TITLE.BMP");
-    strcpy(main_worker.member_folder, "d1/");
+    strcpy(main_worker.member.folder, "d1/");
     ASSERT_EQ(claim_output_path(main_worker, "TITLE", -1, ".BMP", path, sizeof path), 0);
     EXPECT_STREQ(path, "out/d1/TITLE~2.BMP");
-    strcpy(main_worker.member_folder, "D2/");
+    strcpy(main_worker.member.folder, "D2/");
     ASSERT_EQ(claim_raw_output_path(main_worker, "TITLE.TM2", ".unpacked", path, sizeof path), 0);
     EXPECT_STREQ(path, "out/D2/TITLE.TM2.unpacked");
     workspace.keep_folders = false;
-    main_worker.member_folder[0] = '\0';
+    main_worker.member.folder[0] = '\0';
     output_names_clear();
 }

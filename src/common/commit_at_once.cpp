@@ -1,0 +1,98 @@
+// Committing at once: a worker's names, files, skips and counts change the job's shared state as they
+// come.
+#include <cinttypes>
+#include <cstdio>
+
+#include "common/job_commit.h"
+#include "common/job_limits.h"
+#include "common/member_facts.h"
+#include "common/platform.h"
+#include "common/replaced_file.h"
+#include "common/skip_report.h"
+#include "common/worker.h"
+#include "common/workspace.h"
+#include "common/written_file.h"
+#include "picture/output_path.h"
+
+namespace {
+
+class CommitAtOnce : public JobCommit {
+public:
+    int claim_name(Worker& worker, const char* base_name, int picture_index, const char* extension, char* path,
+                   size_t capacity) override {
+        return claim_output_path(worker, base_name, picture_index, extension, path, capacity);
+    }
+
+    int claim_raw_name(Worker& worker, const char* file_name, const char* more_extension, char* path,
+                       size_t capacity) override {
+        return claim_raw_output_path(worker, file_name, more_extension, path, capacity);
+    }
+
+    bool begin_member(Worker& worker, uint64_t member_size) override {
+        const JobLedger& ledger = job_ledger();
+        char reason[256];
+        if (!job_may_read(member_size)) {
+            snprintf(reason, sizeof reason, "its %" PRIu64 " bytes would make the members of this job more than %"
+                     PRIu64 " times the image's %" PRIu64 " bytes", member_size, ledger.limits.job_read_factor,
+                     ledger.image_bytes);
+            skip(worker, 0, reason);
+            return false;
+        }
+        if (job_begin_member(member_size))
+            return true;
+        snprintf(reason, sizeof reason, "%" PRIu64 " bytes of files in this job: the most an image of %" PRIu64
+                 " bytes may give", ledger.byte_limit, ledger.image_bytes);
+        skip(worker, 0, reason);
+        return false;
+    }
+
+    bool reserve_bytes(Worker& /*worker*/, uint64_t bytes) override { return job_reserve_bytes(bytes); }
+
+    PlatformFile hold_replaced(Worker& /*worker*/) override { return INVALID_FILE; }
+
+    int file_made_whole(Worker& worker, HeldFile file) override {
+        close_replaced_file(file.replaced);
+        const bool named = platform_replace_file(file.temporary.c_str(), file.final_path.c_str()) == 0;
+        if (!named) {
+            describe_failure(worker.output.failure, "cannot give its name to", file.final_path.c_str());
+            job_adopt_failure(worker.output.failure);
+            platform_remove_file(file.temporary.c_str());
+        }
+        platform_forget_on_interrupt(file.interrupt_slot);
+        if (!named)
+            return -1;
+        workspace.files_written++;
+        deliver_written_file(file.final_path.c_str(), worker.member.path, &file.picture);
+        return 0;
+    }
+
+    bool keeps_cut_files() override { return keep_partial_on_stop; }
+
+    void note_failure(Worker& worker) override { job_adopt_failure(worker.output.failure); }
+
+    void skip(Worker& worker, int picture_number, const char* reason) override {
+        workspace.members_skipped++;
+        if (worker.member_facts != nullptr)
+            worker.member_facts->skips.push_back({picture_number, reason});
+        deliver_skip(worker.member.path, picture_number, reason);
+    }
+
+    void other_mode(Worker& /*worker*/) override { workspace.members_other_mode++; }
+
+    bool keep_partial_on_stop = true;
+};
+
+CommitAtOnce& the_commit() {
+    static CommitAtOnce commit;
+    return commit;
+}
+
+}  // namespace
+
+JobCommit& commit_at_once() {
+    return the_commit();
+}
+
+void output_keep_partial_on_stop(bool keep) {
+    the_commit().keep_partial_on_stop = keep;
+}

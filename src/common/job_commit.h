@@ -1,0 +1,70 @@
+// The seam between a conversion and its job: everything a converter or a writer hands over for the
+// member in hand goes through the worker's JobCommit. Two kinds stand behind it: committing at once
+// (one worker, the Windows program: commit_at_once here), and committing in walk order (the workers
+// of the parallel job: disc/commit_in_order.h, which keeps what a worker hands over until the
+// member's turn and then hands it to commit_at_once on the walking thread). A converter never asks
+// which it has. The job's shared state (its limits and counts, job_limits.h; the names taken; the
+// counts of workspace; the reports to the front end) is touched by committing at once alone.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "common/workspace.h"
+#include "common/written_file.h"
+
+struct Worker;
+
+// A file written whole and closed under a temporary name in the output folder.
+struct HeldFile {
+    std::string temporary;  // where it is
+    std::string final_path;  // the name it takes when it is committed
+    WrittenPicture picture = {};  // the facts of its picture (a sound file's are not read)
+    int interrupt_slot = -1;      // where the interrupt handler has it (platform.h)
+    PlatformFile replaced = INVALID_FILE;  // the file its final name has now, held open (platform_prepare_replace)
+};
+
+class JobCommit {
+public:
+    virtual ~JobCommit() = default;
+
+    // Names. Writes into path the final path of the file the worker is about to write, and claims it
+    // for the worker's member: the first of base_name + picture index + extension, "~2", "~3", ...
+    // that no earlier file of the job took (picture/output_path.h). 0, or -1 when it does not fit.
+    virtual int claim_name(Worker& worker, const char* base_name, int picture_index, const char* extension, char* path,
+                           size_t capacity) = 0;
+    // The same for a member written as it is, under its name on the disc.
+    virtual int claim_raw_name(Worker& worker, const char* file_name, const char* more_extension, char* path,
+                               size_t capacity) = 0;
+
+    // The job's limits now. Whether the job may take the worker's member, of member_size bytes (when
+    // not, it is reported as skipped); whether bytes more may be written (then they count).
+    virtual bool begin_member(Worker& worker, uint64_t member_size) = 0;
+    virtual bool reserve_bytes(Worker& worker, uint64_t bytes) = 0;
+
+    // Files. The worker's file in hand is written and about to be closed whole: the file its final
+    // name has now, held open for the commit so the rename has nothing to free, or INVALID_FILE.
+    virtual PlatformFile hold_replaced(Worker& worker) = 0;
+    // The file is whole and closed: it takes its final name and is reported, now or at the member's
+    // turn. 0, or -1 when it cannot take its name (it is then removed, the failure noted).
+    virtual int file_made_whole(Worker& worker, HeldFile file) = 0;
+    // Whether a file that a stop cut short keeps its final name as far as it was written.
+    virtual bool keeps_cut_files() = 0;
+    // The worker's last failure (its output.failure) is the job's.
+    virtual void note_failure(Worker& worker) = 0;
+
+    // Reports. A part of the member passed over (picture_number 1 for its first picture, 0 for the
+    // whole member), and why.
+    virtual void skip(Worker& worker, int picture_number, const char* reason) = 0;
+    // The member looks like what the other of the picture and sound modes converts.
+    virtual void other_mode(Worker& worker) = 0;
+};
+
+// Committing at once: the job's shared state, changed by the calling thread. Every worker of a job on
+// one worker has it, and the parallel job's walking thread at a member's turn.
+JobCommit& commit_at_once();
+
+// What a stop does to a file cut short, committing at once: kept as far as written under its final
+// name (the Windows program, the default), or removed (the command line).
+void output_keep_partial_on_stop(bool keep);

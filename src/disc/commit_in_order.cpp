@@ -1,0 +1,117 @@
+// Committing in walk order: a worker's hand-overs kept as events, replayed at the member's turn.
+#include "disc/commit_in_order.h"
+
+#include <utility>
+
+#include "common/platform.h"
+#include "common/replaced_file.h"
+#include "common/worker.h"
+#include "picture/output_path.h"
+
+void CommitInOrder::begin() {
+    events.clear();
+    other_mode_count = 0;
+}
+
+// The temporary goes beside the name; the name itself is claimed at the member's turn.
+int CommitInOrder::claim_name(Worker& worker, const char* base_name, int picture_index, const char* extension,
+                              char* path, size_t capacity) {
+    if (make_output_path(worker, base_name, picture_index, extension, path, capacity) < 0)
+        return -1;
+    MemberEvent claim = {MemberEvent::CLAIM, base_name};
+    claim.number = picture_index;
+    claim.extension = extension;
+    events.push_back(std::move(claim));
+    return 0;
+}
+
+int CommitInOrder::claim_raw_name(Worker& worker, const char* file_name, const char* more_extension, char* path,
+                                  size_t capacity) {
+    if (make_raw_output_path(worker, file_name, more_extension, path, capacity) < 0)
+        return -1;
+    MemberEvent claim = {MemberEvent::RAW_CLAIM, file_name};
+    claim.extension = more_extension;
+    events.push_back(std::move(claim));
+    return 0;
+}
+
+bool CommitInOrder::begin_member(Worker& /*worker*/, uint64_t /*member_size*/) {
+    return true;
+}
+
+bool CommitInOrder::reserve_bytes(Worker& /*worker*/, uint64_t /*bytes*/) {
+    return true;
+}
+
+// The rename at the member's turn then has nothing to write, nor to free.
+PlatformFile CommitInOrder::hold_replaced(Worker& worker) {
+    return hold_replaced_file(worker.output_file, worker.output.final_path);
+}
+
+int CommitInOrder::file_made_whole(Worker& /*worker*/, HeldFile file) {
+    MemberEvent held = {MemberEvent::FILE};
+    held.file = std::move(file);
+    events.push_back(std::move(held));
+    return 0;
+}
+
+void CommitInOrder::skip(Worker& /*worker*/, int picture_number, const char* reason) {
+    MemberEvent skip = {MemberEvent::SKIP, reason};
+    skip.number = picture_number;
+    events.push_back(std::move(skip));
+}
+
+void CommitInOrder::other_mode(Worker& /*worker*/) {
+    other_mode_count++;
+}
+
+namespace {
+
+void discard_held(const HeldFile& held) {
+    platform_remove_file(held.temporary.c_str());
+    platform_forget_on_interrupt(held.interrupt_slot);
+}
+
+}  // namespace
+
+bool commit_member_events(std::vector<MemberEvent>& events, int other_mode_count, Worker& committer,
+                          const std::function<void(PlatformFile)>& close_later) {
+    JobCommit& at_once = commit_at_once();
+    for (int i = 0; i < other_mode_count; i++)
+        at_once.other_mode(committer);
+    char claimed[PATH_CAPACITY] = {};
+    bool failed = false;
+    for (MemberEvent& event : events) {
+        if (failed && event.kind == MemberEvent::FILE) {
+            discard_held(event.file);
+        } else if (failed) {
+            continue;
+        } else if (event.kind == MemberEvent::SKIP) {
+            at_once.skip(committer, event.number, event.text.c_str());
+        } else if (event.kind == MemberEvent::CLAIM) {
+            failed = at_once.claim_name(committer, event.text.c_str(), event.number, event.extension, claimed,
+                                        sizeof claimed) < 0;
+        } else if (event.kind == MemberEvent::RAW_CLAIM) {
+            failed = at_once.claim_raw_name(committer, event.text.c_str(), event.extension, claimed,
+                                            sizeof claimed) < 0;
+        } else {
+            HeldFile named = event.file;
+            named.final_path = claimed;
+            named.replaced = INVALID_FILE;  // closed later, off this thread
+            failed = at_once.file_made_whole(committer, std::move(named)) < 0;
+        }
+        close_later(event.file.replaced);  // after its rename: the walking thread goes on at once
+    }
+    events.clear();
+    return !failed;
+}
+
+void discard_member_events(std::vector<MemberEvent>& events, const std::function<void(PlatformFile)>& close_later) {
+    for (const MemberEvent& event : events) {
+        if (event.kind == MemberEvent::FILE) {
+            discard_held(event.file);
+            close_later(event.file.replaced);
+        }
+    }
+    events.clear();
+}

@@ -1,0 +1,58 @@
+// Committing in walk order: how a worker of the parallel job hands over what it converts ahead of
+// the member's turn. What it hands over is kept, in order, as the member's events; at the member's
+// turn the walking thread replays them onto committing at once (common/job_commit.h), so the names,
+// files, reports and counts are those of one worker, and the job's shared state is touched by the
+// walking thread alone.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/job_commit.h"
+
+// One thing a worker handed over for its member.
+struct MemberEvent {
+    enum Kind { SKIP, CLAIM, RAW_CLAIM, FILE } kind;
+    // SKIP: the reason; CLAIM: the base name; RAW_CLAIM: the member's file name
+    std::string text;
+    int number = 0;              // SKIP: the picture number (0: the whole member); CLAIM: the picture index
+    const char* extension = "";  // CLAIM; RAW_CLAIM: what goes after the member's own extension
+    HeldFile file = {};          // FILE: the file, whole under its temporary name, its final name not yet its own
+};
+
+// What one worker of a parallel job hands over for the member in hand; each worker has its own.
+class CommitInOrder : public JobCommit {
+public:
+    // A new member in hand: nothing handed over yet.
+    void begin();
+    // What the member in hand handed over, in order; taken away by the parallel job for its turn.
+    std::vector<MemberEvent> events;
+    // How often the member looked like what the other mode converts.
+    int other_mode_count = 0;
+
+    int claim_name(Worker& worker, const char* base_name, int picture_index, const char* extension, char* path,
+                   size_t capacity) override;
+    int claim_raw_name(Worker& worker, const char* file_name, const char* more_extension, char* path,
+                       size_t capacity) override;
+    // The job's limits are weighed at the member's turn (job_room): ahead of it, everything may begin.
+    bool begin_member(Worker& worker, uint64_t member_size) override;
+    bool reserve_bytes(Worker& worker, uint64_t bytes) override;
+    PlatformFile hold_replaced(Worker& worker) override;
+    int file_made_whole(Worker& worker, HeldFile file) override;
+    // A cut file has no name of its own yet: it goes.
+    bool keeps_cut_files() override { return false; }
+    // The worker's failure becomes the job's at the member's turn.
+    void note_failure(Worker& /*worker*/) override {}
+    void skip(Worker& worker, int picture_number, const char* reason) override;
+    void other_mode(Worker& worker) override;
+};
+
+// The member's turn: its events handed to commit_at_once on the committer (the walking thread's
+// worker, its member the one in hand), each held file given its claimed name, each file it replaced
+// handed to close_later. A name that does not fit or a rename that fails ends the member there, as it
+// does on one worker; the files held after it go. True when every event took effect.
+bool commit_member_events(std::vector<MemberEvent>& events, int other_mode_count, Worker& committer,
+                          const std::function<void(PlatformFile)>& close_later);
+// The events of a member whose turn brings nothing: its held files go.
+void discard_member_events(std::vector<MemberEvent>& events, const std::function<void(PlatformFile)>& close_later);

@@ -49,7 +49,7 @@ PlatformFile CommitInOrder::hold_replaced(Worker& worker) {
 }
 
 int CommitInOrder::file_made_whole(Worker& /*worker*/, HeldFile file) {
-    MemberEvent held = {MemberEvent::FILE};
+    MemberEvent held = {MemberEvent::FILE, ""};
     held.file = std::move(file);
     events.push_back(std::move(held));
     return 0;

@@ -2,13 +2,13 @@
 #include "cli/commands.h"
 
 #include <cstdio>
-#include <set>
 
 #include "cli/image_input.h"
 #include "cli/image_job.h"
 #include "cli/listing.h"
 #include "cli/messages.h"
 #include "common/platform.h"
+#include "disc/image_folders.h"
 #include "gallery/gallery.h"
 
 namespace {
@@ -23,26 +23,9 @@ int command_mode(Command command) {
     }
 }
 
-// The folder of each image's files when images get folders of their own: the output folder and the
-// image's name, with "~2", "~3", ... when an earlier image of the run had that name (in any ASCII case).
-struct ImageFolders {
-    std::set<std::string> taken;
-
-    std::string next(const std::string& stem) {
-        for (int n = 1;; n++) {
-            std::string name = n == 1 ? stem : stem + "~" + std::to_string(n);
-            std::string key = name;
-            for (char& c : key)
-                c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-            if (taken.insert(key).second)
-                return name;
-        }
-    }
-};
-
 // With images in folders of their own, the output folder's page links each image's page.
 int write_top_gallery(const CommandLine& line, const std::vector<GalleryLink>& pages) {
-    const std::string problem = gallery_write_page(line.output, gallery_top_page("Disc images", pages));
+    const std::string problem = gallery_write_page(line.output, gallery_top_page(GALLERY_TOP_TITLE, pages));
     if (problem.empty())
         return 0;
     say(line.output + "/" + GALLERY_PAGE_NAME + ": " + problem);
@@ -57,7 +40,8 @@ int run_command(const CommandLine& line) {
     const std::vector<ImageFile> images = expand_paths(line.paths, search_folders, status);
     const bool own_folders = search_folders || line.paths.size() > 1;
     const bool listing = line.command == Command::LIST;
-    ImageFolders folders;
+    // The folder of each image's files when images get folders of their own.
+    ImageFolderNames folders;
     RunTotals totals;
     Listing list(line.json);
     for (const ImageFile& image : images) {

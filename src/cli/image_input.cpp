@@ -1,12 +1,12 @@
 // Finding, opening and recognising the images, and saying why one is not taken.
 #include "cli/image_input.h"
 
-#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
 #include "cli/messages.h"
 #include "common/platform.h"
+#include "disc/image_folders.h"
 
 namespace {
 
@@ -17,10 +17,6 @@ std::filesystem::path as_path(const std::string& text) {
 std::string as_text(const std::filesystem::path& path) {
     const std::u8string text = path.u8string();
     return std::string(text.begin(), text.end());
-}
-
-ImageFile image_file(const std::filesystem::path& path, bool found_in_folder) {
-    return {as_text(path), as_text(path.stem()), found_in_folder};
 }
 
 std::string system_reason() {
@@ -50,20 +46,17 @@ std::vector<ImageFile> expand_paths(const std::vector<std::string>& paths, bool 
             images.push_back({text, as_text(path.stem()), false});
             continue;
         }
-        std::vector<std::filesystem::path> found;
-        for (std::filesystem::directory_iterator entry(path, error), end; !error && entry != end; entry.increment(error))
-            if (entry->is_regular_file(error))
-                found.push_back(entry->path());
-        if (error) {
-            say(text + ": cannot read the folder: " + error.message());
+        std::string problem;
+        const std::vector<std::string> found = files_of_folder(text, problem);
+        if (!problem.empty()) {
+            say(text + ": cannot read the folder: " + problem);
             status = worse_status(status, EXIT_USAGE);
             continue;
         }
-        std::sort(found.begin(), found.end());
         if (found.empty())
             say(text + ": no files in this folder");
-        for (const std::filesystem::path& file : found)
-            images.push_back(image_file(file, true));
+        for (const std::string& file : found)
+            images.push_back({file, path_stem(file), true});
     }
     return images;
 }

@@ -51,6 +51,8 @@ struct GalleryLink {
 
 // The file name every gallery page has in its folder.
 constexpr const char* GALLERY_PAGE_NAME = "index.html";
+// The title of the top page that links the pages of several images.
+constexpr const char* GALLERY_TOP_TITLE = "Disc images";
 
 // "4-bit", "8-bit", "16-bit", "24-bit" or "32-bit", with ", blended" or ", with alpha" when the
 // picture carries an alpha (32-bit, or indexed with a translucent palette: colours not COLOURS_PALETTE).

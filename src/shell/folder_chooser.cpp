@@ -1,4 +1,5 @@
-// The output folder chooser "出力先...": the files of every later job go to the folder chosen.
+// The folder chooser: "出力先..." (the files of every later job go to the folder chosen), and the folder
+// of disc images that "すべて変換..." converts.
 #include "shell/shell.h"
 
 #include <shobjidl.h>
@@ -9,21 +10,24 @@
 
 namespace {
 
-// The folder now in use, as the chooser's starting point; empty when it has none.
+// The folder now in use, as the chooser's starting point; empty when it has none, or it is no folder.
 void current_folder(wchar_t* folder, int capacity) {
     if (MultiByteToWideChar(CP_UTF8, 0, workspace.program_directory, -1, folder, capacity) == 0)
+        folder[0] = L'\0';
+    const DWORD attributes = GetFileAttributesW(folder);
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
         folder[0] = L'\0';
 }
 
 // The folder dialog; the folder's full path (to be freed with CoTaskMemFree), or nullptr when cancelled.
-wchar_t* show_folder_dialog(HWND owner) {
+wchar_t* show_folder_dialog(HWND owner, const wchar_t* title) {
     IFileOpenDialog* dialog = nullptr;
     if (FAILED(CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&dialog))))
         return nullptr;
     FILEOPENDIALOGOPTIONS options = 0;
     dialog->GetOptions(&options);
     dialog->SetOptions(options | FOS_PICKFOLDERS | FOS_FORCEFILESYSTEM | FOS_PATHMUSTEXIST);
-    dialog->SetTitle(L"出力先");
+    dialog->SetTitle(title);
     wchar_t start[PATH_CAPACITY];
     current_folder(start, PATH_CAPACITY);
     IShellItem* start_item = nullptr;
@@ -64,16 +68,26 @@ bool set_output_folder(const wchar_t* folder) {
     return true;
 }
 
-void choose_output_folder(HWND owner) {
+bool choose_folder(HWND owner, const wchar_t* title, std::wstring& folder) {
     HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
-    wchar_t* chosen = show_folder_dialog(owner);
+    wchar_t* chosen = show_folder_dialog(owner, title);
     if (chosen != nullptr) {
-        // A stopped job's worker may still be on its way out; it names its files from the folder.
-        wait_for_worker(false);
-        if (!set_output_folder(chosen))
-            MessageBoxW(owner, L"出力先のパスが長すぎます.", chosen, MB_OK | MB_ICONWARNING);
+        folder = chosen;
         CoTaskMemFree(chosen);
     }
     if (SUCCEEDED(com))
         CoUninitialize();
+    return chosen != nullptr;
+}
+
+bool choose_output_folder(HWND owner) {
+    std::wstring chosen;
+    if (!choose_folder(owner, L"出力先", chosen))
+        return false;
+    // A stopped job's worker may still be on its way out; it names its files from the folder.
+    wait_for_worker(false);
+    if (set_output_folder(chosen.c_str()))
+        return true;
+    MessageBoxW(owner, L"出力先のパスが長すぎます.", chosen.c_str(), MB_OK | MB_ICONWARNING);
+    return false;
 }

@@ -12,7 +12,8 @@
 namespace {
 
 // Grey while a job runs: the three jobs, and the output folder, which the worker names its files from.
-constexpr int JOB_COMMANDS[] = {IDM_CONVERT_PICTURES, IDM_CONVERT_SOUNDS, IDM_VIEW_PICTURES, IDM_OUTPUT_FOLDER};
+constexpr int JOB_COMMANDS[] = {IDM_CONVERT_PICTURES, IDM_CONVERT_SOUNDS, IDM_VIEW_PICTURES, IDM_CONVERT_ALL,
+                                IDM_OUTPUT_FOLDER};
 
 // The worker's thread id, to find a result box it shows while the main window closes.
 DWORD worker_thread_id = 0;
@@ -85,22 +86,32 @@ void start_job(HWND window, const wchar_t* path) {
             workspace.conversion_mode = kind < 2 ? MODE_PICTURES : MODE_SOUNDS;
     }
 
-    workspace.stop_requested = false;
+    // Nothing to write in view, so no folder to ask about.
+    if (workspace.conversion_mode != MODE_VIEW && !output_folder_ready(window))
+        return;
+    // A stop leaves the file being written as far as it got.
+    output_keep_partial_on_stop(true);
     skips_begin();
+    start_worker(window, L"INFOBOX", job_thread);
+}
+
+bool start_worker(HWND window, const wchar_t* dialog_name, LPTHREAD_START_ROUTINE body) {
+    workspace.stop_requested = false;
     enable_job_commands(false);
-    HWND dialog = CreateDialogParamW(static_cast<HINSTANCE>(workspace.instance), L"INFOBOX", window,
+    HWND dialog = CreateDialogParamW(static_cast<HINSTANCE>(workspace.instance), dialog_name, window,
                                      progress_dialog_proc, 0);
     workspace.progress_dialog = dialog;
-    HANDLE worker = dialog == nullptr ? nullptr : CreateThread(nullptr, 0, job_thread, window, 0, &worker_thread_id);
+    HANDLE worker = dialog == nullptr ? nullptr : CreateThread(nullptr, 0, body, window, 0, &worker_thread_id);
     if (worker == nullptr) {
         // Without its dialog or its thread no job can run or be stopped: back to idle.
         if (dialog != nullptr)
             DestroyWindow(dialog);
         enable_job_commands(true);
-        return;
+        return false;
     }
     workspace.worker_thread = worker;
     SetThreadPriority(worker, THREAD_PRIORITY_BELOW_NORMAL);
+    return true;
 }
 
 DWORD WINAPI job_thread(void* /*main_window*/) {

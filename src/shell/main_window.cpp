@@ -43,6 +43,10 @@ void on_command(HWND window, int command) {
         if (command_enabled(command))
             choose_output_folder(window);
         return;
+    case IDM_CONVERT_ALL:
+        if (command_enabled(command))
+            start_convert_all(window);
+        return;
     default:
         return;
     }

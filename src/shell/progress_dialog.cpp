@@ -1,10 +1,10 @@
-// The progress dialog INFOBOX: the member count, and the stop button.
+// The progress dialogs INFOBOX and ALLBOX: the member count (and the image in hand), and the stop button.
 #include "shell/shell.h"
 
 #include "common/workspace.h"
 #include "resource.h"
 
-INT_PTR CALLBACK progress_dialog_proc(HWND dialog, UINT message, WPARAM first, LPARAM /*second*/) {
+INT_PTR CALLBACK progress_dialog_proc(HWND dialog, UINT message, WPARAM first, LPARAM second) {
     switch (message) {
     case WM_INITDIALOG:
         SetDlgItemTextW(dialog, IDC_PROGRESS_TEXT, L"(-----/-----)");
@@ -19,6 +19,10 @@ INT_PTR CALLBACK progress_dialog_proc(HWND dialog, UINT message, WPARAM first, L
             ReplyMessage(0);
         return TRUE;
     }
+    case MSG_IMAGE_IN_HAND:
+        SetDlgItemTextW(dialog, IDC_IMAGE_TEXT, reinterpret_cast<const wchar_t*>(second));
+        SetDlgItemTextW(dialog, IDC_PROGRESS_TEXT, L"(-----/-----)");
+        return TRUE;
     case MSG_JOB_FINISHED:
         enable_job_commands(true);
         DestroyWindow(dialog);

@@ -40,6 +40,11 @@ void start_job(HWND window, const wchar_t* path = nullptr);
 int pick_source_file(HWND owner);
 int open_source_file(HWND owner, const wchar_t* path);
 DWORD WINAPI job_thread(void* parameter);
+// The progress dialog dialog_name (INFOBOX, ALLBOX) and a worker thread running body; the commands grey
+// until it ends. False, and nothing runs, when either cannot be made.
+bool start_worker(HWND window, const wchar_t* dialog_name, LPTHREAD_START_ROUTINE body);
+// To the progress dialog from the worker: the image in hand is the text at the second parameter.
+constexpr UINT MSG_IMAGE_IN_HAND = WM_APP + 1;
 INT_PTR CALLBACK progress_dialog_proc(HWND dialog, UINT message, WPARAM first, LPARAM second);
 // The stop: the worker ends at its next safe point; the dialog goes and the commands come back at once.
 void stop_job();
@@ -49,8 +54,15 @@ void enable_job_commands(bool enabled);
 
 INT_PTR CALLBACK options_dialog_proc(HWND dialog, UINT message, WPARAM first, LPARAM second);
 void choose_background_colour(HWND owner);
-// "出力先...": the folder every output file goes to for the rest of the session.
-void choose_output_folder(HWND owner);
+// The folder dialog, captioned title, starting in the output folder; false when cancelled.
+bool choose_folder(HWND owner, const wchar_t* title, std::wstring& folder);
+// "出力先...": the folder every output file goes to for the rest of the session; false when none was set.
+bool choose_output_folder(HWND owner);
+// Whether the output folder can take files; when not, says so and asks for another with the chooser
+// of "出力先...", until one can or the user gives up (false).
+bool output_folder_ready(HWND owner);
+// "すべて変換...": the folder of disc images, then the run on a worker (convert_all.cpp).
+void start_convert_all(HWND window);
 // program_directory from a folder's path, separator added; false (nothing changed) when too long.
 bool set_output_folder(const wchar_t* folder);
 INT_PTR CALLBACK about_dialog_proc(HWND dialog, UINT message, WPARAM first, LPARAM second);

@@ -13,7 +13,7 @@ struct MenuText {
 };
 constexpr MenuText MENU_TEXTS[] = {
     {IDM_CONVERT_PICTURES, L"画像変換"}, {IDM_CONVERT_SOUNDS, L"音声変換"}, {IDM_VIEW_PICTURES, L"画像を見る"},
-    {IDM_EXIT, L"Exit"}, {IDM_OUTPUT_SETTINGS, L"&Output"}, {IDM_VERSION, L"&Version"},
+    {IDM_CONVERT_ALL, L"すべて変換..."}, {IDM_EXIT, L"Exit"}, {IDM_OUTPUT_SETTINGS, L"&Output"}, {IDM_VERSION, L"&Version"},
     {IDM_OUTPUT_FOLDER, L"出力先..."},
 };
 
@@ -72,9 +72,11 @@ TEST(MainWindow, MenuHoldsTheCommands) {
         EXPECT_FALSE(menu_item_grey(menu, item.command));
     }
     HMENU file = GetSubMenu(menu, 0);
-    EXPECT_EQ(GetMenuItemCount(file), 5);
-    EXPECT_TRUE(GetMenuState(file, 3, MF_BYPOSITION) & MF_SEPARATOR);
-    EXPECT_EQ(GetMenuItemID(file, 4), IDM_EXIT);
+    // The whole game in one command after the three jobs of one image.
+    EXPECT_EQ(GetMenuItemCount(file), 6);
+    EXPECT_EQ(GetMenuItemID(file, 3), IDM_CONVERT_ALL);
+    EXPECT_TRUE(GetMenuState(file, 4, MF_BYPOSITION) & MF_SEPARATOR);
+    EXPECT_EQ(GetMenuItemID(file, 5), IDM_EXIT);
     // The output folder comes after the Option menu's first two items.
     HMENU option = GetSubMenu(menu, 1);
     EXPECT_EQ(GetMenuItemCount(option), 3);

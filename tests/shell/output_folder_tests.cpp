@@ -13,9 +13,6 @@
 
 namespace {
 
-// The folder dialog's name box.
-constexpr int FOLDER_NAME_EDIT = 1152;
-
 std::string utf8(const std::wstring& wide) {
     char text[4096];
     int bytes = WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, text, sizeof text, nullptr, nullptr);
@@ -25,14 +22,8 @@ std::string utf8(const std::wstring& wide) {
 // Chooses "出力先..." and, in the real folder dialog, types folder and presses the open button.
 void choose_folder(const RunningProgram& program, const std::wstring& folder) {
     program.choose(IDM_OUTPUT_FOLDER);
-    HWND dialog = wait_for_dialog(program.thread_id(), nullptr, program.window());
-    ASSERT_NE(dialog, nullptr);
-    HWND name = GetDlgItem(dialog, FOLDER_NAME_EDIT);
-    ASSERT_NE(name, nullptr);
-    SendMessageW(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(folder.c_str()));
-    click_later(dialog, IDOK);
-    ASSERT_TRUE(wait_until([&] { return !IsWindow(dialog); }));
-    program.sync();
+    ASSERT_NE(wait_for_dialog(program.thread_id(), nullptr, program.window()), nullptr);
+    pick_in_folder_dialog(program, folder);
 }
 
 // A fresh, empty folder of the scratch root, whose name may hold any characters; its path with a separator.
@@ -114,5 +105,47 @@ TEST(OutputFolder, FolderIsKeptWithOneSeparatorOrRefusedWhenTooLong) {
         strcpy(workspace.program_directory, "Z:\\before\\");
         EXPECT_EQ(set_output_folder(c.folder.c_str()), c.fits);
         EXPECT_STREQ(workspace.program_directory, c.fits ? c.program_directory.c_str() : "Z:\\before\\");
+    }
+}
+
+TEST(OutputFolder, FolderThatCannotTakeFilesIsSaidAndAnotherAskedFor) {
+    std::string disc = write_picture_disc("output-folder-refused.cvm", 2);
+    // A folder no file can go into: its path names a file.
+    std::string blocked = scratch_path("output-folder-blocked");
+    std::filesystem::remove_all(blocked);
+    FILE* file = fopen(blocked.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    fclose(file);
+    const std::string blocked_folder = utf8(windows_path(blocked)) + "\\";
+    const std::wstring said = L"出力先にファイルを書けません.\n" + windows_path(blocked) + L"\\\n\n出力先を選んでください.";
+    std::wstring chosen = fresh_wide_folder(L"output-folder-instead");
+
+    for (bool choose : {false, true}) {
+        SCOPED_TRACE(choose ? "another chosen" : "given up");
+        RunningProgram program(blocked_folder);
+        WorkerGate gate({});
+        start_job_on(program, IDM_CONVERT_PICTURES, disc);
+        HWND box = find_message_box(program.thread_id(), said.c_str());
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(window_text(box), L"PS2版VessarynConverter");
+        EXPECT_EQ(find_dialog(program.thread_id(), L"Process..."), nullptr);  // before the job
+        if (!choose) {
+            click_later(box, IDCANCEL);
+            ASSERT_TRUE(wait_until([&] { return !IsWindow(box); }));
+            program.sync();
+            EXPECT_EQ(find_dialog(0, nullptr), nullptr);
+            EXPECT_FALSE(menu_item_grey(program.menu(), IDM_CONVERT_PICTURES));
+            continue;
+        }
+        ASSERT_TRUE(close_message_box(box));
+        HWND chooser = wait_for_dialog(program.thread_id(), nullptr, program.window());
+        ASSERT_NE(chooser, nullptr);
+        EXPECT_TRUE(wait_until([&] { return window_text(chooser) == L"出力先"; })) << "caption";
+        pick_in_folder_dialog(program, chosen.substr(0, chosen.size() - 1));
+        ASSERT_TRUE(gate.wait_worker_ended());
+        program.sync();
+        EXPECT_EQ(wide_files_in(chosen), (std::set<std::wstring>{L"PIC0.BMP", L"PIC1.BMP"}));
+        EXPECT_STREQ(workspace.program_directory, utf8(chosen).c_str());
+        EXPECT_EQ(find_dialog(0, nullptr), nullptr);
     }
 }

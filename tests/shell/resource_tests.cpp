@@ -106,6 +106,10 @@ const DialogLayout LAYOUTS[] = {
     {L"INFOBOX", L"Process...", 20, 6, 70, 42, DS_MODALFRAME | WS_POPUP | WS_VISIBLE | WS_CAPTION,
      {{IDC_PROGRESS_TEXT, STATIC, L"(-----/-----)", 9, 8, 52, 14, WS_GROUP, SS_LEFT},
       {IDCANCEL, BUTTON, L"処理中断", 10, 23, 50, 14, WS_TABSTOP, BS_DEFPUSHBUTTON}}},
+    {L"ALLBOX", L"Process...", 20, 6, 150, 52, DS_MODALFRAME | WS_POPUP | WS_VISIBLE | WS_CAPTION,
+     {{IDC_IMAGE_TEXT, STATIC, L"", 9, 6, 132, 10, WS_GROUP, SS_LEFT},
+      {IDC_PROGRESS_TEXT, STATIC, L"(-----/-----)", 9, 18, 52, 10, WS_GROUP, SS_LEFT},
+      {IDCANCEL, BUTTON, L"処理中断", 50, 32, 50, 14, WS_TABSTOP, BS_DEFPUSHBUTTON}}},
 };
 
 }  // namespace

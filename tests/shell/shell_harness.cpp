@@ -22,6 +22,8 @@ constexpr DWORD PATIENCE_MS = 20000;
 // Wine's and Windows' file dialogs: the name box is combo box cmb13 or edit box edt1.
 constexpr int FILE_NAME_COMBO = 0x47c;
 constexpr int FILE_NAME_EDIT = 0x480;
+// The folder dialog's name box.
+constexpr int FOLDER_NAME_EDIT = 1152;
 
 std::string utf8(const std::wstring& wide) {
     char text[4096];
@@ -276,6 +278,16 @@ void pick_in_open_dialog(const RunningProgram& program, const std::wstring& path
     wait_until([&] { return !IsWindow(dialog); });
 }
 
+void pick_in_folder_dialog(const RunningProgram& program, const std::wstring& folder) {
+    HWND dialog = wait_for_dialog(program.thread_id(), nullptr, program.window());
+    if (dialog == nullptr)
+        return;
+    SendMessageW(GetDlgItem(dialog, FOLDER_NAME_EDIT), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(folder.c_str()));
+    click_later(dialog, IDOK);
+    wait_until([&] { return !IsWindow(dialog); });
+    program.sync();
+}
+
 void start_job_on(const RunningProgram& program, int command, const std::string& file) {
     program.choose(command);
     pick_in_open_dialog(program, windows_path(file));
@@ -439,8 +451,21 @@ std::set<std::string> files_in(const std::string& folder) {
     return names;
 }
 
+std::map<std::string, std::vector<uint8_t>> tree_of(const std::string& folder) {
+    std::map<std::string, std::vector<uint8_t>> tree;
+    const std::filesystem::path root(windows_path(folder));
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+        std::string relative = utf8(std::filesystem::relative(entry.path(), root).generic_wstring());
+        if (entry.is_directory())
+            tree[relative + "/"] = {};
+        else
+            tree[relative] = file_bytes(utf8(entry.path().wstring()));
+    }
+    return tree;
+}
+
 std::vector<uint8_t> file_bytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(std::filesystem::path(windows_path(path)), std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <thread>
@@ -64,6 +65,9 @@ void click_later(HWND dialog, int id);
 void pick_in_open_dialog(const RunningProgram& program, const std::wstring& path);
 // Types path in the dialog's name box and presses Open, without waiting: a folder opens in the dialog.
 void type_in_open_dialog(HWND dialog, const std::wstring& path);
+// Types folder in the real folder dialog that the program shows (出力先..., すべて変換...) and presses
+// its open button; waits until the dialog has gone.
+void pick_in_folder_dialog(const RunningProgram& program, const std::wstring& folder);
 // Chooses a job command and picks the file in the real dialog.
 void start_job_on(const RunningProgram& program, int command, const std::string& file);
 // Drops files on the main window as the shell does: a WM_DROPFILES with an HDROP of their paths.
@@ -102,6 +106,9 @@ std::string scratch_path(const std::string& name);
 std::string fresh_folder(const std::string& name);
 std::wstring windows_path(const std::string& path);
 std::set<std::string> files_in(const std::string& folder);
+// Every file under folder, by its path relative to it ("/" between folders), with its bytes; and
+// every folder under it, as "NAME/": what diff -r compares.
+std::map<std::string, std::vector<uint8_t>> tree_of(const std::string& folder);
 std::vector<uint8_t> file_bytes(const std::string& path);
 
 // A disc image of count TIM2 members "PICn.TM2", each one picture of 8 x 8 pixels filled with

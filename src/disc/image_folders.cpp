@@ -1,0 +1,53 @@
+// Finding the files of a folder, and naming the output folders of several images.
+#include "disc/image_folders.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+std::filesystem::path as_path(const std::string& text) {
+    return std::filesystem::path(std::u8string(text.begin(), text.end()));
+}
+
+std::string as_text(const std::filesystem::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+}  // namespace
+
+std::vector<std::string> files_of_folder(const std::string& folder, std::string& problem) {
+    problem.clear();
+    std::error_code error;
+    std::vector<std::filesystem::path> found;
+    for (std::filesystem::directory_iterator entry(as_path(folder), error), end; !error && entry != end;
+         entry.increment(error))
+        if (entry->is_regular_file(error))
+            found.push_back(entry->path());
+    if (error) {
+        problem = error.message();
+        return {};
+    }
+    std::sort(found.begin(), found.end());
+    std::vector<std::string> files;
+    for (const std::filesystem::path& file : found)
+        files.push_back(as_text(file));
+    return files;
+}
+
+std::string path_stem(const std::string& path) {
+    return as_text(as_path(path).stem());
+}
+
+std::string ImageFolderNames::next(const std::string& stem) {
+    for (int n = 1;; n++) {
+        std::string name = n == 1 ? stem : stem + "~" + std::to_string(n);
+        std::string key = name;
+        for (char& c : key)
+            c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+        if (taken_.insert(key).second)
+            return name;
+    }
+}

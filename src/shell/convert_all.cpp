@@ -1,0 +1,218 @@
+// "すべて変換...": every disc image of a folder, as the command line's `all` converts it: each into a
+// folder of its name under the output folder, each member by what it holds, each image's gallery page
+// and the top page that links them. One progress dialog for the run; the stop ends the run.
+#include "shell/shell.h"
+
+#include <objbase.h>
+
+#include <cstring>
+#include <vector>
+
+#include "common/output_file.h"
+#include "common/platform.h"
+#include "common/skip_report.h"
+#include "common/worker.h"
+#include "common/workspace.h"
+#include "common/written_file.h"
+#include "disc/disc.h"
+#include "disc/image_folders.h"
+#include "gallery/gallery.h"
+#include "gallery/gallery_job.h"
+#include "resource.h"
+
+namespace {
+
+// The run: set by the interface thread before its worker starts, then the worker's until it ends.
+struct ConvertAllRun {
+    std::string source;  // the folder of disc images (UTF-8)
+    std::string output;  // the output folder when the run began, with its separator
+    std::vector<std::string> images;  // the folder's disc images of the game, in the order of their names
+    std::vector<std::wstring> problems;  // each image that did not come out whole, with why
+    int images_done = 0;  // images whose job ran
+    int files_written = 0;
+    int members_skipped = 0;
+    std::vector<GalleryLink> pages;
+    bool stopped = false;
+};
+ConvertAllRun run;
+
+std::wstring file_name_of(const std::string& path) {
+    size_t name = path.size();
+    while (name > 0 && !platform_is_separator(path[name - 1]) && path[name - 1] != '/')
+        name--;
+    return wide_text(path.substr(name));
+}
+
+void note_problem(const std::string& image, const std::wstring& what) {
+    run.problems.push_back(file_name_of(image) + L": " + what);
+}
+
+// The files of the folder that are disc images of the game (by size and signature, whatever their
+// names); the others are passed over, as the command line passes them over.
+void find_images() {
+    std::string problem;
+    for (const std::string& file : files_of_folder(run.source, problem)) {
+        const PlatformFile open = platform_open_source(file.c_str());
+        if (open == INVALID_FILE) {
+            note_problem(file, L"ファイルが読めません.");
+            continue;
+        }
+        DiscKind kind = 0;
+        int64_t size = 0;
+        const int check = recognise_disc(open, kind, size);
+        platform_close_file(open);
+        if (check == DISC_IMAGE)
+            run.images.push_back(file);
+        else if (check == DISC_UNREADABLE)
+            note_problem(file, L"ファイルが読めません.");
+    }
+    if (!problem.empty())
+        run.problems.push_back(wide_text(run.source) + L": フォルダが読めません (" + wide_text(problem) + L").");
+}
+
+void show_image_in_hand(size_t index) {
+    const std::wstring text = file_name_of(run.images[index]) + L" (" + std::to_wstring(index + 1) + L"/" +
+                              std::to_wstring(run.images.size()) + L")";
+    if (!workspace.stop_requested)
+        SendMessageW(static_cast<HWND>(workspace.progress_dialog), MSG_IMAGE_IN_HAND, 0,
+                     reinterpret_cast<LPARAM>(text.c_str()));
+}
+
+const wchar_t* result_problem(int result) {
+    switch (result) {
+    case JOB_NOT_TARGET: return L"このファイルは変換対象外です.";
+    case JOB_CONVERT_FAILED: return L"ファイルが書けません.";
+    case JOB_READ_FAILED: return L"ファイルが読めません.";
+    default: return nullptr;
+    }
+}
+
+// One image into folder_name under the output folder, as `all` converts it. False once stopped.
+bool convert_image(const std::string& image, const std::string& folder_name) {
+    if (workspace.stop_requested)
+        return false;
+    const std::string folder = run.output + folder_name + "\\";
+    if (folder.size() >= PATH_CAPACITY) {
+        note_problem(image, L"出力先のパスが長すぎます.");
+        return true;
+    }
+    if (output_make_folders(folder.c_str(), 0) < 0) {
+        note_problem(image, L"フォルダが作れません: " + wide_text(output_failure()));
+        return true;
+    }
+    workspace.source_file = platform_open_source(image.c_str());
+    if (workspace.source_file == INVALID_FILE) {
+        note_problem(image, L"ファイルが読めません.");
+        return true;
+    }
+    memcpy(workspace.program_directory, folder.c_str(), folder.size() + 1);
+    workspace.conversion_mode = MODE_EVERYTHING;
+    skips_begin();
+    // Each image's page links the run's top page, in the folder above.
+    gallery_collect(image, keep_skip, std::string("../") + GALLERY_PAGE_NAME);
+    const int result = run_conversion_job(main_worker.member_buffer, main_worker.work_buffer, workspace.directory_buffer);
+    platform_close_file(workspace.source_file);
+    workspace.source_file = INVALID_FILE;
+    if (workspace.stop_requested) {
+        // No page for the image in hand, nor for the run.
+        set_written_file_receiver(nullptr);
+        set_skip_receiver(keep_skip);
+        return false;
+    }
+    run.images_done++;
+    run.files_written += workspace.files_written;
+    run.members_skipped += workspace.members_skipped;
+    if (result == JOB_DONE) {
+        GalleryLink link;
+        const std::string problem = gallery_finish(&link);
+        if (problem.empty()) {
+            link.page = folder_name + "/" + GALLERY_PAGE_NAME;
+            run.pages.push_back(link);
+        } else {
+            note_problem(image, L"ギャラリーが書けません: " + wide_text(folder + GALLERY_PAGE_NAME + ": " + problem));
+        }
+    } else {
+        set_written_file_receiver(nullptr);  // a job that ended early has no page
+        set_skip_receiver(keep_skip);
+        note_problem(image, result_problem(result));
+    }
+    std::string where;
+    if (skips_kept() > 0 && !write_skip_log(where))
+        note_problem(image, L"一覧が書けません: " + wide_text(where));
+    return !workspace.stop_requested;
+}
+
+std::wstring end_text(bool top_page) {
+    if (run.images.empty() && run.problems.empty())
+        return L"このフォルダにはゲームのディスクイメージがありません.\n" + wide_text(run.source);
+    std::wstring text = L"ディスクイメージ " + std::to_wstring(run.images_done) + L" 個を変換しました.\n" +
+                        L"書いたファイル: " + std::to_wstring(run.files_written) + L" 個\n" +
+                        L"変換できないデータ: " + std::to_wstring(run.members_skipped) + L" 件";
+    if (run.members_skipped > 0)
+        text += L" (一覧はそれぞれのフォルダの " + wide_text(std::string(SKIP_LOG_BASE) + SKIP_LOG_EXTENSION) + L")";
+    for (const std::wstring& problem : run.problems)
+        text += L"\n" + problem;
+    if (top_page)
+        text += L"\n\nギャラリーを開きますか?\n" + wide_text(run.output + GALLERY_PAGE_NAME);
+    return text;
+}
+
+DWORD WINAPI convert_all_thread(void* /*main_window*/) {
+    find_images();
+    ImageFolderNames names;
+    for (size_t i = 0; i < run.images.size() && !run.stopped && !workspace.stop_requested; i++) {
+        show_image_in_hand(i);
+        run.stopped = !convert_image(run.images[i], names.next(path_stem(run.images[i])));
+    }
+    memcpy(workspace.program_directory, run.output.c_str(), run.output.size() + 1);
+    if (run.stopped || workspace.stop_requested) {
+        output_abandon(main_worker);
+        return JOB_STOPPED;
+    }
+    bool top_page = false;
+    if (!run.pages.empty()) {
+        const std::string problem = gallery_write_page(run.output, gallery_top_page(GALLERY_TOP_TITLE, run.pages));
+        top_page = problem.empty();
+        if (!top_page)
+            run.problems.push_back(L"ギャラリーが書けません: " + wide_text(run.output + GALLERY_PAGE_NAME + ": " + problem));
+    }
+    platform_send_message(workspace.progress_dialog, MSG_JOB_FINISHED, 0);
+    if (workspace.stop_requested)
+        return JOB_STOPPED;
+    const std::wstring text = end_text(top_page);
+    const UINT buttons = top_page ? MB_YESNO | MB_ICONQUESTION
+                                  : MB_OK | (run.images_done > 0 ? MB_ICONINFORMATION : MB_ICONWARNING);
+    HWND window = static_cast<HWND>(workspace.main_window);
+    if (MessageBoxW(window, text.c_str(), PROGRAM_TITLE, buttons) == IDYES && !workspace.stop_requested) {
+        const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+        ShellExecuteW(window, L"open", wide_text(run.output + GALLERY_PAGE_NAME).c_str(), nullptr, nullptr,
+                      SW_SHOWNORMAL);
+        if (SUCCEEDED(com))
+            CoUninitialize();
+    }
+    if (!workspace.stop_requested)
+        enable_job_commands(true);
+    return 0;
+}
+
+}  // namespace
+
+void start_convert_all(HWND window) {
+    wait_for_worker(false);
+    std::wstring source;
+    if (!choose_folder(window, L"すべて変換: ディスクイメージのフォルダ", source))
+        return;
+    if (!output_folder_ready(window))
+        return;
+    // The image of an earlier job is its own no more: each image of the run is opened in its turn.
+    if (workspace.source_file != INVALID_FILE) {
+        platform_close_file(workspace.source_file);
+        workspace.source_file = INVALID_FILE;
+    }
+    run = ConvertAllRun{};
+    run.source = utf8_text(source.c_str());
+    run.output = workspace.program_directory;
+    // A stop removes the file being written, so the folders hold only whole files.
+    output_keep_partial_on_stop(false);
+    start_worker(window, L"ALLBOX", convert_all_thread);
+}

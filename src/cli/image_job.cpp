@@ -18,7 +18,7 @@
 
 namespace {
 
-// Each skip is said as it happens, progress bar or not.
+// Each skip is said as it happens, progress bar or not; a picture by the index its file would carry.
 void receive_skip(const char* member_path, int picture_number, const char* reason) {
     say(skip_text(member_path, picture_number, reason));
 }

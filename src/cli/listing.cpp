@@ -8,6 +8,7 @@
 
 #include "cli/messages.h"
 #include "common/member_facts.h"
+#include "common/skip_text.h"
 #include "common/workspace.h"
 
 namespace {
@@ -67,7 +68,7 @@ std::string what_text(const MemberFacts& facts) {
 }
 
 std::string skip_text(const SkipFacts& skip) {
-    return skip.picture_number > 0 ? "picture " + std::to_string(skip.picture_number) + ": " + skip.reason
+    return skip.picture_number > 0 ? "picture " + skip_picture_index(skip.picture_number) + ": " + skip.reason
                                    : skip.reason;
 }
 
@@ -98,7 +99,7 @@ nlohmann::json member_json(const MemberFacts& facts) {
     member["files"] = facts.files;
     nlohmann::json skipped = nlohmann::json::array();
     for (const SkipFacts& skip : facts.skips)
-        skipped.push_back({{"picture", skip.picture_number > 0 ? nlohmann::json(skip.picture_number) : nlohmann::json()},
+        skipped.push_back({{"picture", skip.picture_number > 0 ? nlohmann::json(skip.picture_number - 1) : nlohmann::json()},
                            {"reason", skip.reason}});
     member["skipped"] = skipped;
     return member;

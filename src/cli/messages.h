@@ -14,6 +14,5 @@ constexpr int EXIT_INTERRUPTED = 130; // stopped by an interrupt (Ctrl-C); the f
 // "vessaryn-convert: " + the text, on a line of its own.
 void say(const std::string& text);
 
-
 // The worse of two exit statuses: 3, 4, 1, 2, 5, 0 from worst.
 int worse_status(int a, int b);

@@ -3,6 +3,10 @@
 
 #include <string>
 
-// "PATH: skipped: REASON" for a whole member, "PATH: picture N skipped: REASON" for one picture of it
+// "PATH: skipped: REASON" for a whole member, "PATH: picture 003 skipped: REASON" for one picture of it
 // (picture_number 1 for the first); UTF-8, as the skip report gives its parts.
 std::string skip_text(const char* member_path, int picture_number, const char* reason);
+
+// "003": a picture named by the index its file name would carry (TABLES003.BMP), counted from 000, for
+// the picture a skip report numbers from 1 (picture_number 4).
+std::string skip_picture_index(int picture_number);

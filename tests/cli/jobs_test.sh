@@ -116,6 +116,19 @@ run "$make_disc" --sample edge-pictures "$scratch/edge.cvm"
 expect 0 "list of equal pictures" -- "$convert" list "$scratch/edge.cvm"
 contains "a run folded" "$out" $'^TABLES.TM2\t[0-9,]+ bytes\tTIM2, 6 pictures: 2 of 13 × 7 4-bit, 40 × 20 8-bit, 8 × 8 8-bit, 40 × 20 8-bit, 9 × 5 4-bit\t'
 contains "all alike" "$out" $'^TWICE.PAK\t[0-9,]+ bytes\tpack of 2 entries, 2 pictures: 45 × 30 4-bit\t→ TWICE000.BMP, TWICE001.BMP$'
+# A skipped picture is named by the index its file would carry: TABLES003.BMP is the one missing.
+contains "list: a skip by its file's index" "$out" $'^TABLES.TM2\t.*\t→ TABLES000.BMP, TABLES001.BMP, TABLES002.BMP, TABLES004.BMP, TABLES005.BMP\tskipped: picture 003: colour table'
+expect 5 "pictures of the edge disc" -- "$convert" pictures -q -o "$scratch/edge" "$scratch/edge.cvm"
+contains "a skip line by its file's index" "$err" "^vessaryn-convert: TABLES.TM2: picture 003 skipped: colour table"
+[ ! -e "$scratch/edge/TABLES003.BMP" ] && [ -e "$scratch/edge/TABLES004.BMP" ] || fail "TABLES003.BMP is not the one missing"
+run "$convert" list --json "$scratch/edge.cvm" 2>/dev/null | tr -d '\r' >"$scratch/edge.json"
+python3 - "$scratch/edge.json" <<'PY' || fail "list --json: a skip by its file's index"
+import json, sys
+members = {m["path"]: m for m in json.load(open(sys.argv[1], encoding="utf-8"))["images"][0]["members"]}
+tables = members["TABLES.TM2"]
+assert [s["picture"] for s in tables["skipped"]] == [3], tables["skipped"]
+assert "TABLES%03d.BMP" % tables["skipped"][0]["picture"] not in tables["files"], tables["files"]
+PY
 expect 0 "list of the sample" -- "$convert" list "$sample/TEX.CVM" "$sample/BGM.CVM" "$sample/VOICE.CVM"
 contains "an OOCH pack" "$out" $'^DATA/FONT.OCH\t[0-9,]+ bytes\tOOCH pack, [0-9,]+ bytes unpacked, 2 entries, 2 pictures: '
 contains "an ADX stream" "$out" $'^BGM/TITLE.ADX\t148,896 bytes\tADX, 44,100 Hz, 2 channels, 3.00 s\t→ TITLE.WAV$'

@@ -52,6 +52,22 @@ void hint_at_mode(const ImageFile& image, DiscKind kind, int mode) {
     }
 }
 
+// The folders the walk cannot reach, said once: how many, and the first of them by name.
+void note_folders_past(const ImageFile& image, DiscKind kind) {
+    const std::vector<std::string>& folders = workspace.folders_past_directory;
+    if (folders.empty())
+        return;
+    constexpr size_t NAMED = 5;
+    std::string names;
+    for (size_t i = 0; i < folders.size() && i < NAMED; i++)
+        names += (i == 0 ? "" : ", ") + folders[i];
+    if (folders.size() > NAMED)
+        names += ", …";
+    say(image.path + ": " + thousands(folders.size()) + (folders.size() == 1 ? " folder lies" : " folders lie") +
+        " past the " + thousands(DIRECTORY_LENGTHS[kind]) + " directory bytes read for disc kind " +
+        std::to_string(kind) + ", so " + (folders.size() == 1 ? "its" : "their") + " members are never seen: " + names);
+}
+
 // The gallery page of a job that ran to its end; the job's status when it cannot be written.
 int finish_gallery(int result, RunTotals& totals) {
     if (result != JOB_DONE) {
@@ -130,6 +146,7 @@ int run_image_job(const ImageFile& image, OpenImage& open, int mode, const Comma
         say(image.path + ": not enough memory for " + std::to_string(workers) + " workers; try a smaller --jobs");
         result = JOB_CONVERT_FAILED;
     }
+    note_folders_past(image, open.kind);
     if (line.gallery)
         result = finish_gallery(result, totals);
 

@@ -1,4 +1,5 @@
 // The ISO 9660 directory walk of disc kinds 0 to 2: every member in the directory bytes, in order.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -61,6 +62,20 @@ void iso_member_path(const std::string& directory, const char* name, char* path)
     snprintf(path, PATH_CAPACITY, "%s%s", directory.c_str(), text);
 }
 
+// The folders whose records begin past the directory bytes read: the walk never sees their members.
+// A folder named by two records counts once.
+void iso_note_folders_past(const IsoDirectories& directories, uint32_t length) {
+    const uint64_t end = static_cast<uint64_t>(ISO_DIRECTORY_OFFSET) + length;
+    std::vector<uint32_t> sectors;
+    for (const IsoDirectory& folder : directories) {
+        const uint64_t start = (static_cast<uint64_t>(folder.sector) + DISC_HEADER_SECTORS) * DISC_SECTOR_BYTES;
+        if (start < end || std::find(sectors.begin(), sectors.end(), folder.sector) != sectors.end())
+            continue;
+        sectors.push_back(folder.sector);
+        workspace.folders_past_directory.push_back(folder.path);
+    }
+}
+
 }  // namespace
 
 int walk_iso_directory(MemberQueue& queue, DiscKind kind) {
@@ -116,5 +131,6 @@ int walk_iso_directory(MemberQueue& queue, DiscKind kind) {
         }
         offset += record_length;
     }
+    iso_note_folders_past(directories, length);
     return workspace.stop_requested ? JOB_STOPPED : JOB_DONE;
 }

@@ -194,5 +194,16 @@ done
 expect 1 "--jobs 0" -- "$convert" pictures --jobs 0 "$scratch/tex.cvm"
 contains "--jobs 0: the reason" "$err" '--jobs needs a number of workers from 1 to 256, not "0": -j N'
 
+# Folders whose records lie past the directory bytes read for the disc's kind (3,400 for kind 1: the
+# root's sector and part of the first folder's) are said once, with their count; the walk is as before.
+printf 'TIM2' >"$scratch/tiny.bin"
+run "$make_disc" --member A/X.TM2="$scratch/tiny.bin" --member B/Y.TM2="$scratch/tiny.bin" \
+  --member C/Z.TM2="$scratch/tiny.bin" "$scratch/past.cvm"
+expect 0 "a disc with folders out of reach" -- "$convert" list "$scratch/past.cvm"
+note="folders lie past the 3,400 directory bytes read for disc kind 1, so their members are never seen"
+contains "the folders out of reach" "$err" "^vessaryn-convert: $scratch/past.cvm: 2 $note: B/, C/$"
+[ "$(grep -c 'never seen' <<<"$err")" = 1 ] || { echo "FAIL: the note is not said once"; failures=$((failures + 1)); }
+[ "$(grep -c $'\t' "$scratch/stdout")" = 1 ] || { echo "FAIL: the walk took more than A/X.TM2"; failures=$((failures + 1)); }
+
 [ "$failures" = 0 ] && echo "all command-line checks passed"
 exit "$failures"

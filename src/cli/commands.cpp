@@ -6,6 +6,7 @@
 #include "cli/image_input.h"
 #include "cli/image_job.h"
 #include "cli/listing.h"
+#include "cli/made_folders.h"
 #include "cli/messages.h"
 #include "common/platform.h"
 #include "disc/image_folders.h"
@@ -44,6 +45,8 @@ int run_command(const CommandLine& line) {
     ImageFolderNames folders;
     RunTotals totals;
     Listing list(line.json);
+    if (line.background_given && line.format == FORMAT_PNG)
+        say("--background changes nothing in PNG files: they keep their alpha");
     for (const ImageFile& image : images) {
         OpenImage open;
         const int opened = open_image(image, open);
@@ -58,6 +61,7 @@ int run_command(const CommandLine& line) {
         const int mode = command_mode(line.command);
         const std::string folder_name = own_folders && !listing ? folders.next(image.stem) : std::string();
         const std::string folder = folder_name.empty() ? line.output : line.output + "/" + folder_name;
+        const MadeFolders made(listing ? std::string() : folder);
         const int folder_status = listing ? set_listing_folder() : set_output_folder(folder);
         if (folder_status != 0) {
             status = worse_status(status, folder_status);
@@ -68,7 +72,10 @@ int run_command(const CommandLine& line) {
             list.begin_image(image, open);
         const std::string label = own_folders ? image.path + ": " : "";
         const size_t pages = totals.gallery_pages.size();
+        const int took_nothing = totals.images_took_nothing;
         status = worse_status(status, run_image_job(image, open, mode, line, label, totals));
+        if (totals.images_took_nothing > took_nothing)
+            made.remove_empty();
         if (totals.gallery_pages.size() > pages)
             totals.gallery_pages.back().page = folder_name + "/" + GALLERY_PAGE_NAME;
         if (listing)
@@ -81,6 +88,10 @@ int run_command(const CommandLine& line) {
         list.finish();
     if (line.gallery && own_folders && !totals.gallery_pages.empty())
         status = worse_status(status, write_top_gallery(line, totals.gallery_pages));
+    // A run whose jobs took no member at all has nothing to show for it; with several images, one
+    // that took something is enough.
+    if (totals.images_took_nothing > 0 && totals.images_took_nothing == totals.images)
+        status = worse_status(status, EXIT_NOTHING_TAKEN);
     if (search_folders && totals.images == 0 && status == 0) {
         say("no disc image of the game among the paths given");
         status = JOB_NOT_TARGET;

@@ -1,6 +1,7 @@
 // Running the conversion job on one image, with the progress bar, the summary and a hint.
 #include "cli/image_job.h"
 
+#include <atomic>
 #include <cstring>
 #include <thread>
 
@@ -23,9 +24,14 @@ void receive_skip(const char* member_path, int picture_number, const char* reaso
     say(skip_text(member_path, picture_number, reason));
 }
 
+// The pictures decoded by the job in hand, each shown once (on any worker): what `view` takes.
+std::atomic<int> pictures_shown{0};
+
 void receive_message(void* /*window*/, unsigned message, uint32_t param) {
     if (message == MSG_PROGRESS)
         progress_bar_update(param & 0xFFFF, param >> 16);
+    else if (message == MSG_SHOW_SCREEN)
+        pictures_shown++;
 }
 
 const char* problem_of(int result) {
@@ -38,18 +44,47 @@ const char* problem_of(int result) {
     }
 }
 
-// A job that wrote nothing because its mode does not fit the disc says which mode would.
-void hint_at_mode(const ImageFile& image, DiscKind kind, int mode) {
-    switch (mode_hint(kind, mode)) {
-    case ModeHint::SOUND_IMAGE:
+// Whether the job that ran to its end took a member: something came out of it or was skipped. raw
+// and list take every member they read; view decodes pictures and writes nothing.
+bool took_a_member(int mode, bool listing) {
+    if (workspace.members_skipped > 0)
+        return true;
+    if (listing || (mode & MODE_RAW))
+        return workspace.members_read > 0;
+    if (mode & MODE_VIEW)
+        return pictures_shown > 0;
+    return workspace.files_written > 0;
+}
+
+std::string joined_patterns(const std::vector<std::string>& patterns) {
+    std::string text;
+    for (const std::string& pattern : patterns)
+        text += (text.empty() ? "" : " or ") + pattern;
+    return text;
+}
+
+// Why a job took no member: nothing matched --only, or nothing it read is what its mode converts. When
+// the image holds what the other mode converts, it says which command would.
+void say_why_nothing_taken(const ImageFile& image, DiscKind kind, int mode, const CommandLine& line) {
+    const ModeHint hint = mode_hint(kind, mode);
+    const bool sounds_wanted = (mode & MODE_SOUNDS) != 0;
+    const bool pictures_wanted = !(mode & (MODE_SOUNDS | MODE_RAW | MODE_EVERYTHING));
+    // kind 3 is not walked for pictures: no pattern was tried there.
+    const bool walked = !(pictures_wanted && kind == 3);
+    if (workspace.members_read == 0 && !line.only.empty() && walked)
+        say(image.path + ": no member's path on the disc matches --only " + joined_patterns(line.only) +
+            ": nothing taken");
+    else if (hint == ModeHint::SOUND_IMAGE)
         say(image.path + ": this is a sound image: use `vessaryn-convert sounds` or `all`");
-        break;
-    case ModeHint::PICTURE_IMAGE:
+    else if (hint == ModeHint::PICTURE_IMAGE)
         say(image.path + ": this is a picture image: use `vessaryn-convert pictures` or `all`");
-        break;
-    case ModeHint::NONE:
-        break;
-    }
+    else if (workspace.members_read == 0)
+        say(image.path + ": the disc holds no member: nothing taken");
+    else
+        say(image.path + ": no member" + (line.only.empty() ? "" : " that --only chose") + " holds " +
+            (sounds_wanted ? "a sound stream" : pictures_wanted ? "a picture" : "a picture or a sound stream") +
+            ": nothing taken");
+}
 }
 
 // The folders the walk cannot reach, said once: how many, and the first of them by name.
@@ -68,10 +103,11 @@ void note_folders_past(const ImageFile& image, DiscKind kind) {
         std::to_string(kind) + ", so " + (folders.size() == 1 ? "its" : "their") + " members are never seen: " + names);
 }
 
-// The gallery page of a job that ran to its end; the job's status when it cannot be written.
-int finish_gallery(int result, RunTotals& totals) {
-    if (result != JOB_DONE) {
-        set_written_file_receiver(nullptr);  // no page for a job that ended early
+// The gallery page of a job that ran to its end and took a member; the job's status when it cannot
+// be written.
+int finish_gallery(int result, bool took_nothing, RunTotals& totals) {
+    if (result != JOB_DONE || took_nothing) {
+        set_written_file_receiver(nullptr);  // no page for a job that ended early or took nothing
         return result;
     }
     GalleryLink link;
@@ -136,6 +172,7 @@ int run_image_job(const ImageFile& image, OpenImage& open, int mode, const Comma
     const std::string top_page = label.empty() ? std::string() : std::string("../") + GALLERY_PAGE_NAME;
     if (line.gallery)
         gallery_collect(image.path, receive_skip, top_page);
+    pictures_shown = 0;
     progress_bar_start(line.quiet || listing);
     const int workers = job_workers(line);
     int result = workers > 1 ? run_parallel_job(workers)
@@ -147,8 +184,9 @@ int run_image_job(const ImageFile& image, OpenImage& open, int mode, const Comma
         result = JOB_CONVERT_FAILED;
     }
     note_folders_past(image, open.kind);
+    const bool took_nothing = result == JOB_DONE && !took_a_member(mode, listing);
     if (line.gallery)
-        result = finish_gallery(result, totals);
+        result = finish_gallery(result, took_nothing, totals);
 
     if (const char* problem = problem_of(result)) {
         const std::string detail = result == JOB_CONVERT_FAILED && output_failure()[0] != '\0'
@@ -159,8 +197,10 @@ int run_image_job(const ImageFile& image, OpenImage& open, int mode, const Comma
     if (!line.quiet && !listing)
         fprintf(stderr, "%s%s\n", label.c_str(),
                 summary_text(workspace.members_read, workspace.files_written, workspace.members_skipped).c_str());
-    if (result == JOB_DONE && !listing)
-        hint_at_mode(image, open.kind, mode);
+    if (took_nothing && result == JOB_DONE) {
+        say_why_nothing_taken(image, open.kind, mode, line);
+        totals.images_took_nothing++;
+    }
     totals.images++;
     totals.members_read += workspace.members_read;
     totals.files_written += workspace.files_written;

@@ -14,6 +14,7 @@ struct RunTotals {
     int members_read = 0;
     int files_written = 0;
     int members_skipped = 0;
+    int images_took_nothing = 0;  // jobs that ran to their end without taking a member
     std::vector<GalleryLink> gallery_pages;  // each image's page written, its link relative to its folder
 };
 
@@ -23,7 +24,8 @@ int set_output_folder(const std::string& folder);
 
 // Runs the job on the open image in mode with the command line's settings, into program_directory.
 // label: what the summary line begins with ("" for the only image). Closes the image. Returns the
-// exit status: the JobResult, or EXIT_SKIPPED when the job ran to its end and skipped something.
+// exit status: the JobResult, or EXIT_SKIPPED when the job ran to its end and skipped something. A job
+// that ran to its end but took no member says why and counts in totals.images_took_nothing, with 0.
 int run_image_job(const ImageFile& image, OpenImage& open, int mode, const CommandLine& line, const std::string& label,
                   RunTotals& totals);
 

@@ -8,6 +8,7 @@
 
 // Exit statuses beyond the JobResult values.
 constexpr int EXIT_USAGE = 1;         // bad usage; an image or the output folder cannot be opened or made
+constexpr int EXIT_NOTHING_TAKEN = 2; // the job (every job of the run) took no member
 constexpr int EXIT_SKIPPED = 5;       // the job ran to its end but skipped something
 constexpr int EXIT_INTERRUPTED = 130; // stopped by an interrupt (Ctrl-C); the files written so far stay
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "cli/option_errors.h"
+#include "common/path_pattern.h"
 #include "common/version.h"
 
 namespace {
@@ -18,7 +19,8 @@ constexpr const char* SUMMARY = "Takes the pictures and the sounds out of the CV
 
 constexpr const char* FOOTER =
     "Exit status: 0 done; 1 bad usage, or an image or the output folder cannot be opened or made;\n"
-    "2 not one of the game's disc images; 3 a file could not be written; 4 an image could not be read;\n"
+    "2 not one of the game's disc images, or the job took no member (with several images: none did);\n"
+    "3 a file could not be written; 4 an image could not be read;\n"
     "5 the job ran to its end but skipped something (each skip is named on standard error).\n"
     "With several images the status is the worst of theirs (3, 4, 1, 2, 5, 0 from worst).\n"
     "Run `vessaryn-convert help COMMAND` for a command's options.";
@@ -221,5 +223,14 @@ int parse_command_line(const std::vector<std::string>& arguments, CommandLine& l
         return 1;
     }
     line.format = b.format_name == "png" ? FORMAT_PNG : FORMAT_BMP;
+    line.background_given = !b.background_text.empty();
+    // A pattern is read before any image is, so a job never starts on one it cannot read.
+    for (const std::string& pattern : line.only)
+        if (!path_pattern_readable(pattern.c_str())) {
+            fprintf(stderr,
+                    "vessaryn-convert: --only \"%s\": a \"[\" without its \"]\"; write \\[ for the character itself\n%s\n",
+                    pattern.c_str(), help_hint(app.get_subcommands().front()->get_name()).c_str());
+            return 1;
+        }
     return -1;
 }

@@ -14,6 +14,7 @@ struct CommandLine {
     std::string output = ".";
     int format = FORMAT_BMP;
     BackgroundColour background = {255, 255, 255};
+    bool background_given = false;  // --background
     std::vector<std::string> only;
     bool folders = false;
     bool loops = false;

@@ -119,6 +119,21 @@ bool path_pattern_matches(const char* pattern, const char* path) {
     return *pattern == '\0';
 }
 
+bool path_pattern_readable(const char* pattern) {
+    while (*pattern != '\0') {
+        if (*pattern != '[') {
+            pattern_character(pattern);
+            continue;
+        }
+        const char* set = pattern + 1;
+        bool matched = false;
+        if (!match_set(set, 0, matched))
+            return false;
+        pattern = set;
+    }
+    return true;
+}
+
 bool path_chosen(const std::vector<std::string>& patterns, const char* path) {
     if (patterns.empty())
         return true;

@@ -20,6 +20,7 @@ mkdir -p "$scratch/folder.cvm"
 touch "$scratch/plain-file"
 
 s=$scratch
+mkdir -p "$s/kept"
 # status | what | pattern on standard error | command arguments (after vessaryn-convert)
 while IFS='|' read -r want what pattern args; do
   [ -n "$want" ] || continue
@@ -35,9 +36,19 @@ done <<EOF_CASES
 2|a size of no image|^vessaryn-convert: $s/small.bin: not one of the game's disc images: its size, 1,234 bytes, is none of the six known sizes$|pictures -o "$s/never" "$s/small.bin"
 2|no signature|^vessaryn-convert: $s/unsigned.cvm: not one of the game's disc images: it does not begin with CVMH$|list "$s/unsigned.cvm"
 1|an output folder under a file|^vessaryn-convert: cannot make the output folder $s/plain-file/out: Not a directory$|pictures -o "$s/plain-file/out" "$s/TEX.CVM"
-0|pictures on a sound image|^vessaryn-convert: $s/BGM.CVM: this is a sound image: use \`vessaryn-convert sounds\` or \`all\`$|pictures -o "$s/hint1" "$s/BGM.CVM"
-0|view on the AFS image|^vessaryn-convert: $s/VOICE.CVM: this is a sound image: use \`vessaryn-convert sounds\` or \`all\`$|view "$s/VOICE.CVM"
-0|sounds on a picture image|^vessaryn-convert: $s/TEX.CVM: this is a picture image: use \`vessaryn-convert pictures\` or \`all\`$|sounds -o "$s/hint2" "$s/TEX.CVM"
+2|pictures on a sound image|^vessaryn-convert: $s/BGM.CVM: this is a sound image: use \`vessaryn-convert sounds\` or \`all\`$|pictures -o "$s/hint1" "$s/BGM.CVM"
+2|view on the AFS image|^vessaryn-convert: $s/VOICE.CVM: this is a sound image: use \`vessaryn-convert sounds\` or \`all\`$|view "$s/VOICE.CVM"
+2|sounds on a picture image|^vessaryn-convert: $s/TEX.CVM: this is a picture image: use \`vessaryn-convert pictures\` or \`all\`$|sounds -o "$s/made/deep" "$s/TEX.CVM"
+2|sounds on a picture image, into a folder that was there|this is a picture image|sounds -o "$s/kept" "$s/TEX.CVM"
+2|--only matching nothing|^vessaryn-convert: $s/TEX.CVM: no member's path on the disc matches --only nothing\* or x\?: nothing taken$|pictures --gallery -o "$s/made" --only 'nothing*' --only 'x?' "$s/TEX.CVM"
+2|--only matching nothing, listed|^vessaryn-convert: $s/NAMES.CVM: no member's path on the disc matches --only nothing\*: nothing taken$|list --only 'nothing*' "$s/NAMES.CVM"
+2|--only matching nothing, raw|nothing taken$|raw -o "$s/made" --only 'nothing*' "$s/NAMES.CVM"
+2|--only choosing only what the command does not convert|^vessaryn-convert: $s/TEX.CVM: no member that --only chose holds a picture: nothing taken$|view --only '*.TXT' "$s/TEX.CVM"
+0|several images, one taking something|BGM.CVM: this is a sound image|pictures -q -o "$s/several4" "$s/TEX.CVM" "$s/BGM.CVM"
+2|several images, none taking anything|VOICE.CVM: no member's path on the disc matches --only nothing|all -q -o "$s/made" --only nothing "$s/TEX.CVM" "$s/VOICE.CVM"
+0|--only in the other image of all|TEX.CVM: no member's path on the disc matches --only AFS/\*|all -q -o "$s/several5" --only 'AFS/*' "$s/TEX.CVM" "$s/VOICE.CVM"
+1|a pattern that cannot be read, before any image|^vessaryn-convert: --only "DATA/\[A-C": a "\[" without its "\]"; write .\\[ for the character itself$|pictures -o "$s/never" --only 'DATA/[A-C' "$s/TEX.CVM"
+0|--background with PNG files|^vessaryn-convert: --background changes nothing in PNG files: they keep their alpha$|pictures -q --format png --background 0,0,0 -o "$s/png" "$s/TEX.CVM"
 1|the worst of several: cannot open|cannot open $s/missing.cvm|pictures -q -o "$s/several1" "$s/TEX.CVM" "$s/missing.cvm" "$s/NAMES.CVM"
 2|the worst of several: no image|small.bin: not one|pictures -q -o "$s/several2" "$s/NAMES.CVM" "$s/small.bin"
 5|the worst of several: a skip|D1/BROKEN.TM2: skipped|pictures -q -o "$s/several3" "$s/TEX.CVM" "$s/NAMES.CVM"
@@ -54,7 +65,13 @@ done <<EOF_CASES
 0|a format in capitals|^7 members read, 0 files written, 0 skipped$|view --format PNG "$s/TEX.CVM"
 EOF_CASES
 [ ! -e "$s/never" ] || fail "an output folder was made for an image that was not converted"
-[ -d "$s/hint1" ] && [ -z "$(ls -A "$s/hint1")" ] || fail "pictures on a sound image wrote files"
+# A job that took no member leaves no folder it made, and the folders that were there.
+[ ! -e "$s/hint1" ] && [ ! -e "$s/made" ] || fail "a job that took no member left a folder it made"
+[ -d "$s/kept" ] && [ -z "$(ls -A "$s/kept")" ] || fail "a job that took no member took a folder that was there, or wrote into it"
+[ -d "$s/several4/TEX" ] && [ ! -e "$s/several4/BGM" ] || fail "several images: the folders of $(ls "$s/several4" | tr '\n' ' ')"
+[ -e "$s/several5/VOICE/index.html" ] && [ ! -e "$s/several5/TEX" ] || fail "all: the folders of $(ls "$s/several5" | tr '\n' ' ')"
+notes=$(run "$convert" all -q --format png --background 0,0,0 -o "$s/png-all" "$s/TEX.CVM" "$s/NAMES.CVM" 2>&1 | grep -c 'keep their alpha')
+[ "$notes" = 1 ] || fail "the PNG note is said $notes times for two images"
 
 # Permissions do not stop root; the reason is the system's for everyone else.
 if [ "$(id -u)" != 0 ] && [ -z "$runner" ]; then

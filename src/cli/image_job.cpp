@@ -85,7 +85,6 @@ void say_why_nothing_taken(const ImageFile& image, DiscKind kind, int mode, cons
             (sounds_wanted ? "a sound stream" : pictures_wanted ? "a picture" : "a picture or a sound stream") +
             ": nothing taken");
 }
-}
 
 // The folders the walk cannot reach, said once: how many, and the first of them by name.
 void note_folders_past(const ImageFile& image, DiscKind kind) {

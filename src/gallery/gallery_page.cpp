@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "common/number_text.h"
+#include "common/skip_text.h"
 #include "common/workspace.h"
 #include "gallery/gallery.h"
 #include "gallery/page_assets.h"
@@ -120,7 +121,7 @@ void skip_item(std::string& out, const GallerySkip& skip) {
     out += "<li data-find=\"" + find_text({skip.member_path, "skipped", skip.reason}) + "\"><span class=\"path\">" +
            html_escape(skip.member_path) + "</span>";
     if (skip.picture_number > 0)
-        out += " picture " + std::to_string(skip.picture_number);
+        out += " picture " + skip_picture_index(skip.picture_number);  // as its file would be numbered
     out += ": <span class=\"reason\">" + html_escape(skip.reason) + "</span></li>\n";
 }
 

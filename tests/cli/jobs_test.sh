@@ -118,8 +118,9 @@ contains "a run folded" "$out" $'^TABLES.TM2\t[0-9,]+ bytes\tTIM2, 6 pictures: 2
 contains "all alike" "$out" $'^TWICE.PAK\t[0-9,]+ bytes\tpack of 2 entries, 2 pictures: 45 × 30 4-bit\t→ TWICE000.BMP, TWICE001.BMP$'
 # A skipped picture is named by the index its file would carry: TABLES003.BMP is the one missing.
 contains "list: a skip by its file's index" "$out" $'^TABLES.TM2\t.*\t→ TABLES000.BMP, TABLES001.BMP, TABLES002.BMP, TABLES004.BMP, TABLES005.BMP\tskipped: picture 003: colour table'
-expect 5 "pictures of the edge disc" -- "$convert" pictures -q -o "$scratch/edge" "$scratch/edge.cvm"
+expect 5 "pictures of the edge disc" -- "$convert" pictures -q --gallery -o "$scratch/edge" "$scratch/edge.cvm"
 contains "a skip line by its file's index" "$err" "^vessaryn-convert: TABLES.TM2: picture 003 skipped: colour table"
+contains "the gallery's skip by its file's index" "$(cat "$scratch/edge/index.html")" '>TABLES.TM2</span> picture 003: <span class="reason">colour table'
 [ ! -e "$scratch/edge/TABLES003.BMP" ] && [ -e "$scratch/edge/TABLES004.BMP" ] || fail "TABLES003.BMP is not the one missing"
 run "$convert" list --json "$scratch/edge.cvm" 2>/dev/null | tr -d '\r' >"$scratch/edge.json"
 python3 - "$scratch/edge.json" <<'PY' || fail "list --json: a skip by its file's index"

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -13,10 +14,14 @@
 #include "common/workspace.h"
 #include "picture/output_path.h"
 
-// A folder for this worker's files (parallel workers each have their own), as program_directory.
+// A folder for this worker's files (parallel workers each have their own), as program_directory: in
+// the run's scratch folder (the environment's VESSARYN_FUZZ_SCRATCH, which scripts/fuzz.sh makes for
+// each run), else in the build's.
 inline std::string fuzz_worker_folder(const char* target) {
-    std::filesystem::path folder =
-        std::filesystem::path(VESSARYN_FUZZ_SCRATCH) / (std::string(target) + "-" + std::to_string(platform_process_id()));
+    const char* run_scratch = std::getenv("VESSARYN_FUZZ_SCRATCH");
+    const std::filesystem::path scratch =
+        run_scratch != nullptr && run_scratch[0] != '\0' ? run_scratch : VESSARYN_FUZZ_SCRATCH;
+    const std::filesystem::path folder = scratch / (std::string(target) + "-" + std::to_string(platform_process_id()));
     std::filesystem::create_directories(folder);
     std::string text = folder.string() + "/";
     snprintf(workspace.program_directory, sizeof workspace.program_directory, "%s", text.c_str());
@@ -32,9 +37,10 @@ inline void fuzz_clear_folder(const std::string& folder) {
         std::filesystem::remove_all(entry.path(), error);  // the disc's folders too
 }
 
-// Limits a small input can reach: 64 files a member, and 64 MiB a member or a job.
+// Limits a small input can reach, and soon: 16 files a member, 2 MiB a member (a whole picture of
+// 640 x 448 at 32 bits), 8 MiB a job.
 inline void fuzz_small_limits() {
-    output_set_limits({64, 1024, uint64_t{64} << 20, 4, uint64_t{64} << 20});
+    output_set_limits({16, 8, uint64_t{2} << 20, 2, uint64_t{8} << 20});
 }
 
 // selector 1 to 5: the write-side call (create, write, close, rename) or the allocation that fails

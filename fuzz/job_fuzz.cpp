@@ -19,6 +19,15 @@ namespace {
 std::string output_folder;
 std::string image_path;
 
+// An AFS archive of more entries is left to the AFS target, which walks every count: here each entry
+// is a member the job hands round and may write a file for, and tens of thousands of them would make
+// one run take seconds.
+constexpr uint32_t AFS_ENTRIES_MOST = 1024;
+
+uint32_t afs_entry_count(const uint8_t* body, size_t bytes) {
+    return bytes >= 6 ? static_cast<uint32_t>(body[4] | body[5] << 8) : 0;  // 4(2): entry count, little-endian
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
@@ -36,7 +45,8 @@ extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
 // sounds with loops). Byte 1:
 // bits 0-6 the failure to inject (see fuzz_arm_fault), bit 7 the job on three workers; byte 2 the
 // calls before the failure. The rest is laid into a
-// sparse image of that size at the directory (kinds 0 to 2) or the AFS archive (kind 3).
+// sparse image of that size at the directory (kinds 0 to 2) or the AFS archive (kind 3; of at most
+// AFS_ENTRIES_MOST entries).
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 3)
         return 0;
@@ -45,6 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool target_size = position < 6;
     const uint64_t at = target_size && (position & 3) == 3 ? AFS_ARCHIVE_OFFSET : ISO_DIRECTORY_OFFSET;
     const uint64_t image_size = target_size ? static_cast<uint64_t>(DISC_SIZES[position]) : at + size - 3;
+    if (at == AFS_ARCHIVE_OFFSET && afs_entry_count(data + 3, size - 3) > AFS_ENTRIES_MOST)
+        return -1;  // not kept in the corpus
     {
         std::filesystem::remove(image_path);
         std::ofstream out(image_path, std::ios::binary | std::ios::trunc);

@@ -11,8 +11,14 @@
 struct Worker;
 class MemberQueue;
 
-// Exact sizes of the game's disc images; the position modulo 4 is the disc kind.
+// Exact sizes of the game's disc images; the position modulo 4 is the disc kind. The fuzz build knows
+// images of 2 MiB and a few sectors instead, past the longest fuzz input: what a job there may read
+// (twice the image) and write stays small, so each run is quick.
+#if defined(VESSARYN_FUZZ_IMAGES)
+constexpr std::array<int64_t, 6> DISC_SIZES = {2097152, 2099200, 2101248, 2103296, 2105344, 2107392};
+#else
 constexpr std::array<int64_t, 6> DISC_SIZES = {218404864, 12998656, 114061312, 421693440, 221943808, 13287424};
+#endif
 // Directory bytes read from ISO_DIRECTORY_OFFSET, and the progress total, for kinds 0 to 2.
 constexpr std::array<uint32_t, 3> DIRECTORY_LENGTHS = {88404, 3400, 1328};
 constexpr std::array<uint32_t, 3> MEMBER_TOTALS = {1975, 72, 30};

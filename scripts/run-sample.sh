@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The main job on the built-in sample disc images: installs what is missing, builds, then converts the
 # sample picture disc and the sample sound discs (ISO 9660 and AFS) with one `all`, into
-# sample-output/<disc>/, and the pictures once more as PNG against black.
+# sample-output/<disc>/, and the pictures once more as PNG (which keep their alpha).
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -24,7 +24,7 @@ build/bin/make-disc --sample sounds sample/BGM.CVM
 build/bin/make-disc --sample voice sample/VOICE.CVM
 rm -rf sample-output
 build/bin/vessaryn-convert all --output sample-output sample/
-build/bin/vessaryn-convert pictures --quiet --format png --background 0,0,0 --gallery --output sample-output/png sample/TEX.CVM
+build/bin/vessaryn-convert pictures --quiet --format png --gallery --output sample-output/png sample/TEX.CVM
 echo
 echo "written into $root/sample-output:"
 find sample-output -type f | sort | sed 's/^/  /'

@@ -4,10 +4,12 @@
 #if !defined(_WIN32)
 
 #include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -16,13 +18,16 @@
 #include "common/platform.h"
 #include "common/workspace.h"
 
+extern char** environ;
+
 namespace {
 
-constexpr int HELD = 3000;      // far more than the workers of a job hold at once
+constexpr int HELD = 3000;      // as many as 15 workers hold for one member of thousands of pictures
 constexpr int FORGOTTEN = 100;  // given their final names before the interrupt: they stay
 
-// In a child process of its own, which the interrupt ends: files registered by several threads at
-// once, some of them forgotten again once renamed; then two interrupts. Exits 1 if it survives them.
+// Run in a process of its own (a fork of the test process would start threads after a multi-threaded
+// fork, which ThreadSanitizer refuses): files registered by several threads at once, some of them
+// forgotten again once renamed; then two interrupts. Exits 1 if it survives them.
 [[noreturn]] void hold_files_and_interrupt(const std::string& folder) {
     workspace.stop_requested = false;
     platform_catch_interrupt();
@@ -59,16 +64,31 @@ constexpr int FORGOTTEN = 100;  // given their final names before the interrupt:
     _exit(1);
 }
 
+constexpr char CHILD_FOLDER[] = "VESSARYN_INTERRUPT_TEST_FOLDER";
+
 }  // namespace
+
+// The child's part; skipped unless the test below runs it.
+TEST(PlatformInterrupt, HeldFilesOfAnInterruptedProcess) {
+    const char* folder = getenv(CHILD_FOLDER);
+    if (folder == nullptr)
+        GTEST_SKIP() << "run by ASecondInterruptRemovesEveryHeldFile, in a process of its own";
+    hold_files_and_interrupt(folder);
+}
 
 TEST(PlatformInterrupt, ASecondInterruptRemovesEveryHeldFile) {
     const std::string folder = std::string(VESSARYN_TEST_ROOT) + "/interrupt";
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0)
-        hold_files_and_interrupt(folder);
+    char program[PATH_CAPACITY];
+    ASSERT_TRUE(platform_executable_path(program, sizeof program));
+    std::string filter = "--gtest_filter=PlatformInterrupt.HeldFilesOfAnInterruptedProcess";
+    char* arguments[] = {program, filter.data(), nullptr};
+    setenv(CHILD_FOLDER, folder.c_str(), 1);
+    pid_t child = -1;
+    const int spawned = posix_spawn(&child, program, nullptr, nullptr, arguments, environ);
+    unsetenv(CHILD_FOLDER);
+    ASSERT_EQ(spawned, 0);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -12,6 +11,7 @@
 #include "common/platform.h"
 #include "common/skip_report.h"
 #include "common/workspace.h"
+#include "test_files.h"
 
 #ifndef _WIN32
 #include <unistd.h>
@@ -45,24 +45,6 @@ std::string output_folder(const std::string& name) {
     return folder;
 }
 
-void write_text(const std::string& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-}
-
-std::string read_text(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::vector<std::string> names_in(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // One whole file through the output side: 0 when it took its name.
 int write_whole(const std::string& path, const std::string& text) {
     if (output_create(main_worker, path.c_str()) < 0)
@@ -77,8 +59,8 @@ TEST(OutputFile, AWholeFileTakesItsNameAndReplacesAnEarlierOne) {
     std::string folder = output_folder("whole");
     write_text(folder + "A.BMP", "earlier");
     ASSERT_EQ(write_whole(folder + "A.BMP", "new bytes"), 0);
-    EXPECT_EQ(read_text(folder + "A.BMP"), "new bytes");
-    EXPECT_EQ(names_in(folder), std::vector<std::string>{"A.BMP"});
+    EXPECT_EQ(file_text(folder + "A.BMP"), "new bytes");
+    EXPECT_EQ(files_in(folder), std::vector<std::string>{"A.BMP"});
     EXPECT_EQ(workspace.files_written, 1);
 }
 
@@ -99,8 +81,8 @@ TEST(OutputFile, AFailureAnywhereKeepsTheEarlierFile) {
         platform_inject_fault(c.fault, c.successes);
         EXPECT_EQ(write_whole(folder + "A.WAV", big), -1) << c.what;
         platform_clear_faults();
-        EXPECT_TRUE(read_text(folder + "A.WAV") == "earlier") << c.what;
-        EXPECT_EQ(names_in(folder), std::vector<std::string>{"A.WAV"}) << c.what;
+        EXPECT_TRUE(file_text(folder + "A.WAV") == "earlier") << c.what;
+        EXPECT_EQ(files_in(folder), std::vector<std::string>{"A.WAV"}) << c.what;
         EXPECT_EQ(workspace.files_written, 0) << c.what;
         EXPECT_EQ(main_worker.output_file, INVALID_FILE) << c.what;
     }
@@ -111,7 +93,7 @@ TEST(OutputFile, ATemporaryNameThatFailsIsTriedAgain) {
     std::string folder = output_folder("retry");
     platform_inject_fault(FAULT_CREATE, 0);
     EXPECT_EQ(write_whole(folder + "A.WAV", "bytes"), 0);
-    EXPECT_EQ(names_in(folder), std::vector<std::string>{"A.WAV"});
+    EXPECT_EQ(files_in(folder), std::vector<std::string>{"A.WAV"});
 }
 
 TEST(OutputFile, TheCallersOwnFailureRemovesTheFile) {
@@ -119,7 +101,7 @@ TEST(OutputFile, TheCallersOwnFailureRemovesTheFile) {
     ASSERT_EQ(output_create(main_worker, (folder + "A.PNG").c_str()), 0);
     output_write(main_worker, "abc", 3);
     EXPECT_EQ(output_close(main_worker, true), -1);
-    EXPECT_TRUE(names_in(folder).empty());
+    EXPECT_TRUE(files_in(folder).empty());
 }
 
 // A stop keeps the file as far as written under its name (the Windows program), or removes it and
@@ -135,8 +117,8 @@ TEST(OutputFile, AStopKeepsOrRemovesThePartialFile) {
         EXPECT_EQ(output_write(main_worker, "more", 4), -1);
         EXPECT_EQ(output_close(main_worker, true), -1);
         workspace.stop_requested = false;
-        EXPECT_EQ(read_text(folder + "A.BMP"), keep ? "part" : "earlier") << keep;
-        EXPECT_EQ(names_in(folder), std::vector<std::string>{"A.BMP"}) << keep;
+        EXPECT_EQ(file_text(folder + "A.BMP"), keep ? "part" : "earlier") << keep;
+        EXPECT_EQ(files_in(folder), std::vector<std::string>{"A.BMP"}) << keep;
         EXPECT_EQ(workspace.files_written, 0);
     }
     // output_abandon, after a stop, does the same with a file left open.
@@ -144,7 +126,7 @@ TEST(OutputFile, AStopKeepsOrRemovesThePartialFile) {
     ASSERT_EQ(output_create(main_worker, (folder + "B.BMP").c_str()), 0);
     ASSERT_EQ(output_write(main_worker, "part", 4), 0);
     output_abandon(main_worker);
-    EXPECT_EQ(read_text(folder + "B.BMP"), "part");
+    EXPECT_EQ(file_text(folder + "B.BMP"), "part");
     EXPECT_EQ(main_worker.output_file, INVALID_FILE);
 }
 
@@ -164,10 +146,10 @@ TEST(OutputFile, APlantedLinkIsReplacedNeverFollowed) {
     for (const char* name : {"SYM.BMP", "HARD.BMP", "DANGLING.WAV"}) {
         ASSERT_EQ(write_whole(folder + name, "output"), 0) << name;
         EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(folder + name))) << name;
-        EXPECT_EQ(read_text(folder + name), "output") << name;
+        EXPECT_EQ(file_text(folder + name), "output") << name;
     }
-    EXPECT_EQ(read_text(outside), "victim");
-    EXPECT_EQ(read_text(outside + "-hard"), "victim");
+    EXPECT_EQ(file_text(outside), "victim");
+    EXPECT_EQ(file_text(outside + "-hard"), "victim");
     EXPECT_FALSE(fs::exists(fs::symlink_status(outside + "-missing")));
 }
 #endif
@@ -207,7 +189,7 @@ TEST(OutputFile, AJobRemovesStaleTemporariesOnly) {
         write_text(folder + name, "x");
     output_begin_job(1000);
     std::sort(kept.begin(), kept.end());
-    EXPECT_EQ(names_in(folder), kept);
+    EXPECT_EQ(files_in(folder), kept);
 }
 
 // The files of one member: as many as the limit, not one more; the member is named as skipped.
@@ -225,7 +207,7 @@ TEST(OutputFile, AMemberWritesAtMostItsFileLimit) {
     EXPECT_EQ(output_end_member(main_worker, -1), 0);
     EXPECT_EQ(skips, std::vector<std::string>{"BIG.PAK|0|the rest, past 3 files: the most one member may give"});
     EXPECT_EQ(workspace.members_skipped, 1);
-    EXPECT_EQ(names_in(folder).size(), 3u);
+    EXPECT_EQ(files_in(folder).size(), 3u);
     // The next member starts afresh; a failure that is not a limit stays a failure.
     ASSERT_TRUE(output_begin_member(main_worker, 100));
     EXPECT_EQ(write_whole(folder + "G.BMP", "g"), 0);
@@ -256,7 +238,7 @@ TEST(OutputFile, AMemberWritesAtMostItsByteLimit) {
         EXPECT_EQ(write_whole(folder + "B.WAV", std::string(c.bytes - c.bytes / 2, 'b')), c.written ? 0 : -1) << why;
         EXPECT_EQ(output_end_member(main_worker, c.written ? 0 : -1), 0) << why;
         EXPECT_EQ(workspace.members_skipped, c.written ? 0 : 1) << why;
-        EXPECT_EQ(names_in(folder).size(), c.written ? 2u : 1u) << why;
+        EXPECT_EQ(files_in(folder).size(), c.written ? 2u : 1u) << why;
     }
     ASSERT_EQ(skips.size(), 1u);
     EXPECT_NE(skips[0].find("the rest, past 400 bytes of files: the most a member of 100 bytes may give"),
@@ -311,8 +293,8 @@ TEST(OutputFile, AFrontEndsOwnFileIsWholeOutsideTheJobsLimitsAndCounts) {
         EXPECT_EQ(output_write_whole(main_worker, (folder + "LIST.TXT").c_str(), list.data(), list.size()),
                   c.failure == nullptr ? 0 : -1) << c.fault;
         platform_clear_faults();
-        EXPECT_EQ(read_text(folder + "LIST.TXT"), c.failure == nullptr ? list : "earlier") << c.fault;
-        EXPECT_EQ(names_in(folder), std::vector<std::string>{"LIST.TXT"}) << c.fault;
+        EXPECT_EQ(file_text(folder + "LIST.TXT"), c.failure == nullptr ? list : "earlier") << c.fault;
+        EXPECT_EQ(files_in(folder), std::vector<std::string>{"LIST.TXT"}) << c.fault;
         if (c.failure != nullptr) {
             EXPECT_EQ(std::string(output_failure()).rfind(std::string(c.failure) + folder + "LIST.TXT: ", 0), 0u)
                 << output_failure();

@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -19,14 +17,9 @@ namespace {
 
 using Names = std::vector<std::string>;
 
-std::vector<uint8_t> read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 // The width a BMP file's header states (18(4), little-endian).
 int bmp_width(const std::string& path) {
-    std::vector<uint8_t> bmp = read_file(path);
+    std::vector<uint8_t> bmp = file_bytes(path);
     return bmp.size() < 22 ? -1 : bmp[18] | bmp[19] << 8 | bmp[20] << 16 | bmp[21] << 24;
 }
 
@@ -86,7 +79,7 @@ TEST(EveryMember, MembersLargerThanTheMemberBufferComeOutWhole) {
     JobRun run = run_job(image, "every-large.cvm", MODE_PICTURES, folder);
     EXPECT_EQ(run.result, JOB_DONE);
     EXPECT_EQ(files_in(folder), (Names{"BIG000.BMP", "BIG001.BMP", "SMALL.BMP"}));
-    EXPECT_EQ(read_file(folder + "BIG001.BMP").size(), 54u + 1000u * 768 * 3);
+    EXPECT_EQ(file_bytes(folder + "BIG001.BMP").size(), 54u + 1000u * 768 * 3);
     EXPECT_TRUE(run.skips.empty());
 }
 

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -105,14 +104,6 @@ std::vector<Progress> counting(uint32_t members, uint32_t total) {
     for (uint32_t i = 0; i < members; i++)
         p.push_back({i, total});
     return p;
-}
-
-std::vector<std::string> files_in(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 std::string picture_output(const std::string& name) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "disc_builder.h"
+#include "test_files.h"
 
 struct Progress {
     uint32_t current;
@@ -38,8 +39,6 @@ JobRun run_job(const DiscImage& image, const std::string& file, int mode, const 
 std::vector<uint8_t> bytes_of(const std::string& text);
 // Progress 0/total, 1/total, ... for that many members.
 std::vector<Progress> counting(uint32_t members, uint32_t total);
-// The names in a folder, sorted.
-std::vector<std::string> files_in(const std::string& folder);
 // A fresh output folder of that name for converting a member by hand: the workspace set up, picture
 // mode, BMP, no message receiver. Returns the folder, separator included.
 std::string picture_output(const std::string& name);

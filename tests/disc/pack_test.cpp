@@ -4,8 +4,6 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "common/worker.h"
 #include "common/platform.h"
@@ -164,15 +162,6 @@ TEST(Pack, CountsOfTwoHundredAndFiftySixAndMoreAreReadWhole) {
     }
 }
 
-namespace {
-
-std::vector<uint8_t> file_contents(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-}  // namespace
-
 // One 4-bit TIM2 entry listed twice, and a second entry whose bytes are the first's: every visit
 // of the same bytes gives the same picture.
 TEST(Pack, SharedFourBitDataGiveTheSamePictureEachTime) {
@@ -191,12 +180,12 @@ TEST(Pack, SharedFourBitDataGiveTheSamePictureEachTime) {
     std::string folder = picture_output("pack-shared");
     ASSERT_EQ(walk_pack(main_worker, pack.data(), pack.size(), main_worker.work_buffer, WORK_BUFFER_BYTES, "P"), 0);
     EXPECT_EQ(pack, before);  // the member's bytes stay as read
-    const std::vector<uint8_t> first = file_contents(folder + "P000.BMP");
+    const std::vector<uint8_t> first = file_bytes(folder + "P000.BMP");
     ASSERT_FALSE(first.empty());
     EXPECT_EQ(first[28], 4);  // 4 bits per pixel
-    EXPECT_EQ(file_contents(folder + "P001.BMP"), first);
+    EXPECT_EQ(file_bytes(folder + "P001.BMP"), first);
     // Read alone, the file gives the same picture.
     std::string alone = picture_output("pack-shared-alone");
     ASSERT_EQ(read_tim2(main_worker, tim2.data(), tim2.size(), main_worker.work_buffer, WORK_BUFFER_BYTES, "P", -1), 0);
-    EXPECT_EQ(file_contents(alone + "P.BMP"), first);
+    EXPECT_EQ(file_bytes(alone + "P.BMP"), first);
 }

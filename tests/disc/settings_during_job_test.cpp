@@ -4,8 +4,6 @@
 
 #include <atomic>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <thread>
 
@@ -22,11 +20,6 @@ constexpr int SIDE = 4;
 // The two colours the other thread switches between: every channel differs, so a colour read half
 // old and half new shows.
 constexpr BackgroundColour COLOURS[2] = {{10, 20, 30}, {250, 240, 230}};
-
-std::vector<uint8_t> file_contents(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // A TIM2 file of fully transparent 32-bit pictures: written as BMP, each shows the background alone.
 std::vector<uint8_t> transparent_pictures() {
@@ -88,7 +81,7 @@ TEST(SettingsDuringAJob, EachPictureTakesOneFormatAndOneWholeColour) {
         if (name.substr(name.size() - 4) != ".BMP")
             continue;
         SCOPED_TRACE(name);
-        std::vector<uint8_t> bmp = file_contents(out + name);
+        std::vector<uint8_t> bmp = file_bytes(out + name);
         ASSERT_EQ(bmp.size(), 54u + 3 * SIDE * SIDE);
         const uint8_t* first = bmp.data() + 54;
         bool known = false;

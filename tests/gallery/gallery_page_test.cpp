@@ -2,13 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "common/workspace.h"
 #include "gallery/gallery.h"
+#include "test_files.h"
 
 namespace {
 
@@ -24,11 +23,6 @@ std::string scratch(const std::string& name) {
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     return folder;
-}
-
-std::string read_text(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 void put_u32(std::vector<uint8_t>& bytes, uint32_t value) {
@@ -71,11 +65,6 @@ std::vector<uint8_t> looped_wav(int rate, int channels, uint32_t frames, uint32_
     put_u32(file, static_cast<uint32_t>(body.size()));
     file.insert(file.end(), body.begin(), body.end());
     return file;
-}
-
-void write_bytes(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
 }
 
 }  // namespace
@@ -139,7 +128,7 @@ TEST(GalleryPage, HostileNamesStayText) {
 
 TEST(GalleryWav, FactsAndLoopReadBack) {
     const std::string folder = scratch("gallery-wav");
-    write_bytes(folder + "/LOOP.WAV", looped_wav(32000, 2, 48000, 1000, 47999));
+    write_file(folder + "/LOOP.WAV", looped_wav(32000, 2, 48000, 1000, 47999));
     GallerySound sound;
     ASSERT_TRUE(gallery_read_wav(folder + "/LOOP.WAV", sound));
     EXPECT_EQ(sound.rate, 32000);
@@ -155,8 +144,8 @@ TEST(GalleryWav, FactsAndLoopReadBack) {
     // Cut short before its fmt chunk, or not a WAV file at all: no facts.
     std::vector<uint8_t> cut = looped_wav(32000, 1, 10, 0, 0);
     cut.resize(20);
-    write_bytes(folder + "/CUT.WAV", cut);
-    write_bytes(folder + "/TEXT.WAV", {'h', 'e', 'l', 'l', 'o'});
+    write_file(folder + "/CUT.WAV", cut);
+    write_file(folder + "/TEXT.WAV", {'h', 'e', 'l', 'l', 'o'});
     GallerySound none;
     EXPECT_FALSE(gallery_read_wav(folder + "/CUT.WAV", none));
     EXPECT_FALSE(gallery_read_wav(folder + "/TEXT.WAV", none));
@@ -167,17 +156,17 @@ TEST(GalleryWrite, ReplacesThePageAndNeverWritesThroughALink) {
     const std::string folder = scratch("gallery-write");
     EXPECT_EQ(gallery_write_page(folder, "first"), "");
     EXPECT_EQ(gallery_write_page(folder, "second"), "");
-    EXPECT_EQ(read_text(folder + "/index.html"), "second");
+    EXPECT_EQ(file_text(folder + "/index.html"), "second");
     EXPECT_FALSE(std::filesystem::exists(folder + "/index.html.partial"));
 #if !defined(_WIN32)
-    write_bytes(folder + "/victim", {'v'});
+    write_file(folder + "/victim", {'v'});
     std::filesystem::remove(folder + "/index.html");
     std::filesystem::create_symlink(folder + "/victim", folder + "/index.html");
     std::filesystem::create_symlink(folder + "/victim", folder + "/index.html.partial");
     EXPECT_EQ(gallery_write_page(folder, "third"), "");
-    EXPECT_EQ(read_text(folder + "/victim"), "v");
+    EXPECT_EQ(file_text(folder + "/victim"), "v");
     EXPECT_FALSE(std::filesystem::is_symlink(folder + "/index.html"));
-    EXPECT_EQ(read_text(folder + "/index.html"), "third");
+    EXPECT_EQ(file_text(folder + "/index.html"), "third");
 #endif
     EXPECT_NE(gallery_write_page(folder + "/no such folder", "x"), "");
     // A folder in the page's place stays, and so does no temporary file.

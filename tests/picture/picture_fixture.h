@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/workspace.h"
+#include "test_files.h"
 
 // Sets up the workspace (once), points program_directory at a fresh scratch folder of that name and
 // sets the mode, format and a white background. Returns the folder, separator included.
@@ -15,10 +16,6 @@ std::string picture_setup(const std::string& folder, int mode = MODE_PICTURES, i
 int screens_shown();
 // The skips reported since picture_setup: "reason", or "picture N: reason".
 std::vector<std::string> picture_skips();
-
-std::vector<std::string> files_in(const std::string& folder);  // names, sorted
-std::vector<uint8_t> file_bytes(const std::string& path);
-void write_file(const std::string& path, const std::vector<uint8_t>& bytes);
 
 // A PNG file as libpng's reader sees it, rows untransformed (4-bit rows packed, first pixel high).
 struct PngFile {

@@ -30,7 +30,7 @@ struct DropCase {
     const char* name;
     std::function<std::vector<std::string>()> files;  // what is dropped, the disc image first
     int mode;                                         // the job's mode
-    std::set<std::string> written;
+    std::vector<std::string> written;
 };
 
 }  // namespace
@@ -116,6 +116,6 @@ TEST(Drop, IgnoredWhileAJobRuns) {
     gate.release(1);
     ASSERT_TRUE(gate.wait_worker_ended());
     program.sync();
-    EXPECT_EQ(files_in(output), (std::set<std::string>{"PIC0.BMP", "PIC1.BMP", "PIC2.BMP"}));
+    EXPECT_EQ(files_in(output), (std::vector<std::string>{"PIC0.BMP", "PIC1.BMP", "PIC2.BMP"}));
     EXPECT_EQ(find_dialog(program.thread_id(), L"Process..."), nullptr);
 }

@@ -71,7 +71,7 @@ TEST(Job, ProgressCountsMembersWhileTheCommandsAreGrey) {
     EXPECT_FALSE(IsWindow(dialog));
     EXPECT_TRUE(job_commands_enabled(program.menu()));
     EXPECT_EQ(screen_pixel(program.window(), 3, 3), picture_colour(2));
-    EXPECT_EQ(files_in(output), (std::set<std::string>{"PIC0.BMP", "PIC1.BMP", "PIC2.BMP"}));
+    EXPECT_EQ(files_in(output), (std::vector<std::string>{"PIC0.BMP", "PIC1.BMP", "PIC2.BMP"}));
     EXPECT_EQ(find_dialog(program.thread_id(), nullptr), nullptr);
 }
 
@@ -135,7 +135,7 @@ TEST(Job, SkippedMembersAreCountedInABoxAfterTheDialogCloses) {
     EXPECT_EQ(window_text(box), L"PS2版VessarynConverter");
     EXPECT_EQ(GetWindow(box, GW_OWNER), program.window());
     EXPECT_EQ(find_dialog(program.thread_id(), L"Process..."), nullptr);
-    EXPECT_EQ(files_in(output), (std::set<std::string>{"A.BMP", "D.BMP", "SKIPPED.TXT"}));
+    EXPECT_EQ(files_in(output), (std::vector<std::string>{"A.BMP", "D.BMP", "SKIPPED.TXT"}));
     ASSERT_TRUE(close_message_box(box));
     ASSERT_TRUE(wait_until([&] { return IsWindowEnabled(program.window()); }));
     EXPECT_TRUE(job_commands_enabled(program.menu()));
@@ -162,7 +162,7 @@ TEST(Job, StopEndsTheJobAtOnceAndQuietly) {
         ASSERT_TRUE(gate.wait_worker_ended());
         EXPECT_EQ(gate.passed().size(), passed_before_stop);
         EXPECT_EQ(find_dialog(0, nullptr), nullptr);
-        EXPECT_EQ(files_in(output), (std::set<std::string>{"PIC0.BMP", "PIC1.BMP", "PIC2.BMP"}));
+        EXPECT_EQ(files_in(output), (std::vector<std::string>{"PIC0.BMP", "PIC1.BMP", "PIC2.BMP"}));
         EXPECT_NE(workspace.source_file, INVALID_FILE);
     }
     // The next job runs in full: the stop is not left standing.
@@ -189,7 +189,7 @@ TEST(Job, ClosingTheWindowStopsTheJobFirst) {
     gate.release(2);
     EXPECT_EQ(program.join(), 0);
     EXPECT_TRUE(gate.wait_worker_ended());
-    EXPECT_EQ(files_in(output), (std::set<std::string>{"PIC0.BMP", "PIC1.BMP"}));
+    EXPECT_EQ(files_in(output), (std::vector<std::string>{"PIC0.BMP", "PIC1.BMP"}));
     EXPECT_EQ(workspace.source_file, INVALID_FILE);
     EXPECT_EQ(main_worker.output_file, INVALID_FILE);
 }

@@ -56,7 +56,7 @@ TEST(SameOutput, MenuJobWritesWhatTheCommandLineWrites) {
             wide(c.command_line) + L" --quiet --output \"" + wide(output) + L"\" \"" + windows_path(disc) + L"\"";
         ASSERT_EQ(run_command_line(arguments), 0u);
 
-        std::set<std::string> files = files_in(from_menu);
+        std::vector<std::string> files = files_in(from_menu);
         EXPECT_EQ(files, files_in(from_command_line));
         for (const std::string& file : files) {
             EXPECT_EQ(file_bytes(from_menu + file), file_bytes(from_command_line + file)) << file;

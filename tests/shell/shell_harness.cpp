@@ -444,13 +444,6 @@ std::wstring windows_path(const std::string& path) {
     return full;
 }
 
-std::set<std::string> files_in(const std::string& folder) {
-    std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.insert(entry.path().filename().string());
-    return names;
-}
-
 std::map<std::string, std::vector<uint8_t>> tree_of(const std::string& folder) {
     std::map<std::string, std::vector<uint8_t>> tree;
     const std::filesystem::path root(windows_path(folder));
@@ -462,11 +455,6 @@ std::map<std::string, std::vector<uint8_t>> tree_of(const std::string& folder) {
             tree[relative] = file_bytes(utf8(entry.path().wstring()));
     }
     return tree;
-}
-
-std::vector<uint8_t> file_bytes(const std::string& path) {
-    std::ifstream in(std::filesystem::path(windows_path(path)), std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
 COLORREF picture_colour(int n) {

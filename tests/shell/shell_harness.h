@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "disc_builder.h"
+#include "test_files.h"
 
 // The interface as WinMain runs it (run_program), on its own thread, with its outputs going to a
 // scratch folder of the test's.
@@ -105,11 +106,9 @@ std::string utf8_of(const std::wstring& text);
 std::string scratch_path(const std::string& name);
 std::string fresh_folder(const std::string& name);
 std::wstring windows_path(const std::string& path);
-std::set<std::string> files_in(const std::string& folder);
 // Every file under folder, by its path relative to it ("/" between folders), with its bytes; and
 // every folder under it, as "NAME/": what diff -r compares.
 std::map<std::string, std::vector<uint8_t>> tree_of(const std::string& folder);
-std::vector<uint8_t> file_bytes(const std::string& path);
 
 // A disc image of count TIM2 members "PICn.TM2", each one picture of 8 x 8 pixels filled with
 // picture_colour(n); of kind 1 unless another size position is given; written to the scratch root as file.

@@ -2,6 +2,7 @@
 // and the log file say what the command line says for the same disc.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "common/workspace.h"
@@ -104,8 +105,9 @@ TEST(Skips, BoxNamesTheFirstTenAndTheLogFileListsEveryOneAsTheCommandLineDoes) {
         ASSERT_TRUE(close_message_box(box));
 
         EXPECT_EQ(text_lines(from_menu + "SKIPPED.TXT"), said);
-        std::set<std::string> files = files_in(from_command_line);
-        files.insert("SKIPPED.TXT");
+        std::vector<std::string> files = files_in(from_command_line);
+        files.push_back("SKIPPED.TXT");
+        std::sort(files.begin(), files.end());
         EXPECT_EQ(files_in(from_menu), files);
     }
 }

@@ -6,8 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #ifndef _WIN32
 #include <sys/wait.h>
@@ -52,17 +50,6 @@ int convert_bytes(const std::vector<uint8_t>& stream, const char* base_name) {
                                 base_name);
 }
 
-std::vector<uint8_t> file_bytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void write_bytes(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    ASSERT_TRUE(out) << path;
-}
-
 bool file_exists(const std::string& path) {
     std::error_code error;
     return std::filesystem::exists(path, error);
@@ -70,6 +57,8 @@ bool file_exists(const std::string& path) {
 
 WavFile read_wav(const std::string& path) {
     WavFile wav;
+    if (!file_exists(path))
+        return wav;
     std::vector<uint8_t> b = file_bytes(path);
     wav.file_size = b.size();
     if (b.size() < 44 || memcmp(b.data(), "RIFF", 4) != 0 || memcmp(b.data() + 8, "WAVEfmt ", 8) != 0 ||

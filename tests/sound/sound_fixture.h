@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "test_files.h"
+
 // Sets up the workspace (once) and the AHX tables, and points program_directory at a fresh scratch
 // folder of that name. Returns the folder, separator included.
 std::string sound_setup(const std::string& folder);
@@ -12,8 +14,6 @@ std::string sound_setup(const std::string& folder);
 // Copies the stream into member_buffer and runs convert_sound_stream on it.
 int convert_bytes(const std::vector<uint8_t>& stream, const char* base_name);
 
-std::vector<uint8_t> file_bytes(const std::string& path);
-void write_bytes(const std::string& path, const std::vector<uint8_t>& bytes);
 bool file_exists(const std::string& path);
 
 // A WAV file's header fields and samples.
@@ -31,6 +31,7 @@ struct WavFile {
     size_t file_size = 0;
     std::vector<int16_t> samples;
 };
+// Not read when the file is missing or no WAV file.
 WavFile read_wav(const std::string& path);
 
 // Little-endian 16-bit samples from bytes.

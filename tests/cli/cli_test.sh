@@ -6,30 +6,7 @@ set -uo pipefail
 
 convert=$1 make_disc=$2 make_sound_stream=$3 scratch=$4 runner=${5:-}
 rm -rf "$scratch" && mkdir -p "$scratch"
-failures=0
-
-run() { $runner "$@"; }
-
-# expect STATUS DESCRIPTION -- COMMAND...: runs it, keeps its standard error in $err
-expect() {
-  local want=$1 what=$2
-  shift 3
-  err=$(run "$@" 2>&1 >"$scratch/stdout")
-  local got=$?
-  err=${err//$'\r'/}  # the Windows build ends its lines with CR LF
-  if [ "$got" != "$want" ]; then
-    echo "FAIL: $what: exit $got, expected $want"; echo "$err" | sed 's/^/    /'
-    failures=$((failures + 1))
-  fi
-}
-
-# contains DESCRIPTION TEXT PATTERN
-contains() {
-  if ! grep -qE -- "$3" <<<"$2"; then
-    echo "FAIL: $1: no match for /$3/ in:"; echo "$2" | sed 's/^/    /'
-    failures=$((failures + 1))
-  fi
-}
+source "$(dirname "${BASH_SOURCE[0]}")/../lib.sh"
 
 run "$make_disc" --sample pictures "$scratch/tex.cvm" || { echo "FAIL: make-disc"; exit 1; }
 printf 'CVMH and not much else' >"$scratch/small.cvm"
@@ -42,7 +19,7 @@ help_first=$(head -n1 "$scratch/stdout" | tr -d '\r')
 expect 0 "--version" -- "$convert" --version
 version=$(tr -d '\r' <"$scratch/stdout")
 contains "--version prints the name and the version alone" "$version" "^vessaryn-convert [0-9]+\.[0-9]+(\.[0-9]+)*$"
-[ "$help_first" = "$version" ] || { echo "FAIL: --help's first line is not the version: $help_first"; failures=$((failures + 1)); }
+[ "$help_first" = "$version" ] || fail "--help's first line is not the version: $help_first"
 
 expect 1 "no arguments" -- "$convert"
 contains "usage error names the problem" "$err" "say what to do: all, pictures, sounds, view, list or raw"
@@ -60,13 +37,13 @@ expect 2 "a file of another size" -- "$convert" view "$scratch/small.cvm"
 contains "not a target" "$err" "small.cvm: not one of the game's disc images: its size, 22 bytes, is none of the six known sizes$"
 expect 2 "a listed size without CVMH" -- "$convert" view "$scratch/unsigned.cvm"
 contains "no progress before the signature test" "$err" "^0 members read"
-if grep -q '(0' <<<"$err"; then echo "FAIL: progress shown for an unsigned image"; failures=$((failures + 1)); fi
+if grep -q '(0' <<<"$err"; then fail "progress shown for an unsigned image"; fi
 
 expect 0 "view the sample" -- "$convert" view --output "$scratch/out" "$scratch/tex.cvm"
 contains "progress counts from 0 over the kind's total" "$err" "\(00000/00072\)"
 contains "summary" "$err" "members read, 0 files written, 0 skipped"
 expect 0 "quiet" -- "$convert" view --quiet "$scratch/tex.cvm"
-[ -z "$err" ] || { echo "FAIL: --quiet printed: $err"; failures=$((failures + 1)); }
+[ -z "$err" ] || fail "--quiet printed: $err"
 
 # On a terminal the progress line is redrawn in place and ended before the summary.
 if [ -z "$runner" ] && command -v script >/dev/null; then
@@ -84,18 +61,18 @@ for format in bmp png; do
   contains "$format summary" "$err" "7 members read, 10 files written"
   got=$(cd "$scratch/$format" && ls | tr '\n' ' ')
   want=$(for n in $names; do printf '%s.%s ' "$n" "$ext"; done)
-  [ "$got" = "$want" ] || { echo "FAIL: $format files: $got"; failures=$((failures + 1)); }
+  [ "$got" = "$want" ] || fail "$format files: $got"
   if [ -z "$runner" ] && [ -x /usr/bin/identify ]; then
     for f in "$scratch/$format"/*; do
-      /usr/bin/identify "$f" >/dev/null 2>&1 || { echo "FAIL: ImageMagick cannot read $f"; failures=$((failures + 1)); }
+      /usr/bin/identify "$f" >/dev/null 2>&1 || fail "ImageMagick cannot read $f"
     done
   fi
   if [ -z "$runner" ] && [ "$format" = png ] && command -v pngcheck >/dev/null; then
-    pngcheck -q "$scratch/png"/*.PNG >/dev/null || { echo "FAIL: pngcheck"; failures=$((failures + 1)); }
+    pngcheck -q "$scratch/png"/*.PNG >/dev/null || fail "pngcheck"
   fi
 done
 expect 0 "view writes nothing" -- "$convert" view --output "$scratch/view" "$scratch/tex.cvm"
-[ -z "$(ls -A "$scratch/view")" ] || { echo "FAIL: view wrote files"; failures=$((failures + 1)); }
+[ -z "$(ls -A "$scratch/view")" ] || fail "view wrote files"
 
 # The sample's sounds, from the ISO 9660 disc and from the AFS disc; ffprobe reads the WAV files.
 run "$make_disc" --sample sounds "$scratch/bgm.cvm"
@@ -104,11 +81,11 @@ expect 0 "sounds" -- "$convert" sounds --output "$scratch/wav" "$scratch/bgm.cvm
 expect 0 "sounds from the AFS archive" -- "$convert" sounds --output "$scratch/wav" "$scratch/voice.cvm"
 contains "AFS progress over its entries" "$err" "\(00000/00003\)"
 got=$(cd "$scratch/wav" && ls | tr '\n' ' ')
-[ "$got" = "TITLE.WAV V0001.WAV V_0001.WAV V_0002.WAV " ] || { echo "FAIL: wav files: $got"; failures=$((failures + 1)); }
+[ "$got" = "TITLE.WAV V0001.WAV V_0001.WAV V_0002.WAV " ] || fail "wav files: $got"
 if [ -z "$runner" ] && command -v ffprobe >/dev/null; then
   for f in TITLE:44100,2 V0001:22050,1 V_0001:22050,1; do
     seen=$(ffprobe -v error -show_entries stream=sample_rate,channels -of csv=p=0 "$scratch/wav/${f%%:*}.WAV")
-    [ "$seen" = "${f#*:}" ] || { echo "FAIL: ffprobe ${f%%:*}.WAV: $seen"; failures=$((failures + 1)); }
+    [ "$seen" = "${f#*:}" ] || fail "ffprobe ${f%%:*}.WAV: $seen"
   done
 fi
 
@@ -121,7 +98,7 @@ contains "the skipped member is named with its folder and reason" "$err" \
 contains "the summary counts the skip" "$err" "^11 members read, 11 files written, 1 skipped$"
 got=$(cd "$scratch/names" && ls | LC_ALL=C sort | tr '\n' ' ')
 want="A000.BMP A001.BMP A001~2.BMP TITLE.BMP TITLE~2.BMP TITLE~3.BMP TITLE~4.BMP _@Z.BMP アイ.BMP ウエ.BMP ｱｲ.BMP "
-[ "$got" = "$want" ] || { echo "FAIL: names: $got"; failures=$((failures + 1)); }
+[ "$got" = "$want" ] || fail "names: $got"
 expect 5 "quiet still names the skip" -- "$convert" pictures --quiet --output "$scratch/names-quiet" "$scratch/names.cvm"
 contains "quiet skip line" "$err" "^vessaryn-convert: D1/BROKEN.TM2: skipped"
 
@@ -131,11 +108,11 @@ page=$(cat "$scratch/names-gallery/index.html" 2>/dev/null)
 contains "a Japanese name's link" "$page" 'href="%E3%82%A2%E3%82%A4.BMP"><img src="%E3%82%A2%E3%82%A4.BMP"'
 contains "a picture's facts" "$page" '<span class="path">D2/TITLE.TM2</span><span class="facts">11 × 3 · 32-bit, blended</span>'
 contains "the skipped member" "$page" '<span class="path">D1/BROKEN.TM2</span>: <span class="reason">picture of 9 × 3'
-if grep -Eq '(href|src)="[^"]*\\' <<<"$page"; then echo "FAIL: a backslash in a gallery link"; failures=$((failures + 1)); fi
+if grep -Eq '(href|src)="[^"]*\\' <<<"$page"; then fail "a backslash in a gallery link"; fi
 mkdir -p "$scratch/names-no-page/index.html/inside"
 expect 3 "a gallery that cannot be put in place" -- "$convert" pictures --gallery --quiet --output "$scratch/names-no-page" "$scratch/names.cvm"
 contains "the page is named with the reason" "$err" "names-no-page.index\.html: cannot be put in place"
-[ -f "$scratch/names-no-page/TITLE~4.BMP" ] || { echo "FAIL: no pictures beside the failed page"; failures=$((failures + 1)); }
+[ -f "$scratch/names-no-page/TITLE~4.BMP" ] || fail "no pictures beside the failed page"
 expect 1 "view has no gallery" -- "$convert" view --gallery "$scratch/names.cvm"
 contains "view has no gallery: the reason" "$err" "--gallery is for all, pictures and sounds"
 
@@ -144,18 +121,18 @@ run "$make_sound_stream" adx 2 44100 200 "$scratch/long.adx"
 run "$make_disc" --position 2 --member LONG.ADX="$scratch/long.adx" "$scratch/long.cvm"
 expect 0 "a long stream" -- "$convert" sounds --output "$scratch/long" "$scratch/long.cvm"
 size=$(stat -c %s "$scratch/long/LONG.WAV" 2>/dev/null || echo 0)
-[ "$size" = $((44 + 275625 * 32 * 4)) ] || { echo "FAIL: LONG.WAV has $size bytes"; failures=$((failures + 1)); }
+[ "$size" = $((44 + 275625 * 32 * 4)) ] || fail "LONG.WAV has $size bytes"
 if [ -z "$runner" ] && command -v ffprobe >/dev/null; then
   seen=$(ffprobe -v error -show_entries format=duration -of csv=p=0 "$scratch/long/LONG.WAV")
-  [ "${seen%%.*}" = 200 ] || { echo "FAIL: ffprobe LONG.WAV lasts $seen s"; failures=$((failures + 1)); }
+  [ "${seen%%.*}" = 200 ] || fail "ffprobe LONG.WAV lasts $seen s"
 fi
 
 # Folders and images with any characters in their names.
 cp "$scratch/tex.cvm" "$scratch/画像 ディスク.cvm"
 expect 0 "non-ASCII names" -- "$convert" pictures --quiet --output "$scratch/出力/ä" "$scratch/画像 ディスク.cvm"
-ls "$scratch/出力/ä/"*.BMP >/dev/null 2>&1 || { echo "FAIL: nothing written into the non-ASCII folder"; failures=$((failures + 1)); }
+ls "$scratch/出力/ä/"*.BMP >/dev/null 2>&1 || fail "nothing written into the non-ASCII folder"
 
-[ -d "$scratch/out" ] || { echo "FAIL: --output folder not made"; failures=$((failures + 1)); }
+[ -d "$scratch/out" ] || fail "--output folder not made"
 touch "$scratch/plain-file"
 expect 1 "output that is a file" -- "$convert" view --output "$scratch/plain-file" "$scratch/tex.cvm"
 
@@ -183,12 +160,12 @@ for c in "all:names:--gallery --format png" "all:voice:--gallery --format bmp" "
     [ "$mode" != list ] || output=()
     run "$convert" "$mode" --jobs "$jobs" "${option_words[@]}" "${output[@]}" "$scratch/$disc.cvm" 2>"$many.err" >"$many.out"
     many_status=$?
-    [ "$many_status" = "$one_status" ] || { echo "FAIL: $c --jobs $jobs: exit $many_status, one worker $one_status"; failures=$((failures + 1)); }
-    [ "$mode" = list ] || diff -r "$one" "$many" >/dev/null || { echo "FAIL: $c --jobs $jobs: the folders differ"; failures=$((failures + 1)); }
-    cmp -s "$one.out" "$many.out" || { echo "FAIL: $c --jobs $jobs: standard output differs"; failures=$((failures + 1)); }
+    [ "$many_status" = "$one_status" ] || fail "$c --jobs $jobs: exit $many_status, one worker $one_status"
+    [ "$mode" = list ] || diff -r "$one" "$many" >/dev/null || fail "$c --jobs $jobs: the folders differ"
+    cmp -s "$one.out" "$many.out" || fail "$c --jobs $jobs: standard output differs"
     # The progress line counts the same; the reports and the summary are the same lines.
     cmp -s <(tr '\r' '\n' <"$one.err" | grep -v '^$') <(tr '\r' '\n' <"$many.err" | grep -v '^$') ||
-      { echo "FAIL: $c --jobs $jobs: standard error differs"; failures=$((failures + 1)); }
+      fail "$c --jobs $jobs: standard error differs"
   done
 done
 expect 1 "--jobs 0" -- "$convert" pictures --jobs 0 "$scratch/tex.cvm"
@@ -202,8 +179,7 @@ run "$make_disc" --member A/X.TM2="$scratch/tiny.bin" --member B/Y.TM2="$scratch
 expect 0 "a disc with folders out of reach" -- "$convert" list "$scratch/past.cvm"
 note="folders lie past the 3,400 directory bytes read for disc kind 1, so their members are never seen"
 contains "the folders out of reach" "$err" "^vessaryn-convert: $scratch/past.cvm: 2 $note: B/, C/$"
-[ "$(grep -c 'never seen' <<<"$err")" = 1 ] || { echo "FAIL: the note is not said once"; failures=$((failures + 1)); }
-[ "$(grep -c $'\t' "$scratch/stdout")" = 1 ] || { echo "FAIL: the walk took more than A/X.TM2"; failures=$((failures + 1)); }
+[ "$(grep -c 'never seen' <<<"$err")" = 1 ] || fail "the note is not said once"
+[ "$(grep -c $'\t' "$scratch/stdout")" = 1 ] || fail "the walk took more than A/X.TM2"
 
-[ "$failures" = 0 ] && echo "all command-line checks passed"
-exit "$failures"
+finish "all command-line checks passed"

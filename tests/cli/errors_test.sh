@@ -6,9 +6,7 @@ set -uo pipefail
 
 convert=$1 make_disc=$2 scratch=$3 runner=${4:-}
 rm -rf "$scratch" && mkdir -p "$scratch"
-failures=0
-run() { $runner "$@"; }
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+source "$(dirname "${BASH_SOURCE[0]}")/../lib.sh"
 
 run "$make_disc" --sample pictures "$scratch/TEX.CVM"
 run "$make_disc" --sample sounds "$scratch/BGM.CVM"
@@ -25,11 +23,8 @@ mkdir -p "$s/kept"
 while IFS='|' read -r want what pattern args; do
   [ -n "$want" ] || continue
   eval "set -- $args"
-  run "$convert" "$@" 2>"$s/stderr" >/dev/null
-  got=$?
-  err=$(tr -d '\r' <"$s/stderr")
-  [ "$got" = "$want" ] || { fail "$what: exit $got, expected $want"; echo "$err" | sed 's/^/    /'; }
-  grep -qE -- "$pattern" <<<"$err" || { fail "$what: no /$pattern/ in:"; echo "$err" | sed 's/^/    /'; }
+  expect "$want" "$what" -- "$convert" "$@"
+  contains "$what" "$err" "$pattern"
 done <<EOF_CASES
 1|a missing image|^vessaryn-convert: cannot open $s/missing.cvm: No such file or directory$|pictures -o "$s/never" "$s/missing.cvm"
 1|a folder as an image|^vessaryn-convert: cannot open $s/folder.cvm: is a folder$|sounds -o "$s/never" "$s/folder.cvm"
@@ -80,5 +75,4 @@ if [ "$(id -u)" != 0 ] && [ -z "$runner" ]; then
   grep -q "cannot open $s/locked.cvm: Permission denied" <<<"$err" || fail "no permission: $err"
 fi
 
-[ "$failures" = 0 ] && echo "all error checks passed"
-exit "$failures"
+finish "all error checks passed"

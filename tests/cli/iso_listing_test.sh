@@ -5,6 +5,7 @@ set -euo pipefail
 
 make_disc=$1 scratch=$2
 rm -rf "$scratch" && mkdir -p "$scratch"
+source "$(dirname "${BASH_SOURCE[0]}")/../lib.sh"
 printf 'title' >"$scratch/title.bin"
 printf 'sound' >"$scratch/bgm.bin"
 "$make_disc" --member TITLE.TM2="$scratch/title.bin" --member SE/BGM01.ADX="$scratch/bgm.bin" \
@@ -15,12 +16,11 @@ listing=$(isoinfo -l -i "$scratch/volume.iso")
 files=$(isoinfo -f -i "$scratch/volume.iso" | sort | tr '\n' ' ')
 expected="/MENU /MENU/ICON.TM2;1 /SE /SE/BGM01.ADX;1 /SE/BGM02.ADX;1 /TITLE.TM2;1 "
 if [ "$files" != "$expected" ]; then
-  echo "FAIL: isoinfo -f lists: $files"
+  fail "isoinfo -f lists: $files"
   echo "expected:               $expected"
-  exit 1
 fi
 # The data behind a record is the member's: read it back through isoinfo.
 got=$(isoinfo -i "$scratch/volume.iso" -x '/SE/BGM02.ADX;1')
-[ "$got" = sound ] || { echo "FAIL: extracted '$got'"; exit 1; }
-grep -q 'Directory listing of /SE/' <<<"$listing" || { echo "FAIL: no /SE listing"; echo "$listing"; exit 1; }
-echo "isoinfo agrees with the disc builder"
+[ "$got" = sound ] || fail "extracted '$got'"
+grep -q 'Directory listing of /SE/' <<<"$listing" || { fail "no /SE listing"; indented "$listing"; }
+finish "isoinfo agrees with the disc builder"

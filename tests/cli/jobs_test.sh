@@ -8,28 +8,7 @@ set -uo pipefail
 convert=$1 make_disc=$2 scratch=$3 runner=${4:-}
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 rm -rf "$scratch" && mkdir -p "$scratch"
-failures=0
-
-run() { $runner "$@"; }
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-
-# expect STATUS DESCRIPTION -- COMMAND...: runs it, keeps standard output in $out, standard error in $err
-expect() {
-  local want=$1 what=$2
-  shift 3
-  err=$(run "$@" 2>&1 >"$scratch/stdout")
-  local got=$?
-  out=$(tr -d '\r' <"$scratch/stdout")
-  err=$(tr -d '\r' <<<"$err")
-  if [ "$got" != "$want" ]; then
-    fail "$what: exit $got, expected $want"; echo "$err" | sed 's/^/    /'
-  fi
-}
-
-# contains DESCRIPTION TEXT PATTERN
-contains() {
-  grep -aqE -- "$3" <<<"$2" || { fail "$1: no match for /$3/ in:"; echo "$2" | sed 's/^/    /'; }
-}
+source "$(dirname "${BASH_SOURCE[0]}")/../lib.sh"
 
 files_in() { (cd "$1" && find . -type f | sed 's|^\./||' | LC_ALL=C sort | tr '\n' ' '); }
 
@@ -238,5 +217,4 @@ if [ -z "$runner" ]; then
   [ -z "$(ls -A "$scratch/victim")" ] || fail "a file went through the planted link"
 fi
 
-[ "$failures" = 0 ] && echo "all job checks passed"
-exit "$failures"
+finish "all job checks passed"

@@ -8,9 +8,7 @@ set -uo pipefail
 convert=$1 make_disc=$2 make_sound_stream=$3 scratch=$4 runner=${5:-}
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 rm -rf "$scratch" && mkdir -p "$scratch"
-failures=0
-run() { $runner "$@"; }
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+source "$(dirname "${BASH_SOURCE[0]}")/../lib.sh"
 
 # One second of mono at 22,050 Hz: 690 frames, 22,080 samples written.
 run "$make_sound_stream" adx 1 22050 1 "$scratch/base.adx"
@@ -89,5 +87,4 @@ json=$(run "$convert" list --json --only 'L3*' "$scratch/loops.cvm" | tr -d '\r'
 python3 -c 'import json,sys; s=json.loads(sys.argv[1])["images"][0]["members"][0]["sound"]; assert s["loop"] == {"start": 1000, "end": 20000}, s' \
   "$json" || fail "list --json: the loop"
 
-[ "$failures" = 0 ] && echo "all loop checks passed"
-exit "$failures"
+finish "all loop checks passed"

@@ -8,18 +8,7 @@ set -uo pipefail
 
 convert=$1 make_disc=$2 make_stream=$3 scratch=$4 runner=${5:-}
 rm -rf "$scratch" && mkdir -p "$scratch"
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-run() { $runner "$@"; }
-
-# expect STATUS DESCRIPTION -- COMMAND...: runs it, keeps its standard error in $err
-expect() {
-  local want=$1 what=$2
-  shift 3
-  err=$(run "$@" 2>&1 >/dev/null)
-  local got=$?
-  [ "$got" = "$want" ] || { fail "$what: exit $got, expected $want"; echo "$err" | head -5 | sed 's/^/    /'; }
-}
+source "$(dirname "${BASH_SOURCE[0]}")/../lib.sh"
 
 # Every file of a folder, with its checksum, in name order.
 sums() { (cd "$1" && find . -type f | sort | xargs -r md5sum); }
@@ -30,21 +19,21 @@ expect 0 "reference pictures" -- "$convert" pictures --quiet --output "$scratch/
 
 # Links planted under output names: the files they lead to stay as they were; the outputs land as
 # regular files in the folder, a dangling link's target is not created. Hard links are POSIX only here.
-out="$scratch/links"
-mkdir -p "$out"
+links="$scratch/links"
+mkdir -p "$links"
 echo victim >"$scratch/victim"
 echo other >"$scratch/other"
-ln -s "$scratch/victim" "$out/TITLE.BMP"
-ln -s "$scratch/missing-target" "$out/SKY.BMP"
-ln "$scratch/other" "$out/MENU000.BMP"
-expect 0 "pictures into a folder with planted links" -- "$convert" pictures --quiet --output "$out" "$scratch/tex.cvm"
+ln -s "$scratch/victim" "$links/TITLE.BMP"
+ln -s "$scratch/missing-target" "$links/SKY.BMP"
+ln "$scratch/other" "$links/MENU000.BMP"
+expect 0 "pictures into a folder with planted links" -- "$convert" pictures --quiet --output "$links" "$scratch/tex.cvm"
 [ "$(cat "$scratch/victim")" = victim ] || fail "the symbolic link's target was written"
 [ "$(cat "$scratch/other")" = other ] || fail "the hard link's other name was written"
 [ -e "$scratch/missing-target" ] && fail "the dangling link's target was created"
 for f in TITLE.BMP SKY.BMP MENU000.BMP; do
-  { [ -f "$out/$f" ] && [ ! -L "$out/$f" ]; } || fail "$f is not a regular file"
+  { [ -f "$links/$f" ] && [ ! -L "$links/$f" ]; } || fail "$f is not a regular file"
 done
-[ "$(sums "$out")" = "$(sums "$scratch/reference")" ] || fail "the files beside the links differ from the reference"
+[ "$(sums "$links")" = "$(sums "$scratch/reference")" ] || fail "the files beside the links differ from the reference"
 
 # An image that is not a regular file: refused at once, with the reason.
 if [ -z "$runner" ]; then
@@ -236,5 +225,4 @@ PY
   rm -rf "$scratch/flood-interrupted" "$scratch/flood.cvm"
 fi
 
-[ "$failures" = 0 ] && echo "all output safety checks passed"
-exit "$failures"
+finish "all output safety checks passed"

@@ -7,9 +7,7 @@ set -uo pipefail
 
 convert=$1 make_disc=$2 make_sound_stream=$3 scratch=$4 runner=${5:-}
 rm -rf "$scratch" && mkdir -p "$scratch"
-failures=0
-run() { $runner "$@"; }
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+source "$(dirname "${BASH_SOURCE[0]}")/../lib.sh"
 
 run "$make_sound_stream" adx 1 22050 0.1 "$scratch/mono.adx" || fail "make-sound-stream adx 1"
 run "$make_sound_stream" adx 2 22050 0.1 "$scratch/stereo.adx" || fail "make-sound-stream adx 2"
@@ -81,5 +79,4 @@ for b in bad:
 sys.exit(1 if bad else 0)
 PY
 
-[ "$failures" = 0 ] && echo "all rate checks passed"
-exit "$failures"
+finish "all rate checks passed"

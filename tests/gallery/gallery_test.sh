@@ -7,8 +7,7 @@ set -uo pipefail
 convert=$1 make_disc=$2 scratch=$3
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 rm -rf "$scratch" && mkdir -p "$scratch"
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+source "$(dirname "${BASH_SOURCE[0]}")/../lib.sh"
 
 chromium=$(command -v chromium || command -v chromium-browser || command -v google-chrome || true)
 [ -n "$chromium" ] || { echo "FAIL: no chromium on PATH (scripts/install-deps.sh installs it)"; exit 1; }
@@ -90,5 +89,4 @@ browse all/VOICE '{"mode": "check"}'
 "$convert" all --quiet --no-gallery --output "$scratch/all-none" "$scratch/sample" || fail "all --no-gallery: exit $?"
 [ -z "$(find "$scratch/all-none" -name index.html)" ] || fail "all --no-gallery wrote a page"
 
-[ "$failures" = 0 ] && echo "all gallery checks passed"
-exit "$failures"
+finish "all gallery checks passed"

@@ -5,8 +5,7 @@
 set -uo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+source "$root/tests/lib.sh"
 
 manual=${1:-$root/docs/vessaryn-convert.1}
 page=$(mktemp)
@@ -57,5 +56,4 @@ paragraphs "EXIT STATUS" 0 1 2 3 4 5 130
 marks=$(grep -n '&[[:alpha:]]' "$root"/packaging/*.txt)
 [ -z "$marks" ] || fail "shortcut marks in the packages' README texts: $marks"
 
-[ "$failures" = 0 ] && echo "the manual page and the README texts read as meant"
-exit "$failures"
+finish "the manual page and the README texts read as meant"

@@ -7,8 +7,7 @@
 set -uo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+source "$root/tests/lib.sh"
 
 bash "$root/scripts/package.sh" >/dev/null || { echo "FAIL: package.sh"; exit 1; }
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$root/build/CMakeCache.txt")
@@ -62,5 +61,4 @@ done
 contents "$work/windows-out" $want_png
 cmp -s "$work/linux-out/TITLE.PNG" "$work/windows-out/TITLE.PNG" || fail "the two packages write different TITLE.PNG"
 
-[ "$failures" = 0 ] && echo "both packages unpack and convert"
-exit "$failures"
+finish "both packages unpack and convert"

@@ -12,7 +12,6 @@ source "$(dirname "${BASH_SOURCE[0]}")/../compare_setup.sh"
 # The cases that once came out wrong: 255 to 257 pictures in a file, 24-bit colour tables beside one
 # that cannot be decoded, a pack listing one 4-bit file twice.
 "$native/bin/make-disc" --sample edge-pictures "$work/EDGE.CVM"
-failures=0
 # A job that skipped something ends with status 5; that is no failure of the comparison.
 convert() { "$@" || [ $? -eq 5 ]; }
 for run in "TEX bmp 255,255,255" "TEX bmp 10,200,30" "TEX png 255,255,255" "TEX png 0,0,0" \
@@ -28,12 +27,12 @@ for run in "TEX bmp 255,255,255" "TEX bmp 10,200,30" "TEX png 255,255,255" "TEX 
     --format "$format" --background "$background" --output "Z:$work/windows-$name" "Z:$work/$disc.CVM"
   count=$(find "$work/native-$name" -type f | wc -l)
   if [ "$count" -eq 0 ]; then
-    echo "FAIL: $name: no files written"; failures=$((failures + 1))
+    fail "$name: no files written"
   elif diff -r "$work/native-$name" "$work/windows-$name" >/dev/null; then
     echo "same files ($count) for $name"
   else
-    echo "FAIL: $name: the builds differ"; diff -r "$work/native-$name" "$work/windows-$name" || true
-    failures=$((failures + 1))
+    fail "$name: the builds differ"
+    diff -r "$work/native-$name" "$work/windows-$name" || true
   fi
 done
-exit "$failures"
+finish "the builds wrote the same pictures"

@@ -8,8 +8,7 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 shot=$root/build-win/run-windows-screen.png
 log=$(mktemp)
 rm -f "$shot"
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+source "$root/tests/lib.sh"
 
 env -u DISPLAY VESSARYN_SHOT_SECONDS=1 setsid bash "$root/scripts/run-windows.sh" >"$log" 2>&1 &
 script_pid=$!
@@ -32,5 +31,4 @@ grep -q "$shot" "$log" || fail "the screenshot's place is not given"
   || fail "the display $display is still there"
 rm -f "$log"
 
-[ "$failures" = 0 ] && echo "run-windows.sh shows where its window is"
-exit "$failures"
+finish "run-windows.sh shows where its window is"

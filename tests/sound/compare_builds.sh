@@ -50,7 +50,6 @@ fi
   "$work/CUTNAME.CVM"
 printf '\x35\x00\x00\x00' | dd of="$work/CUTNAME.CVM" bs=1 seek=$((49152 + 8 + 8 * 2 + 4)) conv=notrunc status=none
 
-status=0
 for disc in BGM VOICE CUTNAME; do
   mkdir -p "$work/native-$disc" "$work/windows-$disc"
   # With the gallery page, which both builds write alike from the same WAV files.
@@ -60,24 +59,21 @@ for disc in BGM VOICE CUTNAME; do
   native_files=$(cd "$work/native-$disc" && ls)
   windows_files=$(cd "$work/windows-$disc" && ls)
   if [ -z "$native_files" ]; then
-    echo "FAIL $disc: the native build wrote no files"
-    status=1
+    fail "$disc: the native build wrote no files"
     continue
   fi
   if [ "$native_files" != "$windows_files" ]; then
-    echo "FAIL $disc: the builds wrote different files:"
+    fail "$disc: the builds wrote different files:"
     echo "  native:  $(echo $native_files)"
     echo "  windows: $(echo $windows_files)"
-    status=1
     continue
   fi
   for f in $native_files; do
     if cmp -s "$work/native-$disc/$f" "$work/windows-$disc/$f"; then
       echo "ok   $disc/$f ($(stat -c %s "$work/native-$disc/$f") bytes)"
     else
-      echo "FAIL $disc/$f differs: $(cmp "$work/native-$disc/$f" "$work/windows-$disc/$f" | head -1)"
-      status=1
+      fail "$disc/$f differs: $(cmp "$work/native-$disc/$f" "$work/windows-$disc/$f" | head -1)"
     fi
   done
 done
-exit $status
+finish "the builds wrote the same sounds"

@@ -1,4 +1,6 @@
-// The README's picture of the program at work: written only when VESSARYN_SCREENSHOT names a BMP file.
+// The README's pictures of the program at work, written only when VESSARYN_SCREENSHOT names a BMP
+// file: a job on the sample disc there, and beside it convert-all.bmp (すべて変換... on the three
+// sample discs, under way) and convert-all-end.bmp (its end box).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -46,6 +48,21 @@ bool write_screen_area(const RECT& area, const std::wstring& file) {
     return out.good();
 }
 
+// The rectangle that holds both windows.
+RECT around(HWND first, HWND second) {
+    RECT a, b, both;
+    GetWindowRect(first, &a);
+    GetWindowRect(second, &b);
+    UnionRect(&both, &a, &b);
+    return both;
+}
+
+void show_now(const RunningProgram& program) {
+    RedrawWindow(program.window(), nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    program.sync();
+    Sleep(300);  // for the display to show what was drawn; the picture is not a check
+}
+
 }  // namespace
 
 TEST(Screenshot, MainWindowWithAPictureAndTheProgressDialog) {
@@ -68,4 +85,40 @@ TEST(Screenshot, MainWindowWithAPictureAndTheProgressDialog) {
     GetWindowRect(program.window(), &area);
     EXPECT_TRUE(write_screen_area(area, windows_path(target)));
     gate.release(2);
+}
+
+TEST(Screenshot, ConvertAllUnderWayAndItsEndBox) {
+    const char* target = getenv("VESSARYN_SCREENSHOT");
+    if (target == nullptr)
+        GTEST_SKIP() << "VESSARYN_SCREENSHOT names the BMP file beside which to write";
+    const std::filesystem::path beside = std::filesystem::path(windows_path(target)).parent_path();
+    const std::string folder = fresh_folder("screenshot-discs");
+    ASSERT_EQ(write_disc_image(folder + "TEX.CVM", make_sample_picture_disc()), "");
+    ASSERT_EQ(write_disc_image(folder + "BGM.CVM", make_sample_sound_disc()), "");
+    DiscImage voice = make_sample_voice_disc();
+    voice.size_position = 3;
+    ASSERT_EQ(write_disc_image(folder + "VOICE.CVM", voice), "");
+    // A folder as a user might have it, in the Wine prefix's drive C:, for the end box to name.
+    const std::filesystem::path output = L"C:\\VessarynConverter\\output";
+    std::filesystem::remove_all(output);
+    std::filesystem::create_directories(output);
+    RunningProgram program(utf8_of(output.wstring()) + "\\");
+    // BGM.CVM has three members: the first member 4 is TEX.CVM's, after the sky and the title.
+    WorkerGate gate({4});
+    program.choose(IDM_CONVERT_ALL);
+    pick_in_folder_dialog(program, wide(folder.substr(0, folder.size() - 1)));
+    ASSERT_TRUE(gate.wait_held(4));
+    HWND dialog = wait_for_dialog(program.thread_id(), L"Process...", program.window());
+    ASSERT_NE(dialog, nullptr);
+    show_now(program);
+    EXPECT_TRUE(write_screen_area(around(program.window(), dialog), (beside / L"convert-all.bmp").wstring()));
+    gate.release(4);
+
+    std::wstring text;
+    HWND box = find_message_box_beginning(0, L"ディスクイメージ ", &text);
+    ASSERT_NE(box, nullptr);
+    show_now(program);
+    EXPECT_TRUE(write_screen_area(around(program.window(), box), (beside / L"convert-all-end.bmp").wstring()));
+    PostMessageW(box, WM_COMMAND, IDNO, 0);
+    ASSERT_TRUE(wait_until([&] { return !IsWindow(box); }));
 }

@@ -137,6 +137,12 @@ int set_output_folder(const std::string& folder) {
         say("the output folder's path is too long: " + folder);
         return EXIT_USAGE;
     }
+    // Every file is first written under a temporary name in the folder: there must be room for one.
+    if (path.size() + TEMPORARY_NAME_CAPACITY > sizeof workspace.program_directory) {
+        say("the output folder's path is too long: " + folder + ": a file in it would have a path longer than " +
+            thousands(sizeof workspace.program_directory - 1) + " bytes");
+        return EXIT_USAGE;
+    }
     if (output_make_folders(path.c_str(), 0) < 0) {
         char reason[256];
         platform_error_text(reason, sizeof reason);

@@ -6,6 +6,7 @@
 #include "common/job_commit.h"
 #include "common/job_limits.h"
 #include "common/member_facts.h"
+#include "common/output_file.h"
 #include "common/platform.h"
 #include "common/replaced_file.h"
 #include "common/skip_report.h"
@@ -54,8 +55,13 @@ public:
         close_replaced_file(file.replaced);
         const bool named = platform_replace_file(file.temporary.c_str(), file.final_path.c_str()) == 0;
         if (!named) {
-            describe_failure(worker.output.failure, "cannot give its name to", file.final_path.c_str());
-            job_adopt_failure(worker.output.failure);
+            // A name the system refuses is the member's fault; any other failure ends the job.
+            if (platform_name_refused()) {
+                output_refuse_name(worker, "cannot give its name to", file.final_path.c_str());
+            } else {
+                describe_failure(worker.output.failure, "cannot give its name to", file.final_path.c_str());
+                job_adopt_failure(worker.output.failure);
+            }
             platform_remove_file(file.temporary.c_str());
         }
         platform_forget_on_interrupt(file.interrupt_slot);

@@ -6,6 +6,10 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <new>
+#include <string>
+#include <unordered_set>
 #include <utility>
 
 #include "common/job_commit.h"
@@ -28,6 +32,18 @@ constexpr int TEMPORARY_ATTEMPTS = 16;
 // its OutputState (common/worker.h).
 std::atomic<uint32_t> temporary_sequence = 0;
 
+// Said of a path that does not fit PATH_CAPACITY, where no system call could say it.
+constexpr char PATH_TOO_LONG[] = "the path would be longer than 1,023 bytes";
+static_assert(PATH_CAPACITY == 1024, "PATH_TOO_LONG states the capacity");
+
+// The folders of this job that stale temporaries have been removed from: the output folder at the
+// job's start, each member's folder (--folders, raw) before the first file of the job goes into it.
+struct CleanFolders {
+    std::mutex lock;
+    std::unordered_set<std::string> done;
+};
+CleanFolders clean_folders;
+
 int output_flush(Worker& worker) {
     OutputState& output = worker.output;
     if (output.chunk_used == 0)
@@ -46,15 +62,20 @@ bool copy_path(char* destination, const char* path) {
 }
 
 // A new temporary file beside path: its folder, our prefix, this process, a sequence number.
-PlatformFile create_temporary(OutputState& output, const char* path) {
+// *too_long: its path would not fit PATH_CAPACITY (no system call failed).
+PlatformFile create_temporary(OutputState& output, const char* path, bool* too_long = nullptr) {
     char folder[PATH_CAPACITY];
     directory_of_path(path, folder, sizeof folder);
     for (int attempt = 0; attempt < TEMPORARY_ATTEMPTS; attempt++) {
         int length = snprintf(output.temporary_path, PATH_CAPACITY, "%s%s%" PRIu32 "-%" PRIu32 "%s", folder,
                               TEMPORARY_PREFIX, platform_process_id(), ++temporary_sequence,
                               TEMPORARY_SUFFIX);
-        if (length < 0 || length >= static_cast<int>(PATH_CAPACITY))
+        if (length < 0 || length >= static_cast<int>(PATH_CAPACITY)) {
+            if (too_long != nullptr)
+                *too_long = true;
+            output.interrupt_slot = -1;
             return INVALID_FILE;
+        }
         PlatformFile file = platform_create_removed_on_interrupt(output.temporary_path, &output.interrupt_slot);
         if (file != INVALID_FILE)
             return file;
@@ -99,6 +120,23 @@ void remove_stale_temporary(const char* name, void* folder) {
     char path[PATH_CAPACITY];
     if (snprintf(path, sizeof path, "%s%s", static_cast<const char*>(folder), name) < static_cast<int>(sizeof path))
         platform_remove_file(path);
+}
+
+// The stale temporaries of the folder of path go, once in this job, before any file of this job is
+// made there: every worker that would make one waits here until they are gone.
+void clean_folder_once(const char* path) {
+    char folder[PATH_CAPACITY];
+    directory_of_path(path, folder, sizeof folder);
+    if (strcmp(folder, workspace.program_directory) == 0)
+        return;  // done at the job's start
+    std::lock_guard<std::mutex> guard(clean_folders.lock);
+    try {
+        if (!clean_folders.done.insert(folder).second)
+            return;
+    } catch (const std::bad_alloc&) {
+        return;  // left to a later job
+    }
+    platform_list_folder(folder, remove_stale_temporary, folder);
 }
 
 // Is c a separator between folders? Not the ":" of a drive.
@@ -170,6 +208,10 @@ bool output_is_temporary_name(const char* name, uint32_t* process) {
 void output_begin_job(int64_t image_size) {
     job_begin(image_size);
     main_worker.output.limit_reached = LimitReached::NONE;
+    {
+        std::lock_guard<std::mutex> guard(clean_folders.lock);
+        clean_folders.done.clear();
+    }
     // A job that only describes writes nothing, and leaves the folder as it is.
     if (!workspace.describe_members)
         platform_list_folder(workspace.program_directory, remove_stale_temporary, workspace.program_directory);
@@ -199,10 +241,22 @@ int output_end_member(Worker& worker, int converted) {
     case LimitReached::JOB_BYTES:
         return report_skip(worker, -1, "the rest, past %" PRIu64 " bytes of files in this job: the most an image of %"
                            PRIu64 " bytes may give", job_ledger().byte_limit, job_ledger().image_bytes);
+    case LimitReached::NAME:
+        return report_skip(worker, -1, "%s", output.failure);
     case LimitReached::NONE:
         break;
     }
     return converted;
+}
+
+int output_refuse_name(Worker& worker, const char* what, const char* path, const char* reason) {
+    OutputState& output = worker.output;
+    if (reason == nullptr)
+        describe_failure(output.failure, what, path);
+    else if (snprintf(output.failure, sizeof output.failure, "%s %s: %s", what, path, reason) < 0)
+        output.failure[0] = '\0';
+    output.limit_reached = LimitReached::NAME;
+    return -1;
 }
 
 int output_make_folders(const char* path, size_t from) {
@@ -215,20 +269,29 @@ int output_make_folders(const char* path, size_t from) {
 
 int output_create(Worker& worker, const char* path) {
     OutputState& output = worker.output;
-    if (workspace.stop_requested || !copy_path(output.final_path, path))
+    if (workspace.stop_requested)
         return -1;
+    if (!copy_path(output.final_path, path))
+        return output_refuse_name(worker, "cannot write a file in", workspace.program_directory, PATH_TOO_LONG);
     if (output.member_files >= job_ledger().limits.member_files) {
         output.limit_reached = LimitReached::MEMBER_FILES;
         return -1;
     }
     if (!reserve_bytes(worker, 0))
         return -1;
+    // A folder of the member that cannot be made is the member's fault, whatever the reason.
     if (make_folders(path, strlen(workspace.program_directory), output.failure) < 0) {
-        worker.commit->note_failure(worker);
+        output.limit_reached = LimitReached::NAME;
         return -1;
     }
-    worker.output_file = create_temporary(output, path);
+    clean_folder_once(path);
+    bool too_long = false;
+    worker.output_file = create_temporary(output, path, &too_long);
     if (worker.output_file == INVALID_FILE) {
+        if (too_long)
+            return output_refuse_name(worker, "cannot create a file beside", path, PATH_TOO_LONG);
+        if (platform_name_refused())
+            return output_refuse_name(worker, "cannot create a file beside", path);
         note_failure(worker, "cannot create a file beside", path);
         return -1;
     }
@@ -301,9 +364,13 @@ int output_write_whole(Worker& worker, const char* path, const void* data, size_
     OutputState& output = worker.output;
     if (workspace.stop_requested || worker.output_file != INVALID_FILE || !copy_path(output.final_path, path))
         return -1;
-    const PlatformFile file = create_temporary(output, path);
+    bool too_long = false;
+    const PlatformFile file = create_temporary(output, path, &too_long);
     if (file == INVALID_FILE) {
-        note_job_failure("cannot create a file beside", path);
+        if (too_long)
+            job_adopt_failure((std::string("cannot create a file beside ") + path + ": " + PATH_TOO_LONG).c_str());
+        else
+            note_job_failure("cannot create a file beside", path);
         return -1;
     }
     bool whole = platform_write_file(file, data, bytes) == 0;
@@ -336,10 +403,18 @@ void output_abandon(Worker& worker) {
 
 int output_claim_path(Worker& worker, const char* base_name, int picture_index, const char* extension, char* path,
                       size_t capacity) {
-    return worker.commit->claim_name(worker, base_name, picture_index, extension, path, capacity);
+    if (worker.commit->claim_name(worker, base_name, picture_index, extension, path, capacity) < 0)
+        return output_refuse_path(worker);
+    return 0;
 }
 
 int output_claim_raw_path(Worker& worker, const char* file_name, const char* more_extension, char* path,
                           size_t capacity) {
-    return worker.commit->claim_raw_name(worker, file_name, more_extension, path, capacity);
+    if (worker.commit->claim_raw_name(worker, file_name, more_extension, path, capacity) < 0)
+        return output_refuse_path(worker);
+    return 0;
+}
+
+int output_refuse_path(Worker& worker) {
+    return output_refuse_name(worker, "cannot name a file in", workspace.program_directory, PATH_TOO_LONG);
 }

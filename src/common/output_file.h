@@ -22,9 +22,17 @@ int output_make_folders(const char* path, size_t from);
 // is forgotten: until the next output_begin_job and output_begin_member nothing is limited.
 void output_set_limits(const OutputLimits& limits);
 
-// The name of a temporary file: "~vessaryn-" process id "-" sequence ".tmp". Output names all end in
-// ".BMP", ".PNG" or ".WAV", so no output can take one. True when name is one; *process: its writer.
+// The name of a temporary file: "~vessaryn-" process id "-" sequence ".tmp". Converted files end in
+// ".BMP", ".PNG" or ".WAV", and a raw member's name of that form begins with "_" instead of "~"
+// (picture/output_path.h), so no output takes one. True when name is one; *process: its writer.
 bool output_is_temporary_name(const char* name, uint32_t* process);
+// The longest temporary name, terminator included: an output folder must leave room for it.
+constexpr size_t TEMPORARY_NAME_CAPACITY = sizeof "~vessaryn-4294967295-4294967295.tmp";
+
+// The worker's member cannot have a name of its own (its path does not fit, or the system refuses a
+// name or a folder of it): the member ends there, named as skipped with the failure (what, where,
+// the system's reason), and the job goes on. Returns -1, for the caller to end with.
+int output_refuse_name(Worker& worker, const char* what, const char* path, const char* reason = nullptr);
 
 // The start of a job: removes from the output folder the temporary files that jobs which no longer
 // run left (a crash, an interrupt), and sets the job's output limit from the image's size.
@@ -65,3 +73,5 @@ int output_claim_path(Worker& worker, const char* base_name, int picture_index, 
                       size_t capacity);
 int output_claim_raw_path(Worker& worker, const char* file_name, const char* more_extension, char* path,
                           size_t capacity);
+// A claim that failed: the member's file would have a path longer than PATH_CAPACITY (output_refuse_name).
+int output_refuse_path(Worker& worker);

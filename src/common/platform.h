@@ -87,6 +87,9 @@ int platform_make_folder(const char* path, bool follow_link);
 // The system's reason, in a few words, for the last platform call that failed ("No such file or
 // directory", "Permission denied"), UTF-8, without a full stop. Ask at once: later calls change it.
 void platform_error_text(char* text, size_t capacity);
+// Whether the last platform call that failed was refused for the length of a name or a path
+// ("File name too long"): a fault of one member's name, not of the output folder.
+bool platform_name_refused();
 
 // Zero-filled memory that stays in place until freed.
 void* platform_alloc_zeroed(size_t bytes);

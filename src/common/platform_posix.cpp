@@ -268,6 +268,10 @@ void platform_error_text(char* text, size_t capacity) {
     snprintf(text, capacity, "%s", strerror(errno));
 }
 
+bool platform_name_refused() {
+    return errno == ENAMETOOLONG;
+}
+
 bool platform_list_folder(const char* folder, FolderVisitor visit, void* context) {
     DIR* listing = opendir(folder[0] == '\0' ? "." : folder);
     if (listing == nullptr)

@@ -234,6 +234,11 @@ void platform_error_text(char* text, size_t capacity) {
     text[bytes] = '\0';
 }
 
+bool platform_name_refused() {
+    const DWORD code = GetLastError();
+    return code == ERROR_FILENAME_EXCED_RANGE || code == ERROR_INVALID_NAME;
+}
+
 bool platform_list_folder(const char* folder, FolderVisitor visit, void* context) {
     char pattern[PATH_CAPACITY];
     if (snprintf(pattern, sizeof pattern, "%s*", folder) >= static_cast<int>(sizeof pattern))

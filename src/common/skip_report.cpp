@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "common/job_commit.h"
+#include "common/job_limits.h"
 #include "common/worker.h"
 
 namespace {
@@ -18,7 +19,7 @@ void set_skip_receiver(SkipReceiver receiver) {
 }
 
 int report_skip(Worker& worker, int picture_index, const char* reason_format, ...) {
-    char reason[256];
+    char reason[OUTPUT_FAILURE_BYTES + 256];  // a failure with its path, and words around it
     va_list arguments;
     va_start(arguments, reason_format);
     vsnprintf(reason, sizeof reason, reason_format, arguments);

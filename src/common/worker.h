@@ -17,7 +17,10 @@ constexpr size_t OUTPUT_CHUNK_BYTES = 64 * 1024;
 // The widest 4-bit BMP row there can be: 65,535 pixels.
 constexpr size_t BMP_ROW_CAPACITY = 32768;
 
-enum class LimitReached { NONE, MEMBER_FILES, MEMBER_BYTES, JOB_BYTES };
+// Why the member in hand ended before its end without failing the job: one of the limits, or a name
+// of its own that cannot be had (a path too long, a folder that cannot be made; output.failure says
+// what and why).
+enum class LimitReached { NONE, MEMBER_FILES, MEMBER_BYTES, JOB_BYTES, NAME };
 
 // The output side of one worker: the file in hand and what the member in hand has written so far.
 struct OutputState {

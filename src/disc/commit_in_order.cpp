@@ -3,6 +3,7 @@
 
 #include <utility>
 
+#include "common/output_file.h"
 #include "common/platform.h"
 #include "common/replaced_file.h"
 #include "common/worker.h"
@@ -91,9 +92,13 @@ bool commit_member_events(std::vector<MemberEvent>& events, int other_mode_count
         } else if (event.kind == MemberEvent::CLAIM) {
             failed = at_once.claim_name(committer, event.text.c_str(), event.number, event.extension, claimed,
                                         sizeof claimed) < 0;
+            if (failed)
+                output_refuse_path(committer);
         } else if (event.kind == MemberEvent::RAW_CLAIM) {
             failed = at_once.claim_raw_name(committer, event.text.c_str(), event.extension, claimed,
                                             sizeof claimed) < 0;
+            if (failed)
+                output_refuse_path(committer);
         } else {
             HeldFile named = event.file;
             named.final_path = claimed;

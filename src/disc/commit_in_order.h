@@ -51,7 +51,8 @@ public:
 // The member's turn: its events handed to commit_at_once on the committer (the walking thread's
 // worker, its member the one in hand), each held file given its claimed name, each file it replaced
 // handed to close_later. A name that does not fit or a rename that fails ends the member there, as it
-// does on one worker; the files held after it go. True when every event took effect.
+// does on one worker; the files held after it go. True when every event took effect; when not, the
+// committer's output.limit_reached is LimitReached::NAME when the member's own name was at fault.
 bool commit_member_events(std::vector<MemberEvent>& events, int other_mode_count, Worker& committer,
                           const std::function<void(PlatformFile)>& close_later);
 // The events of a member whose turn brings nothing: its held files go.

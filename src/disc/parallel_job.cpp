@@ -312,8 +312,15 @@ int ParallelMembers::commit(MemberSlot& slot) {
     workspace.members_read++;
     job_count_member(size, slot.member_bytes);
     committer.member_facts = workspace.describe_members ? &slot.facts : nullptr;
-    const bool committed = commit_member_events(slot.events, slot.other_mode_count, committer,
-                                                [this](PlatformFile replaced) { close_later(replaced); });
+    committer.output.limit_reached = LimitReached::NONE;
+    bool committed = commit_member_events(slot.events, slot.other_mode_count, committer,
+                                          [this](PlatformFile replaced) { close_later(replaced); });
+    // A name of the member's own that could not be had ends the member, named as skipped, as on one worker.
+    if (!committed && committer.output.limit_reached == LimitReached::NAME) {
+        output_end_member(committer, -1);
+        committed = true;
+        slot.converted = 0;
+    }
     committer.member_facts = nullptr;
     if (workspace.describe_members)
         hand_over_facts(slot.facts);

@@ -8,6 +8,7 @@
 
 #include "common/member_facts.h"
 #include "common/member_name.h"
+#include "common/output_file.h"
 #include "common/worker.h"
 #include "common/workspace.h"
 
@@ -149,7 +150,8 @@ int claim_composed_path(Worker& worker, const char* stem, int picture_index, con
 }
 
 // A member written as it is: its name defused, split before its last "." (a leading one is part of the
-// stem), more_extension after its own.
+// stem), more_extension after its own. A name of the temporary files' form begins with "_" instead of
+// "~": a later job would take the file for a temporary of its own and remove it.
 struct RawName {
     std::string stem;
     std::string extension;
@@ -157,6 +159,8 @@ struct RawName {
 RawName raw_name(const char* file_name, const char* more_extension) {
     std::string name(file_name);
     defuse_name_part(name);
+    if (output_is_temporary_name(name.c_str(), nullptr))
+        name[0] = '_';
     const size_t dot = name.rfind('.');
     RawName raw;
     raw.stem = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);

@@ -208,12 +208,14 @@ expect 0 "--folders with hostile folder names" -- "$convert" pictures -q --folde
 got=$(files_in "$scratch/hostile")
 [ "$got" = "A B_/SKY.BMP CON_/TITLE.BMP " ] || fail "hostile folders: $got"
 
-# A link planted where a disc's folder goes is not followed: the job ends there, naming the folder.
+# A link planted where a disc's folder goes is not followed: the members of that folder are skipped,
+# naming the folder and the reason, and the job goes on with the others.
 if [ -z "$runner" ]; then
   mkdir -p "$scratch/victim" "$scratch/planted"
   ln -s "$scratch/victim" "$scratch/planted/D1"
-  expect 3 "a link in place of a folder" -- "$convert" pictures -q --folders -o "$scratch/planted" "$scratch/names.cvm"
-  contains "the folder and the reason" "$err" "a file could not be written: cannot make the folder $scratch/planted/D1: Not a directory$"
+  expect 5 "a link in place of a folder" -- "$convert" pictures -q --folders -o "$scratch/planted" "$scratch/names.cvm"
+  contains "the folder and the reason" "$err" "D1/TITLE.TM2: skipped: cannot make the folder $scratch/planted/D1: Not a directory$"
+  [ -n "$(find "$scratch/planted" -mindepth 2 -name '*.BMP')" ] || fail "the members of other folders did not come out"
   [ -z "$(ls -A "$scratch/victim")" ] || fail "a file went through the planted link"
 fi
 

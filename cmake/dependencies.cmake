@@ -1,4 +1,4 @@
-# libpng, GoogleTest and the header-only libraries for both builds.
+# libpng, libFLAC, GoogleTest and the header-only libraries for both builds.
 if(WIN32)
   # A static libpng cross-built from Debian's source package by scripts/build-libpng-mingw.sh.
   set(VESSARYN_LIBPNG_PREFIX ${CMAKE_BINARY_DIR}/deps/libpng CACHE PATH "Cross-built libpng")
@@ -16,6 +16,27 @@ else()
   add_library(vessaryn_png INTERFACE)
   target_link_libraries(vessaryn_png INTERFACE PNG::PNG)
 endif()
+
+# libFLAC: Debian's libflac-dev natively; for Windows a static one cross-built from Debian's source
+# package by scripts/build-flac-mingw.sh.
+add_library(vessaryn_flac INTERFACE)
+if(WIN32)
+  set(VESSARYN_FLAC_PREFIX ${CMAKE_BINARY_DIR}/deps/flac CACHE PATH "Cross-built libFLAC")
+  find_library(VESSARYN_FLAC NAMES libFLAC.a FLAC
+               PATHS ${VESSARYN_FLAC_PREFIX}/lib NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
+  find_path(VESSARYN_FLAC_INCLUDE FLAC/stream_encoder.h
+            PATHS ${VESSARYN_FLAC_PREFIX}/include NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
+  # Linked in: the headers must not ask for the DLL's imports.
+  target_compile_definitions(vessaryn_flac INTERFACE FLAC__NO_DLL)
+else()
+  find_library(VESSARYN_FLAC NAMES FLAC)
+  find_path(VESSARYN_FLAC_INCLUDE FLAC/stream_encoder.h)
+endif()
+if(NOT VESSARYN_FLAC OR NOT VESSARYN_FLAC_INCLUDE)
+  message(FATAL_ERROR "libFLAC missing: run scripts/install-deps.sh (Windows: scripts/build.sh windows builds it)")
+endif()
+target_include_directories(vessaryn_flac SYSTEM INTERFACE ${VESSARYN_FLAC_INCLUDE})
+target_link_libraries(vessaryn_flac INTERFACE ${VESSARYN_FLAC})
 
 if(VESSARYN_TESTS)
   # GoogleTest from Debian's source, compiled by the same compiler as the code under test.

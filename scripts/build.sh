@@ -24,6 +24,7 @@ case "$which" in
     ;;
   windows)
     bash "$root/scripts/build-libpng-mingw.sh" "$root/build-win/deps/libpng"
+    bash "$root/scripts/build-flac-mingw.sh" "$root/build-win/deps/flac"
     cmake -S "$root" -B "$root/build-win" -DCMAKE_BUILD_TYPE=Release \
       -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" >/dev/null
     cmake --build "$root/build-win" -j "$jobs"

@@ -127,6 +127,14 @@ int job_workers(const CommandLine& line) {
     return cores > 0 ? static_cast<int>(cores) : 1;
 }
 
+// The image's file name: after the last separator ("/" included, as Windows takes both).
+std::string image_file_name(const std::string& path) {
+    size_t name = path.size();
+    while (name > 0 && path[name - 1] != '/' && !platform_is_separator(path[name - 1]))
+        name--;
+    return path.substr(name);
+}
+
 }  // namespace
 
 int set_output_folder(const std::string& folder) {
@@ -168,6 +176,9 @@ int run_image_job(const ImageFile& image, OpenImage& open, int mode, const Comma
     workspace.only_patterns = line.only;
     workspace.keep_folders = line.folders || (mode & MODE_RAW) != 0;
     workspace.write_loops = line.loops;
+    workspace.audio_format = line.audio_format;
+    workspace.loop_settings = line.loop_settings;
+    workspace.image_name = image_file_name(image.path);
     workspace.describe_members = listing;
     workspace.source_file = open.file;
 

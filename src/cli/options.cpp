@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <iterator>
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 #include "cli/option_errors.h"
@@ -41,11 +42,80 @@ bool parse_background(const std::string& text, BackgroundColour& colour) {
     return true;
 }
 
+// A count or seconds as millionths: digits, then at most six decimals after a "."; at most limit.
+bool parse_millionths(const std::string& text, uint64_t limit, uint64_t& millionths) {
+    constexpr int DECIMALS = 6;
+    uint64_t whole = 0;
+    size_t at = 0;
+    for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; at++) {
+        whole = whole * 10 + static_cast<uint64_t>(text[at] - '0');
+        if (whole > limit)
+            return false;
+    }
+    const size_t digits = at;
+    uint64_t fraction = 0;
+    int decimals = 0;
+    if (at < text.size() && text[at] == '.') {
+        for (at++; at < text.size() && text[at] >= '0' && text[at] <= '9' && decimals < DECIMALS; at++, decimals++)
+            fraction = fraction * 10 + static_cast<uint64_t>(text[at] - '0');
+        if (decimals == 0)
+            return false;
+    }
+    if (at != text.size() || digits + static_cast<size_t>(decimals) == 0)
+        return false;
+    for (; decimals < DECIMALS; decimals++)
+        fraction *= 10;
+    millionths = whole * 1000000 + fraction;
+    return millionths <= limit * 1000000;
+}
+
+// The most loops, and seconds of fade or delay, a rendered stream may have.
+constexpr uint64_t LOOP_COUNT_MOST = 1000;
+constexpr uint64_t FADE_SECONDS_MOST = 3600;
+// The fade with --loop-count when --fade is not given.
+constexpr uint64_t DEFAULT_FADE_MILLIONTHS = 10000000;
+
+// What the loop options were given as, checked once all are read.
+struct LoopTexts {
+    std::string count;
+    std::string fade;
+    std::string delay;
+    bool play_to_end = false;
+};
+
+// The loop options' rules; an empty text when they hold, else what is wrong.
+std::string settle_loops(const LoopTexts& texts, LoopSettings& settings) {
+    const bool counted = !texts.count.empty();
+    if (!counted && (!texts.fade.empty() || !texts.delay.empty() || texts.play_to_end))
+        return "--fade, --fade-delay and --play-to-end go with --loop-count";
+    if (settings.parts && counted)
+        return "--loop-parts writes one pass of the loop apart: not with --loop-count";
+    if (texts.play_to_end && (!texts.fade.empty() || !texts.delay.empty()))
+        return "--play-to-end plays the rest of the stream unfaded: not with --fade or --fade-delay";
+    if (!counted)
+        return {};
+    settings.render = true;
+    parse_millionths(texts.count, LOOP_COUNT_MOST, settings.count_millionths);
+    if (texts.play_to_end && settings.count_millionths % 1000000 != 0)
+        return "--play-to-end plays whole passes of the loop: give --loop-count a whole number";
+    settings.play_to_end = texts.play_to_end;
+    settings.fade_millionths = DEFAULT_FADE_MILLIONTHS;
+    if (texts.play_to_end)
+        settings.fade_millionths = 0;
+    if (!texts.fade.empty())
+        parse_millionths(texts.fade, FADE_SECONDS_MOST, settings.fade_millionths);
+    if (!texts.delay.empty())
+        parse_millionths(texts.delay, FADE_SECONDS_MOST, settings.delay_millionths);
+    return {};
+}
+
 struct Builder {
     CLI::App& app;
     CommandLine& line;
     std::string format_name = "bmp";
     std::string background_text;
+    std::string audio_name = "wav";
+    LoopTexts loop_texts;
 
     CLI::App* command(const char* name, Command which, const char* what, const char* paths_name,
                       const char* paths_help) {
@@ -88,6 +158,41 @@ struct Builder {
     }
     void loops(CLI::App* sub) {
         sub->add_flag("--loops", line.loops, "an ADX stream's loop points go into its WAV file (a smpl chunk)");
+    }
+    void audio(CLI::App* sub) {
+        sub->add_option("--audio", audio_name, "sound files: wav (default) or flac (level 5, with loop tags)")
+            ->check(CLI::IsMember({"wav", "flac"}).description(""))
+            ->type_name("wav|flac");
+    }
+    void loop_parts(CLI::App* sub) {
+        sub->add_flag("--loop-parts", line.loop_settings.parts,
+                      "a looping ADX stream as NAME-intro and NAME-loop, one after the other seamless");
+    }
+    // A count or seconds, checked as it is read.
+    static std::function<std::string(const std::string&)> number_check(uint64_t most, bool positive) {
+        return [most, positive](const std::string& text) {
+            uint64_t value = 0;
+            if (!parse_millionths(text, most, value) || (positive && value == 0))
+                return std::string(positive ? "a number above 0" : "a number of 0 or more") + " and at most " +
+                       std::to_string(most) + ", like 2 or 1.5 (at most six decimals)";
+            return std::string();
+        };
+    }
+    void loop_render(CLI::App* sub) {
+        sub->add_option("--loop-count", loop_texts.count,
+                        "a looping ADX stream as the game plays it: the intro, the loop N times (1.5: a pass and a "
+                        "half), then a fade")
+            ->type_name("N")
+            ->check(number_check(LOOP_COUNT_MOST, true));
+        sub->add_option("--fade", loop_texts.fade, "with --loop-count: the fade to silence at the end (default 10)")
+            ->type_name("SECONDS")
+            ->check(number_check(FADE_SECONDS_MOST, false));
+        sub->add_option("--fade-delay", loop_texts.delay,
+                        "with --loop-count: the loop plays on this long before the fade (default 0)")
+            ->type_name("SECONDS")
+            ->check(number_check(FADE_SECONDS_MOST, false));
+        sub->add_flag("--play-to-end", loop_texts.play_to_end,
+                      "with --loop-count: after the loops the rest of the stream plays to its end, unfaded");
     }
     void gallery(CLI::App* sub) {
         sub->add_flag("--gallery", line.gallery_asked,
@@ -133,21 +238,21 @@ int parse_command_line(const std::vector<std::string>& arguments, CommandLine& l
     app.require_subcommand(0, 1);
     // Paths like /tmp/TEX.CVM are paths on Windows too, not options in the style of /help.
     app.allow_windows_style_options(false);
-    Builder b{app, line, "bmp", ""};
+    Builder b{app, line, "bmp", "", "wav", {}};
 
     CLI::App* all = b.command("all", Command::ALL,
                               "every image in its own mode (pictures or sounds) into OUTPUT/<image name>/",
                               "PATH", "disc images, or folders searched (not their subfolders) for them");
-    b.output(all), b.pictures(all), b.folders(all), b.loops(all), b.gallery(all), b.only(all), b.jobs(all);
-    b.quiet(all);
+    b.output(all), b.pictures(all), b.folders(all), b.loops(all), b.audio(all), b.loop_render(all);
+    b.loop_parts(all), b.gallery(all), b.only(all), b.jobs(all), b.quiet(all);
     CLI::App* pictures = b.command("pictures", Command::PICTURES, "the pictures as BMP or PNG files", "IMAGE",
                                    "disc images; with several, each into a folder of its name");
     b.output(pictures), b.pictures(pictures), b.folders(pictures), b.gallery(pictures), b.only(pictures);
     b.jobs(pictures), b.quiet(pictures);
-    CLI::App* sounds = b.command("sounds", Command::SOUNDS, "the sounds as WAV files", "IMAGE",
+    CLI::App* sounds = b.command("sounds", Command::SOUNDS, "the sounds as WAV or FLAC files", "IMAGE",
                                  "disc images; with several, each into a folder of its name");
-    b.output(sounds), b.folders(sounds), b.loops(sounds), b.gallery(sounds), b.only(sounds), b.jobs(sounds);
-    b.quiet(sounds);
+    b.output(sounds), b.folders(sounds), b.loops(sounds), b.audio(sounds), b.loop_render(sounds);
+    b.loop_parts(sounds), b.gallery(sounds), b.only(sounds), b.jobs(sounds), b.quiet(sounds);
     CLI::App* view = b.command("view", Command::VIEW, "decodes the pictures and writes nothing", "IMAGE",
                                "disc images");
     b.output(view), b.pictures(view), b.gallery(view), b.only(view), b.jobs(view), b.quiet(view);
@@ -156,7 +261,7 @@ int parse_command_line(const std::vector<std::string>& arguments, CommandLine& l
                                "write, what it would skip; nothing is written",
                                "IMAGE", "disc images");
     list->add_flag("--json", line.json, "one JSON document instead (its fields: see the README)");
-    b.pictures(list), b.folders(list), b.only(list), b.jobs(list);
+    b.pictures(list), b.audio(list), b.loop_parts(list), b.folders(list), b.only(list), b.jobs(list);
     CLI::App* raw = b.command("raw", Command::RAW,
                               "each member's bytes as they are, under the disc's folders; OOCH members also "
                               "decompressed (NAME.EXT.unpacked)",
@@ -222,6 +327,11 @@ int parse_command_line(const std::vector<std::string>& arguments, CommandLine& l
         fprintf(stderr, "vessaryn-convert: --gallery is for all, pictures and sounds\n");
         return 1;
     }
+    const std::string loop_problem = settle_loops(b.loop_texts, line.loop_settings);
+    if (!loop_problem.empty()) {
+        fprintf(stderr, "vessaryn-convert: %s\n", loop_problem.c_str());
+        return 1;
+    }
     line.format = b.format_name == "png" ? FORMAT_PNG : FORMAT_BMP;
     line.background_given = !b.background_text.empty();
     // A pattern is read before any image is, so a job never starts on one it cannot read.
@@ -232,5 +342,6 @@ int parse_command_line(const std::vector<std::string>& arguments, CommandLine& l
                     pattern.c_str(), help_hint(app.get_subcommands().front()->get_name()).c_str());
             return 1;
         }
+    line.audio_format = b.audio_name == "flac" ? AUDIO_FLAC : AUDIO_WAV;
     return -1;
 }

@@ -18,6 +18,8 @@ struct CommandLine {
     std::vector<std::string> only;
     bool folders = false;
     bool loops = false;
+    int audio_format = AUDIO_WAV;  // --audio
+    LoopSettings loop_settings;    // --loop-count, --fade, --fade-delay, --play-to-end, --loop-parts
     bool json = false;
     bool gallery = false;          // on for all unless --no-gallery, otherwise with --gallery
     bool gallery_asked = false;    // --gallery

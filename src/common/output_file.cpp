@@ -324,6 +324,18 @@ int output_write(Worker& worker, const void* data, size_t bytes) {
     return 0;
 }
 
+int output_rewrite_at(Worker& worker, uint64_t offset, const void* data, size_t bytes) {
+    OutputState& output = worker.output;
+    if (output.failed || workspace.stop_requested || worker.output_file == INVALID_FILE)
+        return -1;
+    if (output_flush(worker) < 0 || platform_write_at(worker.output_file, offset, data, bytes) < 0) {
+        note_failure(worker, "cannot write", output.final_path);
+        output.failed = true;
+        return -1;
+    }
+    return 0;
+}
+
 int output_close(Worker& worker, bool failed) {
     OutputState& output = worker.output;
     if (worker.output_file == INVALID_FILE)

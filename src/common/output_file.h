@@ -49,6 +49,9 @@ int output_end_member(Worker& worker, int converted);
 int output_create(Worker& worker, const char* path);
 // Buffered; once a write has failed, a limit was reached or a stop was requested, nothing more is written.
 int output_write(Worker& worker, const void* data, size_t bytes);
+// Writes bytes over those the file in hand holds from offset on (a header whose fields are known only
+// at the end); they count as written already. 0, or -1 as output_write.
+int output_rewrite_at(Worker& worker, uint64_t offset, const void* data, size_t bytes);
 // Flushes and closes. Returns 0 when the whole file was written and closed, and handed to the worker's
 // commit, which names it (JobCommit::file_made_whole); otherwise -1, and the temporary file is removed
 // (an earlier file of that name stays). failed: the caller's own failure. After a stop see

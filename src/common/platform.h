@@ -28,6 +28,9 @@ int platform_read_at(PlatformFile file, uint64_t offset, void* destination, size
 PlatformFile platform_create_new_file(const char* path);
 // 0, or -1 when not every byte was written.
 int platform_write_file(PlatformFile file, const void* data, size_t bytes);
+// Writes bytes over those of a file being written from offset on (within what it holds already); the
+// next platform_write_file still goes to the end. 0, or -1.
+int platform_write_at(PlatformFile file, uint64_t offset, const void* data, size_t bytes);
 // Closes a file that was written; -1 when the system says its data may not all have arrived.
 int platform_finish_file(PlatformFile file);
 // For a file being written that will replace the regular file at path, when there is one: ext4 writes

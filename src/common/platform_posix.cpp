@@ -223,6 +223,25 @@ int platform_write_file(PlatformFile file, const void* data, size_t bytes) {
     return 0;
 }
 
+int platform_write_at(PlatformFile file, uint64_t offset, const void* data, size_t bytes) {
+    if (platform_fault_due(FAULT_WRITE))
+        return -1;
+    const char* from = static_cast<const char*>(data);
+    while (bytes > 0) {
+        if (offset > static_cast<uint64_t>(INT64_MAX))
+            return -1;
+        ssize_t put = pwrite(static_cast<int>(file), from, bytes, static_cast<off_t>(offset));
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            return -1;
+        from += put;
+        offset += static_cast<uint64_t>(put);
+        bytes -= static_cast<size_t>(put);
+    }
+    return 0;
+}
+
 int platform_finish_file(PlatformFile file) {
     bool injected = platform_fault_due(FAULT_FINISH);
     // A close interrupted by a signal has still closed the descriptor; its data is not known to be safe.

@@ -162,6 +162,28 @@ int platform_write_file(PlatformFile file, const void* data, size_t bytes) {
     return 0;
 }
 
+int platform_write_at(PlatformFile file, uint64_t offset, const void* data, size_t bytes) {
+    if (platform_fault_due(FAULT_WRITE))
+        return -1;
+    const char* from = static_cast<const char*>(data);
+    while (bytes > 0) {
+        DWORD ask = bytes > 0x40000000 ? 0x40000000 : static_cast<DWORD>(bytes);
+        DWORD put = 0;
+        // On a synchronous handle the write starts at the offset given and moves the file position.
+        OVERLAPPED at = {};
+        at.Offset = static_cast<DWORD>(offset);
+        at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+        if (!WriteFile(as_handle(file), from, ask, &put, &at) || put == 0)
+            return -1;
+        from += put;
+        offset += put;
+        bytes -= put;
+    }
+    // Later writes go on at the end again.
+    LARGE_INTEGER none = {};
+    return SetFilePointerEx(as_handle(file), none, nullptr, FILE_END) ? 0 : -1;
+}
+
 int platform_finish_file(PlatformFile file) {
     bool injected = platform_fault_due(FAULT_FINISH);
     bool closed = CloseHandle(as_handle(file)) != 0;

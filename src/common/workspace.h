@@ -16,6 +16,21 @@ enum ConversionMode : int { MODE_PICTURES = 0, MODE_VIEW = 2, MODE_SOUNDS = 4, M
 
 enum OutputFormat : int { FORMAT_BMP = 0, FORMAT_PNG = 1 };
 
+// The sound files: WAV, or FLAC (the command line's --audio).
+enum AudioFormat : int { AUDIO_WAV = 0, AUDIO_FLAC = 1 };
+
+// How an ADX stream whose header marks a loop is written (the command line's --loop-count, --fade,
+// --fade-delay, --play-to-end and --loop-parts); counts and seconds in millionths, so every build
+// computes the same lengths. Neither render nor parts: once, as the stream is.
+struct LoopSettings {
+    bool render = false;            // the intro, the loop count_millionths / 10^6 times, then the tail
+    uint64_t count_millionths = 0;  // more than 0
+    uint64_t fade_millionths = 0;   // seconds of fade to silence at the end
+    uint64_t delay_millionths = 0;  // seconds the loop goes on before the fade
+    bool play_to_end = false;       // the rest of the stream after the loop, unfaded, instead of a fade
+    bool parts = false;             // the intro and one pass of the loop, as two files
+};
+
 // The value of an indexed kind is the number of palette entries it uses.
 enum PixelKind : int { PIXELS_DIRECT = 0, PIXELS_INDEX4 = 16, PIXELS_INDEX8 = 256 };
 
@@ -97,6 +112,9 @@ struct Workspace {
     std::vector<std::string> only_patterns;  // members whose path matches one of these; none: all
     bool keep_folders = false;     // files go under the member's folders on the disc
     bool write_loops = false;      // an ADX stream's loop becomes a smpl chunk of its WAV file
+    int audio_format = AUDIO_WAV;  // AudioFormat of the sound files
+    LoopSettings loop_settings;    // looping streams rendered or in parts
+    std::string image_name;        // the disc image's file name: a FLAC file's ALBUM
     bool describe_members = false; // each member is described to the facts receiver; nothing is written
 
     // The fixed buffers, allocated once, zero-filled, never resized.

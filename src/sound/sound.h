@@ -135,5 +135,8 @@ int write_wav(Worker& worker, const uint8_t* pcm, uint32_t bytes, const char* ba
 // A loop is given to both wav_begin (the RIFF size) and wav_end (the smpl chunk).
 int wav_begin(Worker& worker, uint32_t bytes, const char* base_name, int index, uint32_t rate, int channels,
               const WavLoop& loop = {});
+// wav_begin_named: the file base_name + extension (a text that lives for the whole run: "-loop.WAV").
+int wav_begin_named(Worker& worker, uint32_t bytes, const char* base_name, const char* extension, uint32_t rate,
+                    int channels, const WavLoop& loop);
 int wav_append(Worker& worker, const uint8_t* pcm, size_t bytes);
 int wav_end(Worker& worker, bool failed, const WavLoop& loop = {}, uint32_t rate = 0);

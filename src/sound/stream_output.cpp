@@ -9,15 +9,14 @@
 #include "common/worker.h"
 #include "common/workspace.h"
 #include "picture/output_path.h"
+#include "sound/loop_output.h"
 #include "sound/sound.h"
+#include "sound/sound_file.h"
 
 namespace {
 
 constexpr uint64_t ADX_FRAME_BYTES = 18;
 constexpr uint64_t ADX_FRAME_SAMPLES = 32;
-// The most PCM bytes that a WAV file's 32-bit sizes can describe.
-constexpr uint64_t WAV_PCM_LIMIT = UINT32_MAX - 36;
-
 int skip_too_long(Worker& worker, uint64_t pcm_bytes) {
     return report_skip(worker, -1, "%" PRIu64 " bytes of samples are more than a WAV file can hold", pcm_bytes);
 }
@@ -32,17 +31,56 @@ int skip_rate(Worker& worker, uint32_t rate, int channels) {
                        rate, channels, channels == 1 ? "" : "s");
 }
 
-// A job that describes: the stream's facts, and the name its file would take unless it is skipped.
+// A job that describes: the stream's facts, and the names its files would take unless it is skipped:
+// with --loop-parts a looping stream's intro (when the loop does not start it) and loop.
 int describe_stream(Worker& worker, const SoundFacts& sound, uint64_t pcm_bytes, const char* base_name) {
     MemberFacts& facts = *worker.member_facts;
     facts.kind = sound.format;
     facts.sound = sound;
-    if (!wav_states_rate(sound.rate, sound.channels))
+    const int format = workspace.audio_format;
+    char reason[128];
+    if (format != AUDIO_FLAC && !wav_states_rate(sound.rate, sound.channels))
         return skip_rate(worker, sound.rate, sound.channels);
-    if (pcm_bytes > WAV_PCM_LIMIT)
+    if (format != AUDIO_FLAC && pcm_bytes > WAV_PCM_LIMIT)
         return skip_too_long(worker, pcm_bytes);
+    if (const char* refusal = sound_file_refusal(format, {sound.samples, sound.rate, sound.channels, {}}, reason,
+                                                 sizeof reason))
+        return report_skip(worker, -1, "%s", refusal);
     char path[PATH_CAPACITY];
-    return output_claim_path(worker, base_name, -1, ".WAV", path, sizeof path);
+    if (!sound.loop || !workspace.loop_settings.parts)
+        return output_claim_path(worker, base_name, -1, sound_file_extension(format, SoundPart::WHOLE), path, sizeof path);
+    if (sound.loop_start > 0 &&
+        output_claim_path(worker, base_name, -1, sound_file_extension(format, SoundPart::INTRO), path, sizeof path) < 0)
+        return -1;
+    return output_claim_path(worker, base_name, -1, sound_file_extension(format, SoundPart::LOOP), path, sizeof path);
+}
+
+// Whether a stream goes through the sound file of the job's format (sound_file.h) rather than the
+// WAV file of old: every FLAC file, and a looping stream rendered or in parts.
+bool shaped_output(const WavLoop& loop) {
+    const LoopSettings& settings = workspace.loop_settings;
+    return workspace.audio_format == AUDIO_FLAC || (loop.present && (settings.render || settings.parts));
+}
+
+// An AHX stream as a FLAC file, in one pass: the encoder learns the sample count at the end.
+int ahx_write_sound_file(Worker& worker, BitReader& reader, uint8_t* pcm_buffer, uint32_t rate, const char* base_name) {
+    const SoundShape shape = {0, rate, 1, {}};
+    char reason[128];
+    if (const char* refusal = sound_file_refusal(workspace.audio_format, shape, reason, sizeof reason))
+        return report_skip(worker, -1, "%s", refusal);
+    SoundFile file(worker);
+    if (file.begin(base_name, SoundPart::WHOLE, shape) < 0)
+        return -1;
+    AhxProgress progress;
+    AhxFrameHeader header;
+    int result = 0;
+    while (result == 0 && !progress.ended) {
+        const int piece = decode_ahx_piece(worker, reader, progress, header, pcm_buffer, WORK_BUFFER_BYTES);
+        if (piece <= 0)
+            break;
+        result = file.append(pcm_buffer, 2 * static_cast<size_t>(piece));
+    }
+    return file.end(result < 0 || workspace.stop_requested) < 0 ? -1 : 0;
 }
 
 }  // namespace
@@ -64,8 +102,11 @@ int adx_write_wav(Worker& worker, const uint8_t* data, size_t data_bytes, uint8_
                                   in_samples.start, in_samples.end};
         return describe_stream(worker, sound, pcm_bytes, base_name);
     }
-    if (!wav_states_rate(rate, wav_channels))
+    if (workspace.audio_format != AUDIO_FLAC && !wav_states_rate(rate, wav_channels))
         return skip_rate(worker, rate, wav_channels);
+    if (shaped_output(in_samples))
+        return adx_write_sound_files(worker, {data, data_bytes, channel_count, weight1, weight2, rate, channels, frames},
+                                     pcm_buffer, base_name, in_samples);
     const WavLoop loop = workspace.write_loops ? in_samples : WavLoop{};
     if (pcm_bytes <= WORK_BUFFER_BYTES) {
         const int values = adx_decode_weighted(data, data_bytes, pcm_buffer, WORK_BUFFER_BYTES, total_samples,
@@ -99,10 +140,13 @@ int adx_write_wav(Worker& worker, const uint8_t* data, size_t data_bytes, uint8_
 int ahx_write_wav(Worker& worker, const uint8_t* data, size_t data_bytes, uint8_t* pcm_buffer, uint32_t rate,
                   const char* base_name) {
     // Described, the stream's samples are still counted.
-    if (!wav_states_rate(rate, 1) && worker.member_facts == nullptr)
+    const bool flac = workspace.audio_format == AUDIO_FLAC;
+    if (!flac && !wav_states_rate(rate, 1) && worker.member_facts == nullptr)
         return skip_rate(worker, rate, 1);
     BitReader reader;
     bit_reader_init(reader, data, data_bytes);
+    if (flac && worker.member_facts == nullptr)
+        return ahx_write_sound_file(worker, reader, pcm_buffer, rate, base_name);
     AhxProgress progress;
     AhxFrameHeader header;
     const int first = decode_ahx_piece(worker, reader, progress, header, pcm_buffer, WORK_BUFFER_BYTES);

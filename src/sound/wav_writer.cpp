@@ -78,6 +78,20 @@ int write_wav_body(Worker& worker, const uint8_t* pcm, uint32_t bytes, uint32_t 
     return wav_write_loop(worker, loop, rate);
 }
 
+// The file base_name, index and extension: made with its header for bytes of PCM.
+int wav_begin_as(Worker& worker, uint32_t bytes, const char* base_name, int index, const char* extension, uint32_t rate,
+                 int channels, const WavLoop& loop) {
+    char path[PATH_CAPACITY];
+    if (output_claim_path(worker, base_name, index, extension, path, sizeof path) < 0 || output_create(worker, path) < 0)
+        return -1;
+    const WavHeader wav_header = wav_fill_header(bytes, rate, channels, loop);
+    if (output_write(worker, wav_header.data(), wav_header.size()) < 0) {
+        output_close(worker, true);
+        return -1;
+    }
+    return 0;
+}
+
 }  // namespace
 
 bool wav_states_rate(uint32_t rate, int channels) {
@@ -95,15 +109,12 @@ int write_wav(Worker& worker, const uint8_t* pcm, uint32_t bytes, const char* ba
 
 int wav_begin(Worker& worker, uint32_t bytes, const char* base_name, int index, uint32_t rate, int channels,
               const WavLoop& loop) {
-    char path[PATH_CAPACITY];
-    if (output_claim_path(worker, base_name, index, ".WAV", path, sizeof path) < 0 || output_create(worker, path) < 0)
-        return -1;
-    const WavHeader wav_header = wav_fill_header(bytes, rate, channels, loop);
-    if (output_write(worker, wav_header.data(), wav_header.size()) < 0) {
-        output_close(worker, true);
-        return -1;
-    }
-    return 0;
+    return wav_begin_as(worker, bytes, base_name, index, ".WAV", rate, channels, loop);
+}
+
+int wav_begin_named(Worker& worker, uint32_t bytes, const char* base_name, const char* extension, uint32_t rate,
+                    int channels, const WavLoop& loop) {
+    return wav_begin_as(worker, bytes, base_name, -1, extension, rate, channels, loop);
 }
 
 int wav_append(Worker& worker, const uint8_t* pcm, size_t bytes) {

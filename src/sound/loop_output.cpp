@@ -1,0 +1,187 @@
+// ADX streams through the sound file of the job's format: once as they are, rendered with their loop
+// played again and faded, or as an intro and a loop apart. Decoded in pieces of the PCM buffer, so
+// a file of any length takes the memory of one buffer; every pass of the loop is decoded again from
+// the prediction history the first pass had at the loop's start, so it is that pass sample for sample.
+#include "sound/loop_output.h"
+
+#include <algorithm>
+
+#include "common/skip_report.h"
+#include "common/worker.h"
+#include "common/workspace.h"
+#include "sound/loop_render.h"
+#include "sound/sound_file.h"
+
+namespace {
+
+constexpr uint64_t ADX_FRAME_BYTES = 18;
+constexpr uint64_t ADX_FRAME_SAMPLES = 32;
+// The most samples per channel a file may be planned with: STREAMINFO's 36 bits, and the fade's
+// arithmetic (loop_render.cpp) stays within 128 bits.
+constexpr uint64_t RENDER_SAMPLE_LIMIT = uint64_t{1} << 36;
+
+// Where the decoding stands: the next frame (a frame pair for two channels) and the prediction
+// history it starts from.
+struct AdxCursor {
+    uint64_t frame = 0;
+    AdxHistory history[2];
+};
+
+// One stream's decoding into one file: the cursor, the PCM buffer, and how far the file has come.
+struct AdxEmitter {
+    const AdxStream& stream;
+    uint8_t* pcm;
+    SoundFile& file;
+    AdxCursor cursor;
+    uint64_t written = 0;       // samples per channel the file has had
+    uint64_t fade_start = 0;    // the file's first faded sample
+    uint64_t fade_samples = 0;  // 0: no fade
+
+    size_t frame_bytes() const { return 2 * ADX_FRAME_SAMPLES * stream.channels; }
+
+    // Decodes frames whole frames from the cursor into pcm with history; false when they are not all there.
+    bool decode(uint64_t frames, AdxHistory* history) {
+        const uint64_t at = cursor.frame * ADX_FRAME_BYTES * stream.channels;
+        const uint64_t samples = frames * ADX_FRAME_SAMPLES;
+        const int values = adx_decode_on(stream.data + at, stream.data_bytes - at, pcm, frames * frame_bytes(),
+                                         static_cast<int32_t>(samples), stream.channel_count, stream.weight1,
+                                         stream.weight2, history);
+        return static_cast<uint64_t>(values) == samples * stream.channels;
+    }
+
+    // The samples first to end (per channel) of what pcm holds from sample 0 on, faded where the
+    // file's fade lies.
+    int put(uint64_t first, uint64_t end) {
+        uint8_t* from = pcm + 2 * first * stream.channels;
+        const uint64_t count = end - first;
+        if (fade_samples > 0 && written + count > fade_start) {
+            const uint64_t skip = written < fade_start ? fade_start - written : 0;
+            apply_fade(from + 2 * skip * stream.channels, count - skip, stream.channels, written + skip - fade_start,
+                       fade_samples);
+        }
+        written += count;
+        return file.append(from, 2 * count * stream.channels);
+    }
+
+    // The stream's samples a to b (b excluded) into the file; the cursor stands at a's frame, and is
+    // left at b's, with the history that frame starts from. 0, or -1.
+    int emit(uint64_t a, uint64_t b) {
+        const uint64_t piece_frames = WORK_BUFFER_BYTES / frame_bytes();
+        const uint64_t whole_end = b / ADX_FRAME_SAMPLES;
+        uint64_t position = a;
+        while (cursor.frame < whole_end) {
+            const uint64_t frames = std::min(whole_end - cursor.frame, piece_frames);
+            const uint64_t first = cursor.frame * ADX_FRAME_SAMPLES;
+            if (workspace.stop_requested || !decode(frames, cursor.history))
+                return -1;
+            cursor.frame += frames;
+            if (put(position - first, frames * ADX_FRAME_SAMPLES) < 0)
+                return -1;
+            position = cursor.frame * ADX_FRAME_SAMPLES;
+        }
+        if (position == b)
+            return 0;
+        // A frame that b cuts: decoded from a copy of the history, so the cursor stays at its start.
+        AdxHistory history[2] = {cursor.history[0], cursor.history[1]};
+        const uint64_t first = cursor.frame * ADX_FRAME_SAMPLES;
+        if (!decode(1, history))
+            return -1;
+        return put(position - first, b - first);
+    }
+};
+
+SoundShape stream_shape(const AdxStream& stream, uint32_t rate, uint64_t samples, const WavLoop& loop) {
+    SoundShape shape;
+    shape.samples = samples;
+    shape.rate = rate;
+    shape.channels = static_cast<int>(stream.channels);
+    shape.loop = loop;
+    return shape;
+}
+
+// The loop a file marks: always in FLAC, in WAV with --loops.
+WavLoop marked_loop(const WavLoop& loop, uint64_t samples) {
+    if (workspace.audio_format != AUDIO_FLAC && !workspace.write_loops)
+        return {};
+    return wav_loop_within(AdxLoop{loop.present, loop.start, loop.end}, samples);
+}
+
+// Opens the file, or names the stream as skipped when the format cannot hold it (0, nothing written).
+int begin_file(Worker& worker, SoundFile& file, const char* base_name, SoundPart part, const SoundShape& shape,
+               bool* skipped) {
+    char reason[128];
+    *skipped = false;
+    const char* refusal = shape.samples > RENDER_SAMPLE_LIMIT ? "more samples than a sound file may hold"
+                                                              : sound_file_refusal(workspace.audio_format, shape,
+                                                                                   reason, sizeof reason);
+    if (refusal != nullptr) {
+        *skipped = true;
+        return report_skip(worker, -1, "%s", refusal);
+    }
+    return file.begin(base_name, part, shape);
+}
+
+// The stream's samples a to b as one file, from the cursor on: the emitter's cursor is left at b.
+int write_range(Worker& worker, AdxEmitter& emitter, const char* base_name, SoundPart part, uint64_t a, uint64_t b,
+                const WavLoop& loop) {
+    bool skipped = false;
+    const SoundShape shape = stream_shape(emitter.stream, emitter.stream.rate, b - a, loop);
+    if (begin_file(worker, emitter.file, base_name, part, shape, &skipped) < 0 || skipped)
+        return skipped ? 0 : -1;
+    emitter.written = 0;
+    const int result = emitter.emit(a, b);
+    return emitter.file.end(result < 0) < 0 ? -1 : 0;
+}
+
+// The intro and one pass of the loop, each a file; a loop from the first sample has no intro.
+int write_parts(Worker& worker, AdxEmitter& emitter, const char* base_name, const WavLoop& loop) {
+    const uint64_t start = loop.start;
+    const uint64_t end = uint64_t{loop.end} + 1;
+    if (start > 0 && write_range(worker, emitter, base_name, SoundPart::INTRO, 0, start, {}) < 0)
+        return -1;
+    // After the intro the cursor stands where the loop begins; without one, at the stream's start.
+    const WavLoop whole_file = marked_loop({true, 0, static_cast<uint32_t>(end - start - 1)}, end - start);
+    return write_range(worker, emitter, base_name, SoundPart::LOOP, start, end, whole_file);
+}
+
+// The intro, the loop's passes and what follows them, as one file.
+int write_rendered(Worker& worker, AdxEmitter& emitter, const char* base_name, const WavLoop& loop) {
+    const LoopPlan plan =
+        plan_loop_render(loop, emitter.stream.frames * ADX_FRAME_SAMPLES, emitter.stream.rate,
+                         workspace.loop_settings);
+    bool skipped = false;
+    const SoundShape shape = stream_shape(emitter.stream, emitter.stream.rate, plan.total, marked_loop(loop, plan.total));
+    if (begin_file(worker, emitter.file, base_name, SoundPart::WHOLE, shape, &skipped) < 0 || skipped)
+        return skipped ? 0 : -1;
+    emitter.fade_samples = plan.fade_samples;
+    emitter.fade_start = plan.total - plan.fade_samples;
+    int result = emitter.emit(0, plan.loop_start);
+    const AdxCursor loop_start = emitter.cursor;
+    for (uint64_t left = plan.looped; left > 0 && result == 0;) {
+        const uint64_t pass = std::min(left, plan.loop_length);
+        emitter.cursor = loop_start;
+        result = emitter.emit(plan.loop_start, plan.loop_start + pass);
+        left -= pass;
+    }
+    // After whole passes the cursor stands at the frame after the loop's end, as the first pass left it.
+    if (result == 0 && plan.tail > 0)
+        result = emitter.emit(plan.tail_start, plan.tail_start + plan.tail);
+    if (result == 0 && emitter.written != plan.total)
+        result = -1;
+    return emitter.file.end(result < 0) < 0 ? -1 : 0;
+}
+
+}  // namespace
+
+int adx_write_sound_files(Worker& worker, const AdxStream& stream, uint8_t* pcm_buffer, const char* base_name,
+                          const WavLoop& loop) {
+    SoundFile file(worker);
+    AdxEmitter emitter{stream, pcm_buffer, file, {}};
+    const LoopSettings& settings = workspace.loop_settings;
+    if (loop.present && settings.parts)
+        return write_parts(worker, emitter, base_name, loop);
+    if (loop.present && settings.render)
+        return write_rendered(worker, emitter, base_name, loop);
+    return write_range(worker, emitter, base_name, SoundPart::WHOLE, 0, stream.frames * ADX_FRAME_SAMPLES,
+                       marked_loop(loop, stream.frames * ADX_FRAME_SAMPLES));
+}

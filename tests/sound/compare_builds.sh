@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Converts the sounds of generated disc images with the native and the Windows build and checks that
 # both write the same WAV files, byte for byte: ADX at several rates (ours and, when ffmpeg is at hand,
-# a peer's), AHX, a 15-byte stream, and AFS archives, one with a name record cut short.
+# a peer's), AHX, a 15-byte stream, and AFS archives, one with a name record cut short; and the same
+# FLAC files, looping streams rendered with a fade, and loops in parts.
 #   tests/sound/compare_builds.sh NATIVE_BUILD_DIR WINDOWS_BUILD_DIR
 # The streams are made by the native build's tools.
 source "$(dirname "${BASH_SOURCE[0]}")/../compare_setup.sh"
@@ -50,12 +51,30 @@ fi
   "$work/CUTNAME.CVM"
 printf '\x35\x00\x00\x00' | dd of="$work/CUTNAME.CVM" bs=1 seek=$((49152 + 8 + 8 * 2 + 4)) conv=notrunc status=none
 
-for disc in BGM VOICE CUTNAME; do
+# Looping streams, with loop fields of versions 3 and 4, for the FLAC files and the rendered loops.
+python3 "$root/tests/cli/adx_loop_header.py" "$work/stereo.adx" "$work/loop4.adx" 4 1 5000 100000
+python3 "$root/tests/cli/adx_loop_header.py" "$work/mono.adx" "$work/loop3.adx" 3 1 1000 30000
+"$native/bin/make-disc" --position 1 --member BGM/LOOP4.ADX="$work/loop4.adx" --member BGM/LOOP3.ADX="$work/loop3.adx" \
+  --member BGM/VOICE.AHX="$work/voice.ahx" --member BGM/RATE48.ADX="$work/rate48.adx" "$work/LOOPS.CVM"
+
+# disc and folder, then the options
+runs="BGM BGM
+VOICE VOICE
+CUTNAME CUTNAME
+BGM BGM-flac --audio flac
+LOOPS LOOPS-flac --audio flac --loop-count 1.5 --fade 2 --fade-delay 0.5
+LOOPS LOOPS-wav --loop-count 2 --fade 1 --loops
+LOOPS LOOPS-parts --audio flac --loop-parts"
+while read -r disc_name disc options; do
   mkdir -p "$work/native-$disc" "$work/windows-$disc"
-  # With the gallery page, which both builds write alike from the same WAV files.
-  "$native/bin/vessaryn-convert" sounds --quiet --gallery --output "$work/native-$disc" "$work/$disc.CVM"
-  bash "$root/scripts/wine-run.sh" "$windows/bin/vessaryn-convert.exe" sounds --quiet --gallery \
-    --output "$work/windows-$disc" "$work/$disc.CVM"
+  # With the gallery page, which both builds write alike from the same sound files. A skip (status 5:
+  # a FLAC file holds no rate of a billion Hz) is the same on both.
+  # shellcheck disable=SC2086
+  "$native/bin/vessaryn-convert" sounds --quiet --gallery $options --output "$work/native-$disc" \
+    "$work/$disc_name.CVM" 2>/dev/null || [ $? -eq 5 ]
+  # shellcheck disable=SC2086
+  bash "$root/scripts/wine-run.sh" "$windows/bin/vessaryn-convert.exe" sounds --quiet --gallery $options \
+    --output "$work/windows-$disc" "$work/$disc_name.CVM" 2>/dev/null || [ $? -eq 5 ]
   native_files=$(cd "$work/native-$disc" && ls)
   windows_files=$(cd "$work/windows-$disc" && ls)
   if [ -z "$native_files" ]; then
@@ -75,5 +94,5 @@ for disc in BGM VOICE CUTNAME; do
       fail "$disc/$f differs: $(cmp "$work/native-$disc/$f" "$work/windows-$disc/$f" | head -1)"
     fi
   done
-done
+done <<<"$runs"
 finish "the builds wrote the same sounds"

@@ -15,12 +15,16 @@ struct OptionNeed {
     const char* needs;
     const char* form;
 };
-constexpr std::array<OptionNeed, 5> OPTION_NEEDS = {{
+constexpr std::array<OptionNeed, 9> OPTION_NEEDS = {{
     {"--output", "a folder", "-o DIR"},
     {"--format", "bmp or png", "--format bmp|png"},
     {"--background", "a colour of three numbers from 0 to 255", "--background R,G,B"},
     {"--only", "a pattern", "--only PATTERN"},
     {"--jobs", "a number of workers from 1 to 256", "-j N"},
+    {"--audio", "wav or flac", "--audio wav|flac"},
+    {"--loop-count", "a number above 0 and at most 1000, like 2 or 1.5 (at most six decimals)", "--loop-count N"},
+    {"--fade", "seconds from 0 to 3,600, like 10 or 2.5 (at most six decimals)", "--fade SECONDS"},
+    {"--fade-delay", "seconds from 0 to 3,600, like 10 or 2.5 (at most six decimals)", "--fade-delay SECONDS"},
 }};
 
 const OptionNeed* need_of(const std::string& name) {

@@ -161,7 +161,13 @@ struct Builder {
     }
     void audio(CLI::App* sub) {
         sub->add_option("--audio", audio_name, "sound files: wav (default) or flac (level 5, with loop tags)")
-            ->check(CLI::IsMember({"wav", "flac"}).description(""))
+            ->transform(CLI::Validator(
+                [](std::string& text) {
+                    const std::string given = text;
+                    text = CLI::ignore_case(text);
+                    return text == "wav" || text == "flac" ? std::string() : refused_value(given);
+                },
+                ""))
             ->type_name("wav|flac");
     }
     void loop_parts(CLI::App* sub) {
@@ -172,10 +178,7 @@ struct Builder {
     static std::function<std::string(const std::string&)> number_check(uint64_t most, bool positive) {
         return [most, positive](const std::string& text) {
             uint64_t value = 0;
-            if (!parse_millionths(text, most, value) || (positive && value == 0))
-                return std::string(positive ? "a number above 0" : "a number of 0 or more") + " and at most " +
-                       std::to_string(most) + ", like 2 or 1.5 (at most six decimals)";
-            return std::string();
+            return parse_millionths(text, most, value) && (!positive || value > 0) ? std::string() : refused_value(text);
         };
     }
     void loop_render(CLI::App* sub) {

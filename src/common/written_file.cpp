@@ -23,9 +23,10 @@ WrittenPicture written_picture_of(const Worker& worker) {
 void deliver_written_file(const char* path, const char* member_path, const WrittenPicture* picture) {
     if (written_file_receiver == nullptr)
         return;
-    // Sound files are the WAV writer's: in a job of every kind the mode does not say which a file is.
+    // Sound files are the WAV and FLAC writers': in a job of every kind the mode does not say which a file is.
     const size_t length = strlen(path);
-    if ((workspace.conversion_mode & MODE_SOUNDS) || (length >= 4 && strcmp(path + length - 4, ".WAV") == 0)) {
+    if ((workspace.conversion_mode & MODE_SOUNDS) || (length >= 4 && strcmp(path + length - 4, ".WAV") == 0) ||
+        (length >= 5 && strcmp(path + length - 5, ".FLAC") == 0)) {
         written_file_receiver(path, member_path, nullptr);
         return;
     }

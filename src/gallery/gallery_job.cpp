@@ -59,7 +59,7 @@ std::string gallery_finish(GalleryLink* link) {
     set_written_file_receiver(nullptr);
     set_skip_receiver(forward_skip);
     for (GallerySound& sound : collected.sounds)
-        gallery_read_wav(workspace.program_directory + sound.file, sound);
+        gallery_read_sound(workspace.program_directory + sound.file, sound);
     if (link != nullptr)
         *link = {collected.title, GALLERY_PAGE_NAME, collected.pictures.size(), collected.sounds.size(),
                  collected.skipped.size()};

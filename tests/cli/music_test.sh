@@ -170,6 +170,13 @@ expect_tags "$scratch/parts-flac/M3-intro.FLAC" "ALBUM=music.cvm ENCODER=vessary
 expect_tags "$scratch/flac/V.FLAC" "ALBUM=music.cvm ENCODER=vessaryn-convert $version TITLE=V.AHX "
 metaflac --show-md5sum "$scratch/flac/S4.FLAC" | grep -qv '^0*$' || fail "no MD5 in STREAMINFO"
 
+# The gallery plays the FLAC files and shows their loop points.
+run "$convert" sounds -q --audio flac --gallery -o "$scratch/gallery" "$scratch/music.cvm" || fail "sounds --gallery"
+grep -q 'M3.FLAC</span>.*22,050 Hz · mono · loop .*(samples 1,000 – 40,000)</span></div><audio controls preload="none" src="M3.FLAC"' \
+  "$scratch/gallery/index.html" || fail "the gallery: M3.FLAC's loop"
+grep -q 'V.FLAC</span>.*22,050 Hz · mono</span></div><audio controls preload="none" src="V.FLAC"' \
+  "$scratch/gallery/index.html" || fail "the gallery: V.FLAC"
+
 # list: the files FLAC and parts would give.
 out=$(run "$convert" list --audio flac --loop-parts "$scratch/music.cvm" | tr -d '\r')
 grep -aq $'^M3.ADX\t.*\t→ M3-intro.FLAC, M3-loop.FLAC$' <<<"$out" || fail "list: M3's parts: $out"

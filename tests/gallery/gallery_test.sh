@@ -43,8 +43,10 @@ convert 5 gallery pictures --format png "$scratch/gallery.cvm"
 convert 5 names pictures "$scratch/names.cvm"
 convert 0 bgm sounds "$scratch/bgm.cvm"
 convert 0 voice sounds "$scratch/voice.cvm"
+convert 0 bgm-flac sounds --audio flac "$scratch/bgm.cvm"
 # The page lists each file of the folder once.
-for listed in "gallery:.PNG:<figure class=\"card\"" "names:.BMP:<figure class=\"card\"" "bgm:.WAV:<audio " "voice:.WAV:<audio "; do
+for listed in "gallery:.PNG:<figure class=\"card\"" "names:.BMP:<figure class=\"card\"" "bgm:.WAV:<audio " "voice:.WAV:<audio " \
+  "bgm-flac:.FLAC:<audio "; do
   IFS=: read -r folder extension mark <<<"$listed"
   files=$(find "$scratch/$folder" -name "*$extension" | wc -l)
   cards=$(grep -o "$mark" "$scratch/$folder/index.html" | wc -l)
@@ -66,6 +68,7 @@ browse bgm '{"mode": "check", "filter": {"word": "ADX", "narrower": "title.adx"}
 browse names '{"mode": "check", "width": 360, "pixel": {"path": "TITLE.TM2", "least": 64}}'
 browse bgm '{"mode": "check", "width": 360}'
 browse voice '{"mode": "check"}'
+browse bgm-flac '{"mode": "check"}'
 
 # `all` writes the galleries unasked: a page per image and a top page linking them; --no-gallery none.
 mkdir -p "$scratch/sample"

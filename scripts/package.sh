@@ -34,13 +34,14 @@ crlf "$stage/readme-windows" "$win/README.txt"
 crlf LICENSE "$win/LICENSE.txt"
 crlf licenses/libpng.txt "$win/libpng.txt"
 crlf licenses/zlib.txt "$win/zlib.txt"
+crlf licenses/flac.txt "$win/flac.txt"
 
 linux=$stage/$linux_name
 cmake --install build --prefix "$stage/linux-install" --strip >/dev/null
 mkdir -p "$linux"
 cp "$stage/linux-install/bin/vessaryn-convert" "$stage/linux-install/share/man/man1/vessaryn-convert.1" "$linux/"
 sed "s/VERSION/$version/" packaging/README-linux.txt >"$linux/README"
-cp LICENSE licenses/libpng.txt licenses/zlib.txt "$linux/"
+cp LICENSE licenses/libpng.txt licenses/zlib.txt licenses/flac.txt "$linux/"
 
 # Same inputs, same archives: fixed dates, names in order, no owners.
 find "$win" "$linux" -exec touch -h -d "@$epoch" {} +

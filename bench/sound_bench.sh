@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Decoding speed of ADX and AHX against ffmpeg and mpg123 on the same streams, as instruction counts
 # (valgrind --tool=callgrind, reproducible on a busy machine) and as wall-clock samples per second,
-# and the sounds job of the command line on three discs of such streams, against cp of its WAV files.
+# and the sounds job of the command line on three discs of such streams, against cp of its WAV files;
+# the sounds job with --audio flac on the music disc against the WAV job and against the flac tool
+# (flac -5) encoding the WAV job's files on as many processes, and the FLAC bytes against the WAV bytes.
 #   bench/sound_bench.sh [BUILD_DIR]      (default build/; BENCH_MINUTES, default 10; RUNS best-of,
 #                                          default 5; JOBS, the worker counts of the sounds job, default 1;
 #                                          ONLY=jobs: the sounds job alone, no decoder counts or timings)
@@ -24,7 +26,7 @@ disc="$build/bin/make-disc"
 for tool in "$bench" "$stream" "$convert" "$disc"; do
   [ -x "$tool" ] || { echo "missing $tool: build the native tree first" >&2; exit 1; }
 done
-for tool in ffmpeg mpg123 valgrind bc; do
+for tool in ffmpeg mpg123 valgrind bc flac; do
   command -v $tool >/dev/null || { echo "missing $tool" >&2; exit 1; }
 done
 
@@ -177,6 +179,20 @@ for d in $job_discs; do
   cp_s[$d]=$(best 0 cp -r "$work/job-$d-$first/." "$work/cp-$d/")
 done
 
+# FLAC: our job against the WAV job and against flac -5 on as many processes as the job has workers,
+# each encoding one of the WAV job's files at a time.
+declare -A flac_s peer_s
+for n in $jobs_list; do
+  if [ "$has_jobs" = yes ]; then
+    flac_s[$n]=$(best 0 "$convert" sounds --quiet --audio flac --jobs "$n" --output "$work/flac-$n" "$work/MUSIC.CVM")
+  else
+    flac_s[$n]=$(best 0 "$convert" sounds --quiet --audio flac --output "$work/flac-$n" "$work/MUSIC.CVM")
+  fi
+  mkdir -p "$work/peer-$n"
+  peer_s[$n]=$(best 0 bash -c 'cd "$1" && printf "%s\0" *.WAV | xargs -0 -P "$2" -n 1 flac -5 -s -f --output-prefix="$3/"' \
+    _ "$work/job-MUSIC-$first" "$n" "$work/peer-$n")
+done
+
 echo
 if [ "$only" != jobs ]; then
 counts "ADX stereo 44,100 Hz" "$adx_ours" ffmpeg "$adx_ffmpeg"
@@ -203,4 +219,14 @@ for d in $job_discs; do
       echo "sounds job, $d disc, --jobs $n: not measured (this command line has no --jobs)"
     fi
   done
+done
+wav_bytes=$(cat "$work/job-MUSIC-$first"/*.WAV | wc -c)
+for n in $jobs_list; do
+  flac_bytes=$(cat "$work/flac-$n"/*.FLAC | wc -c)
+  peer_bytes=$(cat "$work/peer-$n"/*.flac | wc -c)
+  printf 'FLAC sounds job, MUSIC disc, --jobs %s: %.3f s; ratio to the WAV job: %.2f; to flac -5 on %s processes (%.3f s): %.2f\n' \
+    "$n" "${flac_s[$n]}" "$(echo "${flac_s[$n]} / ${job_s[MUSIC-$n]:-${job_s[MUSIC-$first]}}" | bc -l)" "$n" "${peer_s[$n]}" \
+    "$(echo "${flac_s[$n]} / ${peer_s[$n]}" | bc -l)"
+  printf '  FLAC bytes %s, %.1f%% of the WAV bytes %s (flac -5: %s, %.1f%%)\n' "$flac_bytes" \
+    "$(echo "100 * $flac_bytes / $wav_bytes" | bc -l)" "$wav_bytes" "$peer_bytes" "$(echo "100 * $peer_bytes / $wav_bytes" | bc -l)"
 done

@@ -98,6 +98,8 @@ int run_command(const CommandLine& line) {
     }
     if (totals.images > 1 && !line.quiet && !listing)
         fprintf(stderr, "%d images: %s\n", totals.images,
-                summary_text(totals.members_read, totals.files_written, totals.members_skipped).c_str());
+                summary_text(totals.members_read, totals.files_written, totals.members_skipped,
+                             loops_counted(line) ? totals.streams_looped : -1)
+                    .c_str());
     return status;
 }

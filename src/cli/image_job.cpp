@@ -137,6 +137,10 @@ std::string image_file_name(const std::string& path) {
 
 }  // namespace
 
+bool loops_counted(const CommandLine& line) {
+    return line.loop_settings.render || line.loop_settings.parts;
+}
+
 int set_output_folder(const std::string& folder) {
     std::string path = folder.empty() ? "." : folder;
     if (!platform_is_separator(path.back()))
@@ -161,10 +165,13 @@ int set_output_folder(const std::string& folder) {
     return 0;
 }
 
-std::string summary_text(int members_read, int files_written, int members_skipped) {
-    return std::to_string(members_read) + " member" + (members_read == 1 ? "" : "s") + " read, " +
-           std::to_string(files_written) + " file" + (files_written == 1 ? "" : "s") + " written, " +
-           std::to_string(members_skipped) + " skipped";
+std::string summary_text(int members_read, int files_written, int members_skipped, int looped) {
+    std::string text = std::to_string(members_read) + " member" + (members_read == 1 ? "" : "s") + " read, " +
+                       std::to_string(files_written) + " file" + (files_written == 1 ? "" : "s") + " written, " +
+                       std::to_string(members_skipped) + " skipped";
+    if (looped >= 0)
+        text += "; " + std::to_string(looped) + (looped == 1 ? " stream" : " streams") + " had a loop";
+    return text;
 }
 
 int run_image_job(const ImageFile& image, OpenImage& open, int mode, const CommandLine& line, const std::string& label,
@@ -212,7 +219,9 @@ int run_image_job(const ImageFile& image, OpenImage& open, int mode, const Comma
     }
     if (!line.quiet && !listing)
         fprintf(stderr, "%s%s\n", label.c_str(),
-                summary_text(workspace.members_read, workspace.files_written, workspace.members_skipped).c_str());
+                summary_text(workspace.members_read, workspace.files_written, workspace.members_skipped,
+                             loops_counted(line) ? workspace.streams_looped : -1)
+                    .c_str());
     if (took_nothing && result == JOB_DONE) {
         say_why_nothing_taken(image, open.kind, mode, line);
         totals.images_took_nothing++;
@@ -220,6 +229,7 @@ int run_image_job(const ImageFile& image, OpenImage& open, int mode, const Comma
     totals.images++;
     totals.members_read += workspace.members_read;
     totals.files_written += workspace.files_written;
+    totals.streams_looped += workspace.streams_looped;
     totals.members_skipped += workspace.members_skipped;
     // A job that ran to its end but left something out says so in its status.
     if (result == JOB_DONE && workspace.members_skipped > 0 && !listing)

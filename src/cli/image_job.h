@@ -14,6 +14,7 @@ struct RunTotals {
     int members_read = 0;
     int files_written = 0;
     int members_skipped = 0;
+    int streams_looped = 0;
     int images_took_nothing = 0;  // jobs that ran to their end without taking a member
     std::vector<GalleryLink> gallery_pages;  // each image's page written, its link relative to its folder
 };
@@ -30,4 +31,7 @@ int run_image_job(const ImageFile& image, OpenImage& open, int mode, const Comma
                   RunTotals& totals);
 
 // "N members read, M files written, K skipped".
-std::string summary_text(int members_read, int files_written, int members_skipped);
+// Whether the summaries count the streams that had a loop: with --loop-count or --loop-parts.
+bool loops_counted(const CommandLine& line);
+// With looped 0 or more (--loop-count, --loop-parts) "; L streams had a loop" follows.
+std::string summary_text(int members_read, int files_written, int members_skipped, int looped = -1);

@@ -85,6 +85,8 @@ public:
 
     void other_mode(Worker& /*worker*/) override { workspace.members_other_mode++; }
 
+    void looped_stream(Worker& /*worker*/) override { workspace.streams_looped++; }
+
     bool keep_partial_on_stop = true;
 };
 

@@ -59,6 +59,8 @@ public:
     virtual void skip(Worker& worker, int picture_number, const char* reason) = 0;
     // The member looks like what the other of the picture and sound modes converts.
     virtual void other_mode(Worker& worker) = 0;
+    // The member is a stream whose loop was written rendered or in parts (workspace.loop_settings).
+    virtual void looped_stream(Worker& worker) = 0;
 };
 
 // Committing at once: the job's shared state, changed by the calling thread. Every worker of a job on

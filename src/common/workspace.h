@@ -146,6 +146,7 @@ struct Workspace {
     int files_written = 0;
     int members_skipped = 0;  // members, or pictures of a member, that did not come out
     int members_other_mode = 0;  // members that look like what the other mode converts (sounds or pictures)
+    int streams_looped = 0;      // streams whose loop was written rendered or in parts
     // Folders whose records lie past the directory bytes the walk reads, so their members go unseen:
     // their paths on the disc ("MOVIE/"), in the order their records lie.
     std::vector<std::string> folders_past_directory;

@@ -66,6 +66,10 @@ void CommitInOrder::other_mode(Worker& /*worker*/) {
     other_mode_count++;
 }
 
+void CommitInOrder::looped_stream(Worker& /*worker*/) {
+    events.push_back({MemberEvent::LOOPED, ""});
+}
+
 namespace {
 
 void discard_held(const HeldFile& held) {
@@ -89,6 +93,8 @@ bool commit_member_events(std::vector<MemberEvent>& events, int other_mode_count
             continue;
         } else if (event.kind == MemberEvent::SKIP) {
             at_once.skip(committer, event.number, event.text.c_str());
+        } else if (event.kind == MemberEvent::LOOPED) {
+            at_once.looped_stream(committer);
         } else if (event.kind == MemberEvent::CLAIM) {
             failed = at_once.claim_name(committer, event.text.c_str(), event.number, event.extension, claimed,
                                         sizeof claimed) < 0;

@@ -13,7 +13,7 @@
 
 // One thing a worker handed over for its member.
 struct MemberEvent {
-    enum Kind { SKIP, CLAIM, RAW_CLAIM, FILE } kind;
+    enum Kind { SKIP, CLAIM, RAW_CLAIM, FILE, LOOPED } kind;
     // SKIP: the reason; CLAIM: the base name; RAW_CLAIM: the member's file name
     std::string text;
     int number = 0;              // SKIP: the picture number (0: the whole member); CLAIM: the picture index
@@ -46,6 +46,7 @@ public:
     void note_failure(Worker& /*worker*/) override {}
     void skip(Worker& worker, int picture_number, const char* reason) override;
     void other_mode(Worker& worker) override;
+    void looped_stream(Worker& worker) override;
 };
 
 // The member's turn: its events handed to commit_at_once on the committer (the walking thread's

@@ -37,6 +37,7 @@ int run_conversion_job_on(MemberQueue& queue) {
     workspace.files_written = 0;
     workspace.members_skipped = 0;
     workspace.members_other_mode = 0;
+    workspace.streams_looped = 0;
     workspace.folders_past_directory.clear();
     main_worker.member = Member{};
     output_names_clear();

@@ -81,8 +81,8 @@ bool add_comment(FLAC__StreamMetadata* tags, const char* name, const char* value
 
 // The member's name: its path on the disc after the last "/".
 const char* member_title(const Worker& worker) {
-    const char* slash = strrchr(worker.member_path, '/');
-    return slash != nullptr ? slash + 1 : worker.member_path;
+    const char* slash = strrchr(worker.member.path, '/');
+    return slash != nullptr ? slash + 1 : worker.member.path;
 }
 
 // TITLE, ALBUM, ENCODER, and the loop as its first sample and its length in samples.

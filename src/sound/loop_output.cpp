@@ -36,6 +36,7 @@ struct AdxEmitter {
     uint64_t written = 0;       // samples per channel the file has had
     uint64_t fade_start = 0;    // the file's first faded sample
     uint64_t fade_samples = 0;  // 0: no fade
+    bool skipped = false;       // a file the format cannot hold was named as skipped
 
     size_t frame_bytes() const { return 2 * ADX_FRAME_SAMPLES * stream.channels; }
 
@@ -124,10 +125,9 @@ int begin_file(Worker& worker, SoundFile& file, const char* base_name, SoundPart
 // The stream's samples a to b as one file, from the cursor on: the emitter's cursor is left at b.
 int write_range(Worker& worker, AdxEmitter& emitter, const char* base_name, SoundPart part, uint64_t a, uint64_t b,
                 const WavLoop& loop) {
-    bool skipped = false;
     const SoundShape shape = stream_shape(emitter.stream, emitter.stream.rate, b - a, loop);
-    if (begin_file(worker, emitter.file, base_name, part, shape, &skipped) < 0 || skipped)
-        return skipped ? 0 : -1;
+    if (begin_file(worker, emitter.file, base_name, part, shape, &emitter.skipped) < 0 || emitter.skipped)
+        return emitter.skipped ? 0 : -1;
     emitter.written = 0;
     const int result = emitter.emit(a, b);
     return emitter.file.end(result < 0) < 0 ? -1 : 0;
@@ -149,10 +149,9 @@ int write_rendered(Worker& worker, AdxEmitter& emitter, const char* base_name, c
     const LoopPlan plan =
         plan_loop_render(loop, emitter.stream.frames * ADX_FRAME_SAMPLES, emitter.stream.rate,
                          workspace.loop_settings);
-    bool skipped = false;
     const SoundShape shape = stream_shape(emitter.stream, emitter.stream.rate, plan.total, marked_loop(loop, plan.total));
-    if (begin_file(worker, emitter.file, base_name, SoundPart::WHOLE, shape, &skipped) < 0 || skipped)
-        return skipped ? 0 : -1;
+    if (begin_file(worker, emitter.file, base_name, SoundPart::WHOLE, shape, &emitter.skipped) < 0 || emitter.skipped)
+        return emitter.skipped ? 0 : -1;
     emitter.fade_samples = plan.fade_samples;
     emitter.fade_start = plan.total - plan.fade_samples;
     int result = emitter.emit(0, plan.loop_start);
@@ -178,10 +177,13 @@ int adx_write_sound_files(Worker& worker, const AdxStream& stream, uint8_t* pcm_
     SoundFile file(worker);
     AdxEmitter emitter{stream, pcm_buffer, file, {}};
     const LoopSettings& settings = workspace.loop_settings;
-    if (loop.present && settings.parts)
-        return write_parts(worker, emitter, base_name, loop);
-    if (loop.present && settings.render)
-        return write_rendered(worker, emitter, base_name, loop);
+    if (loop.present && (settings.parts || settings.render)) {
+        const int result = settings.parts ? write_parts(worker, emitter, base_name, loop)
+                                          : write_rendered(worker, emitter, base_name, loop);
+        if (result == 0 && !emitter.skipped)
+            worker.commit->looped_stream(worker);
+        return result;
+    }
     return write_range(worker, emitter, base_name, SoundPart::WHOLE, 0, stream.frames * ADX_FRAME_SAMPLES,
                        marked_loop(loop, stream.frames * ADX_FRAME_SAMPLES));
 }

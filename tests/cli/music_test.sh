@@ -183,6 +183,13 @@ grep -aq $'^M3.ADX\t.*\t→ M3-intro.FLAC, M3-loop.FLAC$' <<<"$out" || fail "lis
 grep -aq $'^Z3.ADX\t.*\t→ Z3-loop.FLAC$' <<<"$out" || fail "list: Z3's loop: $out"
 grep -aq $'^V.AHX\t.*\t→ V.FLAC$' <<<"$out" || fail "list: V.FLAC: $out"
 
+# The summary says how many streams had a loop.
+summary=$(run "$convert" sounds --loop-count 2 -o "$scratch/summary" "$scratch/music.cvm" 2>&1 >/dev/null | tr -d '\r' | tail -1)
+[ "$summary" = "5 members read, 5 files written, 0 skipped; 3 streams had a loop" ] || fail "summary: $summary"
+summary=$(run "$convert" sounds --loop-parts --jobs 3 -o "$scratch/summary-parts" "$scratch/music.cvm" 2>&1 >/dev/null |
+  tr -d '\r' | tail -1)
+[ "$summary" = "5 members read, 7 files written, 0 skipped; 3 streams had a loop" ] || fail "summary of parts: $summary"
+
 # Options that do not go together are refused with a reason.
 for bad in "--fade 2" "--loop-count 0" "--loop-count 1.5 --play-to-end" "--loop-count 2 --play-to-end --fade 1" \
   "--loop-count 2 --loop-parts" "--loop-count 1.1234567" "--audio ogg"; do

@@ -38,7 +38,7 @@ contents "$linux" LICENSE README flac.txt libpng.txt zlib.txt vessaryn-convert v
 warnings=$(MANWIDTH=80 man --warnings -l "$linux/vessaryn-convert.1" 2>&1 >/dev/null)
 [ -z "$warnings" ] || fail "the manual page: $warnings"
 for word in all pictures sounds view list raw --output --format --background --quiet --version --only --folders \
-  --loops --json "^ +5 "; do
+  --loops --audio --loop-count --fade --fade-delay --play-to-end --loop-parts --json "^ +5 "; do
   MANWIDTH=80 man -l "$linux/vessaryn-convert.1" 2>/dev/null | grep -qE -- "$word" || fail "the manual page lacks $word"
 done
 (cd "$work" && "$linux/vessaryn-convert" pictures --quiet --format png --output "$work/linux-out" TEX.CVM) \

@@ -11,9 +11,7 @@ set -uo pipefail
 convert=$1 make_disc=$2 make_sound_stream=$3 scratch=$4 runner=${5:-}
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 rm -rf "$scratch" && mkdir -p "$scratch"
-failures=0
-run() { $runner "$@"; }
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+source "$(dirname "${BASH_SOURCE[0]}")/../lib.sh"
 
 # Mono at 22,050 Hz and stereo at 44,100 Hz, 3 seconds each; loops whose ends lie inside a frame.
 run "$make_sound_stream" adx 1 22050 3 "$scratch/mono.adx"
@@ -198,5 +196,4 @@ for bad in "--fade 2" "--loop-count 0" "--loop-count 1.5 --play-to-end" "--loop-
 done
 [ -e "$scratch/bad" ] && fail "a refused command wrote files"
 
-[ "$failures" = 0 ] && echo "all music checks passed"
-exit "$failures"
+finish "all music checks passed"

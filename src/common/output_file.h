@@ -23,7 +23,7 @@ int output_make_folders(const char* path, size_t from);
 void output_set_limits(const OutputLimits& limits);
 
 // The name of a temporary file: "~vessaryn-" process id "-" sequence ".tmp". Converted files end in
-// ".BMP", ".PNG" or ".WAV", and a raw member's name of that form begins with "_" instead of "~"
+// ".BMP", ".PNG", ".WAV" or ".FLAC", and a raw member's name of that form begins with "_" instead of "~"
 // (picture/output_path.h), so no output takes one. True when name is one; *process: its writer.
 bool output_is_temporary_name(const char* name, uint32_t* process);
 // The longest temporary name, terminator included: an output folder must leave room for it.

@@ -96,6 +96,9 @@ bool convert_image(const std::string& image, const std::string& folder_name) {
         note_problem(image, L"出力先のパスが長すぎます.");
         return true;
     }
+    // Made here, it goes again when the image gives nothing, as the command line leaves no empty folder.
+    const std::wstring wide_folder = wide_text(folder);
+    const bool folder_was_there = GetFileAttributesW(wide_folder.c_str()) != INVALID_FILE_ATTRIBUTES;
     if (output_make_folders(folder.c_str(), 0) < 0) {
         note_problem(image, L"フォルダが作れません: " + wide_text(output_failure()));
         return true;
@@ -122,7 +125,14 @@ bool convert_image(const std::string& image, const std::string& folder_name) {
     run.images_done++;
     run.files_written += workspace.files_written;
     run.members_skipped += workspace.members_skipped;
-    if (result == JOB_DONE) {
+    if (result == JOB_DONE && workspace.files_written == 0 && workspace.members_skipped == 0) {
+        // No page for an image that gave nothing.
+        set_written_file_receiver(nullptr);
+        set_skip_receiver(keep_skip);
+        if (!folder_was_there)
+            RemoveDirectoryW(wide_folder.c_str());
+        note_problem(image, workspace.members_read == 0 ? L"何も入っていません." : L"変換できるデータがありません.");
+    } else if (result == JOB_DONE) {
         GalleryLink link;
         const std::string problem = gallery_finish(&link);
         if (problem.empty()) {

@@ -36,24 +36,32 @@ const wchar_t* mode_hint_text(ModeHint hint) {
     return nullptr;
 }
 
+// Why a picture or sound job that ran to its end took nothing (wrote no file, skipped nothing), as the
+// command line says it: the disc holds what the other converts, nothing of this kind, or no member.
+const wchar_t* nothing_taken_text(int mode) {
+    if (workspace.files_written > 0 || workspace.members_skipped > 0)
+        return nullptr;
+    const DiscKind kind = disc_kind_of_size(platform_file_size(workspace.source_file));
+    if (const wchar_t* hint = mode_hint_text(mode_hint(kind, mode)))
+        return hint;
+    if (workspace.members_read == 0)
+        return L"このディスクイメージには何も入っていません.";
+    return mode == MODE_SOUNDS ? L"このディスクイメージには音声がありません." : L"このディスクイメージには画像がありません.";
+}
+
 // What the end of a job that was not stopped tells besides its result: the skips (their log file is
-// written here, whatever the result), and for a picture or sound job that ran to its end but wrote
-// nothing because the disc holds what the other converts, which command does. Empty: nothing.
+// written here, whatever the result), or why a picture or sound job took nothing. Empty: nothing.
 std::wstring job_end_text(int result) {
-    std::wstring text;
     if (skips_kept() > 0) {
         std::string where;
         const bool written = write_skip_log(where);
-        if (result == JOB_DONE)
-            text = skip_box_text(workspace.members_skipped, written, where);
+        return result == JOB_DONE ? skip_box_text(workspace.members_skipped, written, where) : std::wstring();
     }
     const int mode = workspace.conversion_mode;
-    if (result == JOB_DONE && (mode == MODE_PICTURES || mode == MODE_SOUNDS)) {
-        const DiscKind kind = disc_kind_of_size(platform_file_size(workspace.source_file));
-        if (const wchar_t* hint = mode_hint_text(mode_hint(kind, mode)))
-            text = text.empty() ? std::wstring(hint) : std::wstring(hint) + L"\n\n" + text;
-    }
-    return text;
+    if (result == JOB_DONE && (mode == MODE_PICTURES || mode == MODE_SOUNDS))
+        if (const wchar_t* why = nothing_taken_text(mode))
+            return why;
+    return {};
 }
 
 BOOL CALLBACK close_result_box(HWND window, LPARAM /*unused*/) {

@@ -16,10 +16,13 @@ namespace {
 
 constexpr wchar_t SOURCE_CAPTION[] = L"すべて変換: ディスクイメージのフォルダ";
 
-// The three sample discs, one of them twice under the same name (so its second folder is "TEX~2"),
-// and a file that is no disc image, which is passed over.
+// The three sample discs, one of them twice under the same name (so its second folder is "TEX~2"), a
+// disc that gives nothing (no folder is left for it), and a file that is no disc image, passed over.
 std::string sample_folder() {
     const std::string folder = fresh_folder("all-discs");
+    DiscImage nothing;
+    nothing.members = {{"README.TXT", {'t', 'e', 'x', 't'}}};
+    EXPECT_EQ(write_disc_image(folder + "EMPTY.CVM", nothing), "");
     EXPECT_EQ(write_disc_image(folder + "TEX.CVM", make_sample_picture_disc()), "");
     EXPECT_EQ(write_disc_image(folder + "TEX.BIN", make_sample_picture_disc()), "");
     EXPECT_EQ(write_disc_image(folder + "BGM.CVM", make_sample_sound_disc()), "");
@@ -145,7 +148,7 @@ TEST(ConvertAll, WritesWhatAllWritesAndSaysHowMuch) {
         const std::string from_menu = fresh_folder("all-menu");
         const std::string from_command_line = fresh_folder("all-command-line");
         const std::string total = command_line_all(c.command_line, folder, from_command_line);
-        ASSERT_EQ(total, "4 images: 20 members read, 24 files written, 0 skipped");
+        ASSERT_EQ(total, "5 images: 21 members read, 24 files written, 0 skipped");
 
         RunningProgram program(from_menu);
         workspace.output_format = c.png ? FORMAT_PNG : FORMAT_BMP;
@@ -154,7 +157,8 @@ TEST(ConvertAll, WritesWhatAllWritesAndSaysHowMuch) {
         std::wstring text;
         HWND box = find_message_box_beginning(0, L"ディスクイメージ ", &text);
         ASSERT_NE(box, nullptr);
-        EXPECT_EQ(text, L"ディスクイメージ 4 個を変換しました.\n書いたファイル: 24 個\n変換できないデータ: 0 件\n\n"
+        EXPECT_EQ(text, L"ディスクイメージ 5 個を変換しました.\n書いたファイル: 24 個\n変換できないデータ: 0 件\n"
+                        L"EMPTY.CVM: 変換できるデータがありません.\n\n"
                         L"ギャラリーを開きますか?\n" + wide(from_menu) + L"index.html");
         EXPECT_EQ(window_text(box), L"PS2版VessarynConverter");
         EXPECT_EQ(find_dialog(program.thread_id(), L"Process..."), nullptr);
@@ -183,6 +187,7 @@ TEST(ConvertAll, WritesWhatAllWritesAndSaysHowMuch) {
             expected_names.insert(entry.first);
         EXPECT_EQ(made_names, expected_names);
         EXPECT_TRUE(expected_names.count("TEX~2/index.html") && expected_names.count("index.html"));
+        EXPECT_FALSE(expected_names.count("EMPTY/"));
         for (const auto& entry : expected)
             EXPECT_TRUE(made.count(entry.first) && made.at(entry.first) == entry.second) << entry.first;
     }
@@ -196,12 +201,12 @@ TEST(ConvertAll, StopMidRunLeavesWholeFilesAndNoGallery) {
     const std::string output = fresh_folder("all-stopped");
     {
         RunningProgram program(output);
-        ImageGate gate(1, 3);  // TEX.BIN, the second image, before its fourth member
+        ImageGate gate(2, 3);  // TEX.BIN, the third image, before its fourth member
         convert_all(program, folder);
         HWND dialog = wait_for_dialog(program.thread_id(), L"Process...", program.window());
         ASSERT_NE(dialog, nullptr);
         ASSERT_TRUE(gate.wait_held());
-        EXPECT_EQ(control_text(dialog, IDC_IMAGE_TEXT), L"TEX.BIN (2/4)");
+        EXPECT_EQ(control_text(dialog, IDC_IMAGE_TEXT), L"TEX.BIN (3/5)");
         EXPECT_TRUE(menu_item_grey(program.menu(), IDM_CONVERT_ALL));
         SendMessageW(GetDlgItem(dialog, IDCANCEL), BM_CLICK, 0, 0);
         EXPECT_FALSE(IsWindow(dialog));

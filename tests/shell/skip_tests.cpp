@@ -1,5 +1,5 @@
-// What a job skipped, and a job that wrote nothing because the disc is of the other kind: the boxes
-// and the log file say what the command line says for the same disc.
+// What a job skipped, and why a job took nothing (the disc is of the other kind, or holds nothing it
+// converts): the boxes and the log file say what the command line says for the same disc.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -112,7 +112,7 @@ TEST(Skips, BoxNamesTheFirstTenAndTheLogFileListsEveryOneAsTheCommandLineDoes) {
     }
 }
 
-TEST(Skips, JobOfTheOtherKindSaysWhichCommandConvertsTheDisc) {
+TEST(Skips, JobThatTookNothingSaysWhyAsTheCommandLineDoes) {
     const HintCase cases[] = {
         {"sounds on a disc of a picture disc's size, dropped", make_sample_sound_disc, 1, true, 0, "pictures",
          L"音声のディスクイメージです. 音声変換で変換してください.", ": this is a sound image: use `vessaryn-convert sounds` or `all`"},
@@ -120,6 +120,11 @@ TEST(Skips, JobOfTheOtherKindSaysWhichCommandConvertsTheDisc) {
          L"音声のディスクイメージです. 音声変換で変換してください.", ": this is a sound image: use `vessaryn-convert sounds` or `all`"},
         {"the picture disc, for sounds", make_sample_picture_disc, 1, false, IDM_CONVERT_SOUNDS, "sounds",
          L"画像のディスクイメージです. 画像変換で変換してください.", ": this is a picture image: use `vessaryn-convert pictures` or `all`"},
+        {"a disc of a text only, for pictures", [] { return DiscImage{1, 0, true, {{"README.TXT", {'t', 'x', 't'}}}, {}}; },
+         1, false, IDM_CONVERT_PICTURES, "pictures", L"このディスクイメージには画像がありません.",
+         ": no member holds a picture: nothing taken"},
+        {"a disc of nothing, for sounds", [] { return DiscImage{}; }, 1, false, IDM_CONVERT_SOUNDS, "sounds",
+         L"このディスクイメージには何も入っていません.", ": the disc holds no member: nothing taken"},
     };
     for (const HintCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -149,7 +149,10 @@ int write_rendered(Worker& worker, AdxEmitter& emitter, const char* base_name, c
     const LoopPlan plan =
         plan_loop_render(loop, emitter.stream.frames * ADX_FRAME_SAMPLES, emitter.stream.rate,
                          workspace.loop_settings);
-    const SoundShape shape = stream_shape(emitter.stream, emitter.stream.rate, plan.total, marked_loop(loop, plan.total));
+    // The first pass is marked when it plays whole before the fade (a count below 1 may end it early).
+    const bool whole_pass = plan.loop_start + plan.loop_length <= plan.total - plan.fade_samples;
+    const SoundShape shape =
+        stream_shape(emitter.stream, emitter.stream.rate, plan.total, whole_pass ? marked_loop(loop, plan.total) : WavLoop{});
     if (begin_file(worker, emitter.file, base_name, SoundPart::WHOLE, shape, &emitter.skipped) < 0 || emitter.skipped)
         return emitter.skipped ? 0 : -1;
     emitter.fade_samples = plan.fade_samples;

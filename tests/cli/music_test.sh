@@ -35,7 +35,8 @@ cases="c1f0|--loop-count 1 --fade 0
 c2|--loop-count 2
 c15|--loop-count 1.5 --fade 2 --fade-delay 0.5
 end2|--loop-count 2 --play-to-end
-loops3|--loop-count 3 --fade 1 --loops"
+loops3|--loop-count 3 --fade 1 --loops
+half|--loop-count 0.5 --fade 1 --loops"
 while IFS='|' read -r name options; do
   # shellcheck disable=SC2086
   run "$convert" sounds -q $options -o "$scratch/$name" "$scratch/music.cvm" || fail "sounds $options"
@@ -122,7 +123,9 @@ for line in cases.splitlines():
                     assert f / s <= gain + 1 / 2048, (name, member, "the gain rises", f / s, gain)
                     gain = f / s
         marked = smpl_loop("%s/%s/%s.WAV" % (scratch, name, member))
-        assert marked == ((start, end) if "--loops" in words else None), (name, member, marked)
+        # With --loops the first pass is marked when it plays whole before the fade.
+        whole = start + length <= want - fade_samples
+        assert marked == ((start, end) if "--loops" in words and whole else None), (name, member, marked)
     # A stream without a loop, and AHX, are written once as they are.
     for member in ("N3", "V"):
         assert open("%s/%s/%s.WAV" % (scratch, name, member), "rb").read() == \

@@ -172,7 +172,7 @@ struct Builder {
     }
     void loop_parts(CLI::App* sub) {
         sub->add_flag("--loop-parts", line.loop_settings.parts,
-                      "a looping ADX stream as NAME-intro and NAME-loop, one after the other seamless");
+                      "a looping ADX stream as NAME-intro and NAME-loop, which play seamlessly one after the other");
     }
     // A count or seconds, checked as it is read.
     static std::function<std::string(const std::string&)> number_check(uint64_t most, bool positive) {
@@ -183,8 +183,8 @@ struct Builder {
     }
     void loop_render(CLI::App* sub) {
         sub->add_option("--loop-count", loop_texts.count,
-                        "a looping ADX stream as the game plays it: the intro, the loop N times (1.5: a pass and a "
-                        "half), then a fade")
+                        "a looping ADX stream as the game plays it: the intro, the loop N times (1.5: a pass "
+                        "and a half), then a fade")
             ->type_name("N")
             ->check(number_check(LOOP_COUNT_MOST, true));
         sub->add_option("--fade", loop_texts.fade, "with --loop-count: the fade to silence at the end (default 10)")

@@ -22,6 +22,9 @@
 
 namespace {
 
+// The images that did not come out whole named in the end box, as the skip box names skips.
+constexpr size_t PROBLEMS_NAMED = 10;
+
 // The run: set by the interface thread before its worker starts, then the worker's until it ends.
 struct ConvertAllRun {
     std::string source;  // the folder of disc images (UTF-8)
@@ -160,8 +163,10 @@ std::wstring end_text(bool top_page) {
                         L"変換できないデータ: " + std::to_wstring(run.members_skipped) + L" 件";
     if (run.members_skipped > 0)
         text += L" (一覧はそれぞれのフォルダの " + wide_text(std::string(SKIP_LOG_BASE) + SKIP_LOG_EXTENSION) + L")";
-    for (const std::wstring& problem : run.problems)
-        text += L"\n" + problem;
+    for (size_t i = 0; i < run.problems.size() && i < PROBLEMS_NAMED; i++)
+        text += L"\n" + run.problems[i];
+    if (run.problems.size() > PROBLEMS_NAMED)
+        text += L"\nほか " + std::to_wstring(run.problems.size() - PROBLEMS_NAMED) + L" 件.";
     if (top_page)
         text += L"\n\nギャラリーを開きますか?\n" + wide_text(run.output + GALLERY_PAGE_NAME);
     return text;

@@ -246,3 +246,30 @@ TEST(ConvertAll, FolderWithoutDiscImagesSaysSo) {
     ASSERT_TRUE(close_message_box(box));
     EXPECT_TRUE(files_in(output).empty());
 }
+
+TEST(ConvertAll, ImagesThatGiveNothingLeaveNothingAndTenAreNamed) {
+    const std::string folder = fresh_folder("all-nothing");
+    DiscImage nothing;
+    nothing.members = {{"README.TXT", {'t', 'e', 'x', 't'}}};
+    std::wstring named;
+    for (int n = 10; n < 21; n++) {
+        ASSERT_EQ(write_disc_image(folder + "E" + std::to_string(n) + ".CVM", nothing), "");
+        if (n < 20)
+            named += L"\nE" + std::to_wstring(n) + L".CVM: 変換できるデータがありません.";
+    }
+    const std::string from_command_line = fresh_folder("all-nothing-command-line");
+    run_command_line(L"all --quiet --output \"" + without_separator(from_command_line) + L"\" \"" +
+                     without_separator(folder) + L"\"",
+                     scratch_path("all-errors.txt"));
+    EXPECT_TRUE(tree_of(from_command_line).empty());
+
+    const std::string output = fresh_folder("all-nothing-menu");
+    RunningProgram program(output);
+    convert_all(program, folder);
+    const std::wstring text = L"ディスクイメージ 11 個を変換しました.\n書いたファイル: 0 個\n変換できないデータ: 0 件" +
+                              named + L"\nほか 1 件.";
+    HWND box = find_message_box(0, text.c_str());
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(close_message_box(box));  // no gallery to offer: OK only
+    EXPECT_TRUE(tree_of(output).empty());
+}

@@ -17,7 +17,8 @@ constexpr const char* USAGE =
     "  --sample NAME              a built-in sample disc: pictures, sounds, voice (an AFS\n"
     "                             archive, position 3), names (colliding and Japanese member\n"
     "                             names), edge-pictures (the picture cases that once came out\n"
-    "                             wrong), gallery (2,000 pictures, names with HTML's characters)\n"
+    "                             wrong), gallery (2,000 pictures, names with HTML's characters),\n"
+    "                             variants (pictures of several colour tables and mipmap levels)\n"
     "  --position N               which of the six known sizes (0-5; default 1)\n"
     "  --size BYTES               another exact size (a file that is not a disc image)\n"
     "  --no-signature             leave out \"CVMH\"\n"
@@ -72,6 +73,7 @@ int main(int argc, char** argv) {
                     : which == "names"         ? make_sample_names_disc()
                     : which == "edge-pictures" ? make_edge_picture_disc()
                     : which == "gallery"       ? make_sample_gallery_disc()
+                    : which == "variants"      ? make_sample_variants_disc()
                                                : make_sample_picture_disc();
             i++;
         } else if (arg == "--position" && value) {

@@ -48,6 +48,42 @@ void picture_colour(int x, int y, int width, int height, unsigned seed, uint8_t 
         rgb[1] = static_cast<uint8_t>(rgb[1] / 4);
 }
 
+// Bytes of one stored colour table entry by CLUT type: 24 or 32 bits, otherwise 16.
+size_t clut_entry_bytes(int clut_type) {
+    const int stored = clut_type & 0x0F;
+    return stored == 3 ? 4 : stored == 2 ? 3 : 2;
+}
+
+std::vector<uint8_t> padded_to_16(std::vector<uint8_t> bytes) {
+    bytes.resize((bytes.size() + 15) & ~static_cast<size_t>(15), 0);
+    return bytes;
+}
+
+// Where entry i of a table of colours stands: CSM1 tables of 256 colours trade bits 3 and 4.
+int stored_position(int i, int colours, int clut_type) {
+    if (colours == 256 && (clut_type & 0x80) == 0)
+        return (i & ~0x18) | (i & 0x08) << 1 | (i & 0x10) >> 1;
+    return i;
+}
+
+// One colour table entry at its stored position, as the CLUT type stores it (alpha 0 to 128; a
+// 16-bit entry carries none, a 24-bit one is opaque).
+void put_clut_entry(uint8_t* table, int clut_type, int stored, uint8_t red, uint8_t green, uint8_t blue, uint8_t alpha) {
+    const size_t entry_bytes = clut_entry_bytes(clut_type);
+    uint8_t* e = table + entry_bytes * static_cast<size_t>(stored);
+    if (entry_bytes == 2) {
+        unsigned v = (red >> 3) | (green >> 3) << 5 | (blue >> 3) << 10;
+        e[0] = static_cast<uint8_t>(v);
+        e[1] = static_cast<uint8_t>(v >> 8);
+        return;
+    }
+    e[0] = red;
+    e[1] = green;
+    e[2] = blue;
+    if (entry_bytes == 4)
+        e[3] = alpha;
+}
+
 }  // namespace
 
 std::vector<uint8_t> build_tim2(const std::vector<Tim2Picture>& pictures) {
@@ -59,21 +95,37 @@ std::vector<uint8_t> build_tim2(const std::vector<Tim2Picture>& pictures) {
         if (p.after_zero_header)
             file.resize(file.size() + TIM2_ZERO_STEP, 0);
         size_t at = file.size();
-        file.resize(at + TIM2_PICTURE_HEADER, 0);
-        uint32_t total = static_cast<uint32_t>(TIM2_PICTURE_HEADER + p.image.size() + p.clut.size());
+        // Levels after the first: a mipmap header of two register words and each level's size.
+        const size_t levels = p.more_levels.size() + 1;
+        const size_t header_size =
+            levels == 1 ? TIM2_PICTURE_HEADER : (TIM2_PICTURE_HEADER + 16 + 4 * levels + 15) & ~static_cast<size_t>(15);
+        std::vector<uint8_t> image = levels == 1 ? p.image : padded_to_16(p.image);
+        std::vector<uint32_t> level_sizes = {static_cast<uint32_t>(image.size())};
+        for (const std::vector<uint8_t>& level : p.more_levels) {
+            level_sizes.push_back(static_cast<uint32_t>(level.size()));
+            append(image, level);
+        }
+        file.resize(at + header_size, 0);
+        uint32_t total = static_cast<uint32_t>(header_size + image.size() + p.clut.size());
         put_le(file, at + 0, total, 4);
         put_le(file, at + 4, static_cast<uint32_t>(p.clut.size()), 4);
-        put_le(file, at + 8, static_cast<uint32_t>(p.image.size()), 4);
-        put_le(file, at + 12, TIM2_PICTURE_HEADER, 2);
-        int colours = p.clut.empty() ? 0 : p.image_type == 4 ? 16 : 256;
+        put_le(file, at + 8, static_cast<uint32_t>(image.size()), 4);
+        put_le(file, at + 12, static_cast<uint32_t>(header_size), 2);
+        int colours = p.clut.empty() ? 0 : p.colours != 0 ? p.colours : p.image_type == 4 ? 16 : 256;
         put_le(file, at + 14, static_cast<uint32_t>(colours), 2);
-        file[at + 16] = 1;  // mipmap textures
-        file[at + 17] = 0;  // clut format
+        file[at + 16] = 1;  // picture format
+        file[at + 17] = static_cast<uint8_t>(levels == 1 ? 0 : levels);  // mipmap levels; 0: one
         file[at + 18] = static_cast<uint8_t>(p.clut_type);
         file[at + 19] = static_cast<uint8_t>(p.image_type);
         put_le(file, at + 20, static_cast<uint32_t>(p.width), 2);
         put_le(file, at + 22, static_cast<uint32_t>(p.height), 2);
-        append(file, p.image);
+        if (levels > 1) {
+            for (size_t k = 0; k < 16; k++)
+                file[at + TIM2_PICTURE_HEADER + k] = static_cast<uint8_t>(0xA0 + k);  // register words, not read
+            for (size_t i = 0; i < levels; i++)
+                put_le(file, at + TIM2_PICTURE_HEADER + 16 + 4 * i, level_sizes[i], 4);
+        }
+        append(file, image);
         append(file, p.clut);
     }
     return file;
@@ -113,33 +165,15 @@ Tim2Picture make_indexed_picture(int width, int height, int image_type, int clut
     p.image_type = image_type;
     p.clut_type = clut_type;
     const int colours = image_type == 4 ? 16 : 256;
-    const bool wide = (clut_type & 0x0F) == 3;
-    const bool three_bytes = (clut_type & 0x0F) == 2;
     // Colours along a ramp that differs per channel, each entry at its stored position.
-    p.clut.assign(static_cast<size_t>(colours) * (wide ? 4 : three_bytes ? 3 : 2), 0);
+    p.clut.assign(static_cast<size_t>(colours) * clut_entry_bytes(clut_type), 0);
     for (int i = 0; i < colours; i++) {
-        int stored = i;
-        if (colours == 256 && (clut_type & 0x80) == 0)
-            stored = (i & ~0x18) | (i & 0x08) << 1 | (i & 0x10) >> 1;  // CSM1 order
+        const int stored = stored_position(i, colours, clut_type);
         uint8_t red = static_cast<uint8_t>(i * 255 / (colours - 1));
         uint8_t green = static_cast<uint8_t>((i * 97 + seed * 13) & 0xFF);
         uint8_t blue = static_cast<uint8_t>(255 - red / 2);
-        if (three_bytes) {
-            uint8_t* e = p.clut.data() + 3 * stored;
-            e[0] = red;
-            e[1] = green;
-            e[2] = blue;
-        } else if (wide) {
-            uint8_t* e = p.clut.data() + 4 * stored;
-            e[0] = red;
-            e[1] = green;
-            e[2] = blue;
-            e[3] = translucent && i % 3 == 1 ? static_cast<uint8_t>(i % 128) : 128;
-        } else {
-            unsigned v = (red >> 3) | (green >> 3) << 5 | (blue >> 3) << 10;
-            p.clut[2 * stored] = static_cast<uint8_t>(v);
-            p.clut[2 * stored + 1] = static_cast<uint8_t>(v >> 8);
-        }
+        const uint8_t alpha = translucent && i % 3 == 1 ? static_cast<uint8_t>(i % 128) : 128;
+        put_clut_entry(p.clut.data(), clut_type, stored, red, green, blue, alpha);
     }
     const size_t pixels = static_cast<size_t>(width) * height;
     p.image.assign(image_type == 4 ? (pixels + 1) / 2 : pixels, 0);
@@ -276,4 +310,36 @@ std::vector<uint8_t> build_pack_repeating(const std::vector<uint8_t>& entry, int
         put_le(pack, table + 4 * static_cast<size_t>(e), static_cast<uint32_t>(at), 4);
     append(pack, entry);
     return pack;
+}
+
+void add_colour_tables(Tim2Picture& picture, int count, unsigned seed) {
+    const int colours = picture.image_type == 4 ? 16 : 256;
+    const size_t table_bytes = static_cast<size_t>(colours) * clut_entry_bytes(picture.clut_type);
+    // Each further table: the channels turned round by the table's number, some inverted, a seeded
+    // shift of the first, so that no two tables give the same picture.
+    for (int t = 1; t < count; t++) {
+        std::vector<uint8_t> table(table_bytes, 0);
+        for (int i = 0; i < colours; i++) {
+            const uint32_t h = mix(seed * 131u + static_cast<unsigned>(t) * 7919u + static_cast<unsigned>(i));
+            uint8_t c[3] = {static_cast<uint8_t>(i * 255 / (colours - 1)), static_cast<uint8_t>(h & 0xFF),
+                            static_cast<uint8_t>(255 - i * 255 / (colours - 1) / 2)};
+            const uint8_t alpha = i % 4 == t % 4 ? static_cast<uint8_t>((h >> 8) % 129) : 128;
+            put_clut_entry(table.data(), picture.clut_type, stored_position(i, colours, picture.clut_type),
+                           c[t % 3], c[(t + 1) % 3], static_cast<uint8_t>(t % 2 ? 255 - c[(t + 2) % 3] : c[(t + 2) % 3]),
+                           alpha);
+        }
+        append(picture.clut, table);
+    }
+    picture.colours = colours * count;
+}
+
+void add_mipmap_levels(Tim2Picture& picture, int count, unsigned seed, bool translucent) {
+    const bool indexed = !picture.clut.empty();
+    for (int i = 1; i < count; i++) {
+        const int width = picture.width >> i > 0 ? picture.width >> i : 1;
+        const int height = picture.height >> i > 0 ? picture.height >> i : 1;
+        const Tim2Picture level = indexed ? make_indexed_picture(width, height, picture.image_type, picture.clut_type, seed, false)
+                                          : make_direct_picture(width, height, picture.image_type, seed, translucent);
+        picture.more_levels.push_back(padded_to_16(level.image));
+    }
 }

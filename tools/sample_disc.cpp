@@ -101,3 +101,11 @@ DiscImage make_sample_gallery_disc() {
     image.members.push_back({title_screen, build_tim2({picture(3)})});
     return image;
 }
+
+DiscImage make_sample_variants_disc() {
+    DiscImage image;
+    image.size_position = 1;
+    image.members.push_back({"TITLE.TM2", build_tim2({make_indexed_picture(32, 16, 5, 0x03, 20, false)})});
+    add_variant_pictures(image);
+    return image;
+}

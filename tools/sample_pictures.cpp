@@ -56,3 +56,34 @@ void add_edge_pictures(DiscImage& image) {
     image.members.push_back(
         {"TWICE.PAK", build_pack_repeating(build_tim2({make_indexed_picture(45, 30, 4, 0x03, 17, false)}), 2)});
 }
+
+namespace {
+
+Tim2Picture with_variants(Tim2Picture picture, int tables, int levels, unsigned seed) {
+    add_colour_tables(picture, tables, seed);
+    add_mipmap_levels(picture, levels, seed, false);
+    return picture;
+}
+
+}  // namespace
+
+void add_variant_pictures(DiscImage& image) {
+    // 64 x 64 4-bit, 4 colour tables, 3 levels: FACE.BMP, FACE.PAL1.BMP to FACE.PAL3.BMP, FACE.MIP1.BMP, FACE.MIP2.BMP.
+    image.members.push_back({"VARIANTS/FACE.TM2", build_tim2({with_variants(make_indexed_picture(64, 64, 4, 0x03, 21, false), 4, 3, 21)})});
+    // Every arrangement and entry size: CAST000 to CAST005.
+    Tim2Picture cut = with_variants(make_indexed_picture(12, 10, 5, 0x83, 27, false), 3, 1, 27);
+    cut.clut.resize(cut.clut.size() - 5);  // the last table five bytes short
+    image.members.push_back({"VARIANTS/CAST.TM2", build_tim2({
+                                                      with_variants(make_indexed_picture(40, 24, 5, 0x03, 22, false), 2, 4, 22),
+                                                      with_variants(make_indexed_picture(33, 17, 5, 0x81, 23, false), 3, 2, 23),
+                                                      with_variants(make_indexed_picture(5, 3, 4, 0x02, 24, false), 4, 3, 24),
+                                                      make_indexed_picture(16, 16, 4, 0x01, 25, false),
+                                                      with_variants(make_indexed_picture(7, 9, 4, 0x83, 26, true), 1, 4, 26),
+                                                      cut,
+                                                  })});
+    // A pack whose second entry holds three tables: MENU000 and MENU001.
+    image.members.push_back({"VARIANTS/MENU.PAK", build_pack({
+                                                      build_tim2({make_indexed_picture(24, 8, 5, 0x03, 28, false)}),
+                                                      build_tim2({with_variants(make_indexed_picture(20, 12, 4, 0x03, 29, false), 3, 2, 29)}),
+                                                  })});
+}

@@ -9,3 +9,8 @@ void add_sample_pictures(DiscImage& image);
 // tables of both sizes and arrangements beside a table that cannot be decoded, and a pack that lists
 // one 4-bit file twice.
 void add_edge_pictures(DiscImage& image);
+// Adds pictures of several colour tables and mipmap levels: FACE.TM2, 64 x 64 4-bit of 4 tables and
+// 3 levels; CAST.TM2, 8-bit and 4-bit pictures of both arrangements and all three entry sizes, 1 to
+// 4 tables, 1 to 4 levels, odd sizes whose levels end at 1 x 1, and a last table cut short; a pack
+// with one such picture; a picture of one table and level beside them.
+void add_variant_pictures(DiscImage& image);

@@ -186,6 +186,8 @@ int run_image_job(const ImageFile& image, OpenImage& open, int mode, const Comma
     workspace.audio_format = line.audio_format;
     workspace.loop_settings = line.loop_settings;
     workspace.image_name = image_file_name(image.path);
+    workspace.write_palettes = line.palettes;
+    workspace.write_mipmaps = line.mipmaps;
     workspace.describe_members = listing;
     workspace.source_file = open.file;
 

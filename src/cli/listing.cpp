@@ -13,9 +13,15 @@
 
 namespace {
 
+// "64 × 64 4-bit", and ", 4 colour tables, 3 levels" for a picture that holds more than one.
 std::string picture_text(const PictureFacts& picture) {
-    return std::to_string(picture.width) + " × " + std::to_string(picture.height) + " " +
-           std::to_string(picture.depth) + "-bit";
+    std::string text = std::to_string(picture.width) + " × " + std::to_string(picture.height) + " " +
+                       std::to_string(picture.depth) + "-bit";
+    if (picture.palettes > 1)
+        text += ", " + thousands(static_cast<uint64_t>(picture.palettes)) + " colour tables";
+    if (picture.levels > 1)
+        text += ", " + std::to_string(picture.levels) + " levels";
+    return text;
 }
 
 std::string plural(uint64_t count, const char* one, const char* many) {
@@ -27,7 +33,8 @@ double seconds(const SoundFacts& sound) {
 }
 
 bool same_picture(const PictureFacts& a, const PictureFacts& b) {
-    return a.width == b.width && a.height == b.height && a.depth == b.depth;
+    return a.width == b.width && a.height == b.height && a.depth == b.depth && a.palettes == b.palettes &&
+           a.levels == b.levels;
 }
 
 // ": 8 × 8 8-bit, 3 of 1 × 2 32-bit, ...": the pictures in order, a run of equal ones once with its
@@ -83,7 +90,11 @@ nlohmann::json member_json(const MemberFacts& facts) {
     nlohmann::json member = {{"path", facts.path}, {"size", facts.size}, {"kind", facts.kind}};
     nlohmann::json pictures = nlohmann::json::array();
     for (const PictureFacts& p : facts.pictures)
-        pictures.push_back({{"width", p.width}, {"height", p.height}, {"depth", p.depth}});
+        pictures.push_back({{"width", p.width},
+                            {"height", p.height},
+                            {"depth", p.depth},
+                            {"palettes", p.palettes},
+                            {"levels", p.levels}});
     member["pictures"] = pictures;
     member["pack_entries"] = facts.pack_entries >= 0 ? nlohmann::json(facts.pack_entries) : nlohmann::json();
     member["unpacked_size"] = facts.kind == "OOCH" ? nlohmann::json(facts.unpacked_bytes) : nlohmann::json();

@@ -146,6 +146,18 @@ struct Builder {
                 return parse_background(text, line.background) ? std::string() : refused_value(text);
             });
     }
+    // A picture's further colour tables and mipmap levels, each a file of its own.
+    void variants(CLI::App* sub) {
+        sub->add_option_function<std::string>(
+               "--palettes", [this](const std::string& which) { line.palettes = which == "all"; },
+               "first (default): each picture in its first colour table; all: also a file per further "
+               "table (NAME.PAL1.EXT, ...)")
+            ->check([](const std::string& text) {
+                return text == "first" || text == "all" ? std::string() : refused_value(text);
+            })
+            ->type_name("first|all");
+        sub->add_flag("--mipmaps", line.mipmaps, "also a file per further mipmap level (NAME.MIP1.EXT, ...)");
+    }
     void only(CLI::App* sub) {
         sub->add_option("--only", line.only,
                         "only the members whose path on the disc matches PATTERN (shell wildcards, any case; "
@@ -246,11 +258,11 @@ int parse_command_line(const std::vector<std::string>& arguments, CommandLine& l
     CLI::App* all = b.command("all", Command::ALL,
                               "every image in its own mode (pictures or sounds) into OUTPUT/<image name>/",
                               "PATH", "disc images, or folders searched (not their subfolders) for them");
-    b.output(all), b.pictures(all), b.folders(all), b.loops(all), b.audio(all), b.loop_render(all);
+    b.output(all), b.pictures(all), b.variants(all), b.folders(all), b.loops(all), b.audio(all), b.loop_render(all);
     b.loop_parts(all), b.gallery(all), b.only(all), b.jobs(all), b.quiet(all);
     CLI::App* pictures = b.command("pictures", Command::PICTURES, "the pictures as BMP or PNG files", "IMAGE",
                                    "disc images; with several, each into a folder of its name");
-    b.output(pictures), b.pictures(pictures), b.folders(pictures), b.gallery(pictures), b.only(pictures);
+    b.output(pictures), b.pictures(pictures), b.variants(pictures), b.folders(pictures), b.gallery(pictures), b.only(pictures);
     b.jobs(pictures), b.quiet(pictures);
     CLI::App* sounds = b.command("sounds", Command::SOUNDS, "the sounds as WAV or FLAC files", "IMAGE",
                                  "disc images; with several, each into a folder of its name");
@@ -264,7 +276,7 @@ int parse_command_line(const std::vector<std::string>& arguments, CommandLine& l
                                "write, what it would skip; nothing is written",
                                "IMAGE", "disc images");
     list->add_flag("--json", line.json, "one JSON document instead (its fields: see the README)");
-    b.pictures(list), b.audio(list), b.loop_parts(list), b.folders(list), b.only(list), b.jobs(list);
+    b.pictures(list), b.variants(list), b.audio(list), b.loop_parts(list), b.folders(list), b.only(list), b.jobs(list);
     CLI::App* raw = b.command("raw", Command::RAW,
                               "each member's bytes as they are, under the disc's folders; OOCH members also "
                               "decompressed (NAME.EXT.unpacked)",

@@ -20,6 +20,8 @@ struct CommandLine {
     bool loops = false;
     int audio_format = AUDIO_WAV;  // --audio
     LoopSettings loop_settings;    // --loop-count, --fade, --fade-delay, --play-to-end, --loop-parts
+    bool palettes = false;  // --palettes all: every colour table of a picture, each a file
+    bool mipmaps = false;   // --mipmaps: every mipmap level, each a file
     bool json = false;
     bool gallery = false;          // on for all unless --no-gallery, otherwise with --gallery
     bool gallery_asked = false;    // --gallery

@@ -9,6 +9,8 @@ struct PictureFacts {
     int width;
     int height;
     int depth;  // bits per pixel: 4 or 8 with a colour table, 16, 24 or 32 direct
+    int palettes = 0;  // the colour tables its header states (0: direct colour)
+    int levels = 1;    // the mipmap levels its header states
 };
 
 struct SoundFacts {

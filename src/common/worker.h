@@ -54,6 +54,8 @@ struct Worker {
     int picture_height = 448;
     int picture_depth = 0;    // bits per pixel the TIM2 file stores the picture in hand in
     int picture_colours = 0;  // PictureColours of the file being written
+    int picture_palette = 0;  // the colour table the file being written shows (0: the picture's first)
+    int picture_level = 0;    // the mipmap level it shows (0: the picture itself)
     Palette palette = {};
 
     PlatformFile output_file = INVALID_FILE;

@@ -116,6 +116,8 @@ struct Workspace {
     LoopSettings loop_settings;    // looping streams rendered or in parts
     std::string image_name;        // the disc image's file name: a FLAC file's ALBUM
     bool describe_members = false; // each member is described to the facts receiver; nothing is written
+    bool write_palettes = false;   // a picture's further colour tables each give a file of their own
+    bool write_mipmaps = false;    // and so do its further mipmap levels
 
     // The fixed buffers, allocated once, zero-filled, never resized.
     uint8_t* screen_buffer = nullptr;     // 640 x 448 blue, green, red, rows of 1,920 bytes

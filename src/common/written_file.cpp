@@ -17,7 +17,8 @@ void set_written_file_receiver(WrittenFileReceiver receiver) {
 }
 
 WrittenPicture written_picture_of(const Worker& worker) {
-    return {worker.picture_width, worker.picture_height, worker.picture_depth, worker.picture_colours};
+    return {worker.picture_width, worker.picture_height, worker.picture_depth, worker.picture_colours,
+            worker.picture_palette, worker.picture_level};
 }
 
 void deliver_written_file(const char* path, const char* member_path, const WrittenPicture* picture) {

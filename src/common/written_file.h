@@ -10,6 +10,8 @@ struct WrittenPicture {
     int height;
     int depth;    // bits per pixel as stored: 4 or 8 (indexed), 16, 24 or 32 (direct)
     int colours;  // PictureColours
+    int palette = 0;  // the colour table it shows, 0 for the picture's first
+    int level = 0;    // the mipmap level, 0 for the picture itself
 };
 
 // path: the file as written (the output folder and its name), UTF-8; member_path: the member it came

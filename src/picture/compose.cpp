@@ -8,6 +8,7 @@
 #include "common/workspace.h"
 #include "picture/direct_pixels.h"
 #include "picture/picture.h"
+#include "picture/variant_name.h"
 
 namespace {
 
@@ -183,7 +184,7 @@ int claim_picture_name(Worker& worker, const char* base_name, int picture_index)
     if (workspace.conversion_mode & MODE_VIEW)
         return 0;
     char path[PATH_CAPACITY];
-    const char* extension = workspace.output_format == FORMAT_BMP ? ".BMP" : ".PNG";
+    const char* extension = picture_extension(worker, workspace.output_format);
     return output_claim_path(worker, base_name, picture_index, extension, path, sizeof path);
 }
 

@@ -6,6 +6,7 @@
 #include "common/workspace.h"
 #include "picture/direct_pixels.h"
 #include "picture/picture.h"
+#include "picture/tim2_layout.h"
 
 namespace {
 
@@ -19,6 +20,9 @@ constexpr size_t TIM2_ZERO_SIZE_STEP = 112;
 constexpr size_t TIM2_TOTAL_SIZE = 0;  // bytes to the next picture header
 constexpr size_t TIM2_CLUT_SIZE = 4;   // colour table bytes at the picture's end; 0: direct colour
 constexpr size_t TIM2_IMAGE_SIZE = 8;  // index bytes just before the colour table
+constexpr size_t TIM2_HEADER_SIZE = 12;   // 2 bytes: the header's own, mipmap header included
+constexpr size_t TIM2_COLOUR_COUNT = 14;  // 2 bytes: the entries of every colour table
+constexpr size_t TIM2_LEVEL_COUNT = 17;   // mipmap levels; 0 or 1: one
 constexpr size_t TIM2_CLUT_TYPE = 18;
 constexpr size_t TIM2_IMAGE_TYPE = 19;
 constexpr size_t TIM2_WIDTH = 20;      // 2 bytes
@@ -49,11 +53,18 @@ int tim2_direct_pixel_bytes(int image_type) {
     return direct_form_bytes(tim2_direct_form(image_type));
 }
 
-// The picture in hand's size and depth, for a job that describes.
-void tim2_note_picture(const Worker& worker) {
+// The picture in hand's size, depth, colour tables and levels, for a job that describes.
+void tim2_note_picture(const Worker& worker, int tables, int levels) {
     if (worker.member_facts != nullptr)
         worker.member_facts->pictures.push_back(
-            {worker.picture_width, worker.picture_height, worker.picture_depth});
+            {worker.picture_width, worker.picture_height, worker.picture_depth, tables, levels});
+}
+
+// The colour tables of an indexed picture of kind: a colour count of k whole tables states k; any
+// other count, one.
+int tim2_stated_tables(const uint8_t* fields, int kind) {
+    const int colours = read_u16_le(fields + TIM2_COLOUR_COUNT);
+    return colours >= kind && colours % kind == 0 ? colours / kind : 1;
 }
 
 bool tim2_header_inside(const uint8_t* /*data*/, size_t size, size_t header) {
@@ -86,7 +97,19 @@ int tim2_read_picture(Worker& worker, uint8_t* data, size_t size, size_t header,
         clut_size != 0 ? (image_type == TIM2_TYPE_INDEX4 ? 4 : 8) : 8 * tim2_direct_pixel_bytes(image_type);
     const int width = worker.picture_width;
     const int height = worker.picture_height;
-    tim2_note_picture(worker);
+    Tim2Layout layout;
+    layout.header = header;
+    layout.end = static_cast<uint64_t>(header) + total;
+    layout.image_type = image_type;
+    layout.width = width;
+    layout.height = height;
+    layout.header_size = static_cast<uint64_t>(read_u16_le(fields + TIM2_HEADER_SIZE));
+    layout.image_size = image_size;
+    layout.clut_size = clut_size;
+    layout.levels = fields[TIM2_LEVEL_COUNT] > 1 ? fields[TIM2_LEVEL_COUNT] : 1;
+    layout.kind = clut_size == 0 ? PIXELS_DIRECT : image_type == TIM2_TYPE_INDEX4 ? PIXELS_INDEX4 : PIXELS_INDEX8;
+    layout.tables = clut_size == 0 ? 0 : tim2_stated_tables(fields, layout.kind);
+    tim2_note_picture(worker, layout.tables, layout.levels);
     if (width == 0 || height == 0)
         return report_skip(worker, picture_index, "picture of %d × %d pixels has none", width, height);
     uint64_t pixels = static_cast<uint64_t>(width) * height;
@@ -97,13 +120,18 @@ int tim2_read_picture(Worker& worker, uint8_t* data, size_t size, size_t header,
         uint64_t stored = pixels * tim2_direct_pixel_bytes(image_type);
         if (TIM2_DIRECT_PIXELS > size - header || stored > size - header - TIM2_DIRECT_PIXELS)
             return report_skip(worker, picture_index, "picture of %d × %d pixels does not fit its data", width, height);
-        return compose_stored_picture(worker, fields + TIM2_DIRECT_PIXELS, static_cast<size_t>(stored), PIXELS_DIRECT,
-                                      tim2_direct_form(image_type), pixel_buffer, capacity, base_name, picture_index);
+        if (compose_stored_picture(worker, fields + TIM2_DIRECT_PIXELS, static_cast<size_t>(stored), PIXELS_DIRECT,
+                                   tim2_direct_form(image_type), pixel_buffer, capacity, base_name, picture_index) < 0)
+            return -1;
+        // The further levels stand where the header size says, after the mipmap header.
+        layout.direct_form = tim2_direct_form(image_type);
+        layout.level_data = header + layout.header_size;
+        return tim2_write_variants(worker, data, size, layout, pixel_buffer, capacity, base_name, picture_index);
     }
 
     // Indexed: located from the picture's end, colour table last, index data before it.
-    int kind = image_type == TIM2_TYPE_INDEX4 ? PIXELS_INDEX4 : PIXELS_INDEX8;
-    uint64_t end = static_cast<uint64_t>(header) + total;
+    const int kind = layout.kind;
+    const uint64_t end = layout.end;
     if (static_cast<uint64_t>(clut_size) + image_size > end)
         return report_skip(worker, picture_index, "colour table and index data are larger than the picture");
     uint64_t table = end - clut_size;
@@ -120,8 +148,14 @@ int tim2_read_picture(Worker& worker, uint8_t* data, size_t size, size_t header,
     // Colours the table cannot give would be another picture's.
     if (decoded == CLUT_NOT_DECODED)
         return report_skip(worker, picture_index, "colour table of type 0x%02X cannot be decoded", clut_type);
-    return compose_stored_picture(worker, data + index, static_cast<size_t>(size - index), kind, DIRECT_RGBA, pixel_buffer,
-                                  capacity, base_name, picture_index);
+    if (compose_stored_picture(worker, data + index, static_cast<size_t>(size - index), kind, DIRECT_RGBA, pixel_buffer,
+                               capacity, base_name, picture_index) < 0)
+        return -1;
+    layout.direct_form = DIRECT_RGBA;
+    layout.level_data = index;
+    layout.table = table;
+    layout.clut_format = clut_format;
+    return tim2_write_variants(worker, data, size, layout, pixel_buffer, capacity, base_name, picture_index);
 }
 
 }  // namespace

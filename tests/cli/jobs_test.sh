@@ -133,7 +133,7 @@ import json, sys
 members = {m["path"]: m for m in json.load(open(sys.argv[1], encoding="utf-8"))["images"][0]["members"]}
 broken = members["D1/BROKEN.TM2"]
 assert broken["skipped"] == [{"picture": None, "reason": "picture of 9 × 3 pixels does not fit its data"}], broken
-assert broken["files"] == [] and broken["pictures"] == [{"width": 9, "height": 3, "depth": 32}], broken
+assert broken["files"] == [] and broken["pictures"] == [{"width": 9, "height": 3, "depth": 32, "palettes": 0, "levels": 1}], broken
 assert members["アイ.TM2"]["files"] == ["アイ.BMP"], members["アイ.TM2"]
 assert members["TITLE.PAK"]["kind"] == "pack" and members["TITLE.PAK"]["pack_entries"] == 1
 PY

@@ -1,0 +1,106 @@
+// The further colour tables and mipmap levels of TIM2 pictures: each written under its own name with
+// the pixels that a reading of the file done apart (tim2_variants_oracle.py, ImageMagick) gives, one
+// that does not fit skipped alone, and nothing more than today when they are not asked for.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "common/worker.h"
+#include "common/workspace.h"
+#include "picture/picture.h"
+#include "picture/picture_fixture.h"
+#include "picture_builder.h"
+
+namespace {
+
+struct VariantCase {
+    int width;
+    int height;
+    int image_type;  // 4 or 5
+    int clut_type;
+    int tables;
+    int levels;
+    int cut;  // bytes taken off the end of the last colour table
+    bool translucent;
+    const char* skip;  // the one skip expected, or nullptr
+};
+
+// 4-bit and 8-bit; CSM1 and stored arrangements; 16-, 24- and 32-bit entries; 1 to 4 tables and
+// levels; odd sizes whose levels end at 1 x 1; a last table cut short.
+constexpr VariantCase CASES[] = {
+    {64, 64, 4, 0x03, 4, 3, 0, false, nullptr},
+    {5, 3, 4, 0x01, 2, 3, 0, false, nullptr},
+    {7, 9, 4, 0x02, 3, 4, 0, false, nullptr},
+    {7, 9, 4, 0x83, 1, 4, 0, true, nullptr},
+    {40, 24, 5, 0x03, 2, 4, 0, false, nullptr},
+    {33, 17, 5, 0x01, 3, 2, 0, false, nullptr},
+    {12, 10, 5, 0x83, 4, 1, 0, true, nullptr},
+    {3, 1, 5, 0x81, 1, 2, 0, false, nullptr},
+    {9, 5, 5, 0x82, 3, 2, 1, false, "colour table 2 does not fit the picture (3 stated, 2 fit)"},
+    {6, 6, 4, 0x03, 4, 1, 65, false, "colour tables 2 to 3 do not fit the picture (4 stated, 2 fit)"},
+};
+
+std::vector<uint8_t> case_file(const VariantCase& c, unsigned seed) {
+    Tim2Picture picture = make_indexed_picture(c.width, c.height, c.image_type, c.clut_type, seed, c.translucent);
+    add_colour_tables(picture, c.tables, seed);
+    add_mipmap_levels(picture, c.levels, seed, false);
+    picture.clut.resize(picture.clut.size() - static_cast<size_t>(c.cut));
+    return build_tim2({picture});
+}
+
+int read_all(std::vector<uint8_t> file) {
+    return read_tim2(main_worker, file.data(), file.size(), main_worker.work_buffer, WORK_BUFFER_BYTES, "V", -1);
+}
+
+}  // namespace
+
+TEST(Tim2Variants, EveryTableAndLevelHasTheColoursAndPixelsOfTheFile) {
+    if (!imagemagick_available())
+        GTEST_SKIP() << "ImageMagick is the oracle and cannot be run here";
+    const std::string oracle = std::string(VESSARYN_SOURCE_ROOT) + "/tests/picture/tim2_variants_oracle.py";
+    // Every case is written first, then the oracle reads them all at once.
+    std::string command = "python3 '" + oracle + "' 10,200,30 V";
+    unsigned seed = 40;
+    int number = 0;
+    for (const VariantCase& c : CASES) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + " type " + std::to_string(c.image_type) +
+                     " clut " + std::to_string(c.clut_type));
+        const std::vector<uint8_t> file = case_file(c, seed++);
+        const std::string name = "variants-" + std::to_string(number++);
+        const std::string source = picture_setup(name + "-source") + "V.TM2";
+        write_file(source, file);
+        for (const char* form : {"png", "bmp"}) {
+            const std::string folder = picture_setup(name + "-" + form, MODE_PICTURES, form[0] == 'p' ? FORMAT_PNG : FORMAT_BMP);
+            workspace.background_colour = BackgroundColour{10, 200, 30};
+            workspace.write_palettes = true;
+            workspace.write_mipmaps = true;
+            EXPECT_EQ(read_all(file), 0);
+            workspace.write_palettes = false;
+            workspace.write_mipmaps = false;
+            EXPECT_EQ(picture_skips(), c.skip ? std::vector<std::string>{c.skip} : std::vector<std::string>{});
+            command += " '" + source + "' '" + folder + "' " + form;
+        }
+    }
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+TEST(Tim2Variants, UnaskedTheyLeaveTheFirstAsToday) {
+    // The picture of four tables and three levels gives one file, the same bytes as the picture made
+    // with one table and one level gives.
+    for (int format : {FORMAT_BMP, FORMAT_PNG}) {
+        Tim2Picture plain = make_indexed_picture(45, 30, 4, 0x03, 7, false);
+        Tim2Picture full = plain;
+        add_colour_tables(full, 4, 7);
+        add_mipmap_levels(full, 3, 7, false);
+        const std::string name = format == FORMAT_BMP ? "V.BMP" : "V.PNG";
+        std::string folder = picture_setup("variants-plain", MODE_PICTURES, format);
+        ASSERT_EQ(read_all(build_tim2({plain})), 0);
+        const std::vector<uint8_t> today = file_bytes(folder + name);
+        folder = picture_setup("variants-unasked", MODE_PICTURES, format);
+        ASSERT_EQ(read_all(build_tim2({full})), 0);
+        EXPECT_EQ(files_in(folder), std::vector<std::string>{name});
+        EXPECT_EQ(file_bytes(folder + name), today);
+        EXPECT_TRUE(picture_skips().empty());
+    }
+}

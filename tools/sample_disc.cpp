@@ -104,7 +104,7 @@ DiscImage make_sample_gallery_disc() {
 
 DiscImage make_sample_variants_disc() {
     DiscImage image;
-    image.size_position = 1;
+    image.size_position = 0;  // kind 0 reads directory bytes enough for several folders
     image.members.push_back({"TITLE.TM2", build_tim2({make_indexed_picture(32, 16, 5, 0x03, 20, false)})});
     add_variant_pictures(image);
     return image;

@@ -17,5 +17,6 @@ DiscImage make_sample_names_disc();
 // A picture disc for the gallery: 2,000 pictures of every kind and many sizes in 100 members of two
 // folders, members whose names hold HTML's own characters, a space and Japanese, and one malformed picture.
 DiscImage make_sample_gallery_disc();
-// A picture disc whose pictures hold several colour tables and mipmap levels (kind 1), beside one that holds one of each.
+// A picture disc whose pictures hold several colour tables and mipmap levels (kind 0), beside one that
+// holds one of each.
 DiscImage make_sample_variants_disc();

@@ -81,6 +81,8 @@ void add_variant_pictures(DiscImage& image) {
                                                       with_variants(make_indexed_picture(7, 9, 4, 0x83, 26, true), 1, 4, 26),
                                                       cut,
                                                   })});
+    // A picture of the same name in another folder: FACE~2.BMP and FACE~2.PAL1.BMP beside the first's.
+    image.members.push_back({"EXTRA/FACE.TM2", build_tim2({with_variants(make_indexed_picture(16, 16, 4, 0x03, 30, false), 2, 1, 30)})});
     // A pack whose second entry holds three tables: MENU000 and MENU001.
     image.members.push_back({"VARIANTS/MENU.PAK", build_pack({
                                                       build_tim2({make_indexed_picture(24, 8, 5, 0x03, 28, false)}),

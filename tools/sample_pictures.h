@@ -11,6 +11,6 @@ void add_sample_pictures(DiscImage& image);
 void add_edge_pictures(DiscImage& image);
 // Adds pictures of several colour tables and mipmap levels: FACE.TM2, 64 x 64 4-bit of 4 tables and
 // 3 levels; CAST.TM2, 8-bit and 4-bit pictures of both arrangements and all three entry sizes, 1 to
-// 4 tables, 1 to 4 levels, odd sizes whose levels end at 1 x 1, and a last table cut short; a pack
-// with one such picture; a picture of one table and level beside them.
+// 4 tables, 1 to 4 levels, odd sizes whose levels end at 1 x 1, and a last table cut short; another
+// FACE.TM2 of two tables in a folder of its own; a pack with one such picture.
 void add_variant_pictures(DiscImage& image);

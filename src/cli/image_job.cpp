@@ -174,6 +174,18 @@ std::string summary_text(int members_read, int files_written, int members_skippe
     return text;
 }
 
+std::string variants_left_text(int tables, int levels) {
+    const auto hold = [](int count, bool first) {
+        return std::to_string(count) + (first ? (count == 1 ? " picture holds" : " pictures hold") : (count == 1 ? " holds" : " hold"));
+    };
+    std::string text;
+    if (tables > 0)
+        text = hold(tables, true) + " further colour tables (--palettes all writes them)";
+    if (levels > 0)
+        text += (text.empty() ? hold(levels, true) : ", " + hold(levels, false)) + " mipmap levels (--mipmaps writes them)";
+    return text;
+}
+
 int run_image_job(const ImageFile& image, OpenImage& open, int mode, const CommandLine& line, const std::string& label,
                   RunTotals& totals) {
     const bool listing = line.command == Command::LIST;
@@ -224,6 +236,9 @@ int run_image_job(const ImageFile& image, OpenImage& open, int mode, const Comma
                 summary_text(workspace.members_read, workspace.files_written, workspace.members_skipped,
                              loops_counted(line) ? workspace.streams_looped : -1)
                     .c_str());
+    if (!line.quiet && !listing && workspace.pictures_tables_left + workspace.pictures_levels_left > 0)
+        fprintf(stderr, "%s%s\n", label.c_str(),
+                variants_left_text(workspace.pictures_tables_left, workspace.pictures_levels_left).c_str());
     if (took_nothing && result == JOB_DONE) {
         say_why_nothing_taken(image, open.kind, mode, line);
         totals.images_took_nothing++;

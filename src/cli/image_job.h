@@ -35,3 +35,6 @@ int run_image_job(const ImageFile& image, OpenImage& open, int mode, const Comma
 bool loops_counted(const CommandLine& line);
 // With looped 0 or more (--loop-count, --loop-parts) "; L streams had a loop" follows.
 std::string summary_text(int members_read, int files_written, int members_skipped, int looped = -1);
+// The line after the summary of a job that left pictures' further colour tables or mipmap levels
+// out: how many pictures hold them, and the option that writes them.
+std::string variants_left_text(int tables, int levels);

@@ -87,6 +87,11 @@ public:
 
     void looped_stream(Worker& /*worker*/) override { workspace.streams_looped++; }
 
+    void variants_left(Worker& /*worker*/, bool tables, bool levels) override {
+        workspace.pictures_tables_left += tables ? 1 : 0;
+        workspace.pictures_levels_left += levels ? 1 : 0;
+    }
+
     bool keep_partial_on_stop = true;
 };
 

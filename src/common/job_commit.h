@@ -61,6 +61,8 @@ public:
     virtual void other_mode(Worker& worker) = 0;
     // The member is a stream whose loop was written rendered or in parts (workspace.loop_settings).
     virtual void looped_stream(Worker& worker) = 0;
+    // A picture holds further colour tables, or mipmap levels, that the job leaves out (not asked for).
+    virtual void variants_left(Worker& worker, bool tables, bool levels) = 0;
 };
 
 // Committing at once: the job's shared state, changed by the calling thread. Every worker of a job on

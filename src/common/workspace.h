@@ -149,6 +149,8 @@ struct Workspace {
     int members_skipped = 0;  // members, or pictures of a member, that did not come out
     int members_other_mode = 0;  // members that look like what the other mode converts (sounds or pictures)
     int streams_looped = 0;      // streams whose loop was written rendered or in parts
+    int pictures_tables_left = 0;  // pictures whose further colour tables the job leaves out
+    int pictures_levels_left = 0;  // pictures whose further mipmap levels it leaves out
     // Folders whose records lie past the directory bytes the walk reads, so their members go unseen:
     // their paths on the disc ("MOVIE/"), in the order their records lie.
     std::vector<std::string> folders_past_directory;

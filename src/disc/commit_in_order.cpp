@@ -70,6 +70,12 @@ void CommitInOrder::looped_stream(Worker& /*worker*/) {
     events.push_back({MemberEvent::LOOPED, ""});
 }
 
+void CommitInOrder::variants_left(Worker& /*worker*/, bool tables, bool levels) {
+    MemberEvent left = {MemberEvent::VARIANTS_LEFT, ""};
+    left.number = (tables ? 1 : 0) | (levels ? 2 : 0);
+    events.push_back(std::move(left));
+}
+
 namespace {
 
 void discard_held(const HeldFile& held) {
@@ -95,6 +101,8 @@ bool commit_member_events(std::vector<MemberEvent>& events, int other_mode_count
             at_once.skip(committer, event.number, event.text.c_str());
         } else if (event.kind == MemberEvent::LOOPED) {
             at_once.looped_stream(committer);
+        } else if (event.kind == MemberEvent::VARIANTS_LEFT) {
+            at_once.variants_left(committer, (event.number & 1) != 0, (event.number & 2) != 0);
         } else if (event.kind == MemberEvent::CLAIM) {
             failed = at_once.claim_name(committer, event.text.c_str(), event.number, event.extension, claimed,
                                         sizeof claimed) < 0;

@@ -13,10 +13,11 @@
 
 // One thing a worker handed over for its member.
 struct MemberEvent {
-    enum Kind { SKIP, CLAIM, RAW_CLAIM, FILE, LOOPED } kind;
+    enum Kind { SKIP, CLAIM, RAW_CLAIM, FILE, LOOPED, VARIANTS_LEFT } kind;
     // SKIP: the reason; CLAIM: the base name; RAW_CLAIM: the member's file name
     std::string text;
-    int number = 0;              // SKIP: the picture number (0: the whole member); CLAIM: the picture index
+    int number = 0;              // SKIP: the picture number (0: the whole member); CLAIM: the picture index;
+                                 // VARIANTS_LEFT: 1 further colour tables, 2 levels, or both
     const char* extension = "";  // CLAIM; RAW_CLAIM: what goes after the member's own extension
     HeldFile file = {};          // FILE: the file, whole under its temporary name, its final name not yet its own
 };
@@ -47,6 +48,7 @@ public:
     void skip(Worker& worker, int picture_number, const char* reason) override;
     void other_mode(Worker& worker) override;
     void looped_stream(Worker& worker) override;
+    void variants_left(Worker& worker, bool tables, bool levels) override;
 };
 
 // The member's turn: its events handed to commit_at_once on the committer (the walking thread's

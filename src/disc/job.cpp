@@ -38,6 +38,8 @@ int run_conversion_job_on(MemberQueue& queue) {
     workspace.members_skipped = 0;
     workspace.members_other_mode = 0;
     workspace.streams_looped = 0;
+    workspace.pictures_tables_left = 0;
+    workspace.pictures_levels_left = 0;
     workspace.folders_past_directory.clear();
     main_worker.member = Member{};
     output_names_clear();

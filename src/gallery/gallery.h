@@ -7,12 +7,23 @@
 #include <string_view>
 #include <vector>
 
+// A further colour table or mipmap level of a picture, written as a file of its own.
+struct GalleryVariant {
+    std::string file;
+    int number = 0;  // the table's or the level's, counted from 0 (the picture itself)
+    int width = 0;
+    int height = 0;
+    std::string kind;
+};
+
 struct GalleryPicture {
     std::string file;         // relative to the page, "/" between folders, UTF-8
     std::string member_path;  // the member's path on the disc
     int width = 0;
     int height = 0;
     std::string kind;         // "8-bit", "32-bit, with alpha", ...
+    std::vector<GalleryVariant> palettes;  // its further colour tables, in order
+    std::vector<GalleryVariant> levels;    // its further mipmap levels, in order
 };
 
 struct GallerySound {

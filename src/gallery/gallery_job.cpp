@@ -32,8 +32,17 @@ void collect_written_file(const char* path, const char* member_path, const Writt
         collected.sounds.push_back(std::move(sound));
         return;
     }
-    collected.pictures.push_back({page_relative(path), member_path, picture->width, picture->height,
-                                  gallery_picture_kind(picture->depth, picture->colours)});
+    const std::string kind = gallery_picture_kind(picture->depth, picture->colours);
+    // A further colour table or level follows its picture, and is shown with it.
+    if ((picture->palette > 0 || picture->level > 0) && !collected.pictures.empty() &&
+        collected.pictures.back().member_path == member_path) {
+        GalleryPicture& first = collected.pictures.back();
+        const GalleryVariant variant = {page_relative(path), picture->level > 0 ? picture->level : picture->palette,
+                                        picture->width, picture->height, kind};
+        (picture->level > 0 ? first.levels : first.palettes).push_back(variant);
+        return;
+    }
+    collected.pictures.push_back({page_relative(path), member_path, picture->width, picture->height, kind, {}, {}});
 }
 
 void collect_skip(const char* member_path, int picture_number, const char* reason) {

@@ -39,12 +39,14 @@ std::string channel_text(int channels) {
     return channels == 1 ? "mono" : channels == 2 ? "stereo" : std::to_string(channels) + " channels";
 }
 
-void page_head(std::string& out, const std::string& title) {
+void page_head(std::string& out, const std::string& title, bool variants = false) {
     out += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
            "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>";
     out += html_escape(title);
     out += "</title>\n<style>";
     out += GALLERY_STYLE;
+    if (variants)
+        out += GALLERY_VARIANT_STYLE;
     out += "</style>\n</head>\n<body>\n";
 }
 
@@ -70,6 +72,46 @@ std::string find_text(std::initializer_list<std::string_view> parts) {
     return html_escape(text);
 }
 
+std::string size_text(int width, int height) {
+    return std::to_string(width) + " × " + std::to_string(height);
+}
+
+// A picture of several colour tables: a row of small swatches, each the picture in one table, the
+// first pressed; a click shows that table on the card (the page's script).
+void table_swatches(std::string& out, const GalleryPicture& picture) {
+    out += "<div class=\"tables\" role=\"group\" aria-label=\"Colour tables\">";
+    const auto swatch = [&](const std::string& file, int number, const std::string& kind) {
+        const std::string link = html_escape(url_path(file));
+        out += "<button type=\"button\" data-variant data-file=\"" + link + "\" data-name=\"" + html_escape(file) +
+               "\" data-facts=\"" + html_escape(size_text(picture.width, picture.height) + " · " + kind) +
+               "\" data-label=\"table " + std::to_string(number) + "\" title=\"Colour table " + std::to_string(number) +
+               "\" aria-pressed=\"" + (number == 0 ? "true" : "false") + "\"><img src=\"" + link +
+               "\" loading=\"lazy\" alt=\"" + std::to_string(number) + "\"></button>";
+    };
+    swatch(picture.file, 0, picture.kind);
+    for (const GalleryVariant& table : picture.palettes)
+        swatch(table.file, table.number, table.kind);
+    out += "</div>";
+}
+
+// A picture's further mipmap levels beside it, each at its size or a whole factor larger, to the 32
+// pixels of a small box; a click opens it in the viewer.
+void level_row(std::string& out, const GalleryPicture& picture) {
+    out += "<div class=\"levels\" role=\"group\" aria-label=\"Mipmap levels\">";
+    for (const GalleryVariant& level : picture.levels) {
+        const int largest = std::max(std::max(level.width, level.height), 1);
+        const int factor = largest >= 32 ? 1 : 32 / largest;
+        const std::string link = html_escape(url_path(level.file));
+        out += "<a href=\"" + link + "\" data-variant data-name=\"" + html_escape(level.file) + "\" data-facts=\"" +
+               html_escape(size_text(level.width, level.height) + " · " + level.kind) + "\" data-label=\"level " +
+               std::to_string(level.number) + "\" title=\"Level " + std::to_string(level.number) + ": " +
+               size_text(level.width, level.height) + "\"><img src=\"" + link + "\" loading=\"lazy\" alt=\"\" width=\"" +
+               std::to_string(std::max(level.width, 1) * factor) + "\" height=\"" +
+               std::to_string(std::max(level.height, 1) * factor) + "\"></a>";
+    }
+    out += "</div>";
+}
+
 void picture_card(std::string& out, const GalleryPicture& picture) {
     const int width = std::max(picture.width, 1);
     const int height = std::max(picture.height, 1);
@@ -86,13 +128,27 @@ void picture_card(std::string& out, const GalleryPicture& picture) {
     const std::string link = html_escape(url_path(picture.file));
     const std::string name = html_escape(picture.file);
     const std::string path = html_escape(picture.member_path);
+    // The filter finds a picture by its variants' names too, and by what they are.
+    std::string variant_words;
+    for (const GalleryVariant& table : picture.palettes)
+        variant_words += (variant_words.empty() ? "" : " ") + table.file;
+    for (const GalleryVariant& level : picture.levels)
+        variant_words += (variant_words.empty() ? "" : " ") + level.file;
+    if (!picture.palettes.empty())
+        variant_words += " colour tables";
+    if (!picture.levels.empty())
+        variant_words += " mipmap levels";
     out += "<figure class=\"card\" data-find=\"" +
-           find_text({picture.file, picture.member_path, picture.kind, "picture"}) + "\"><a class=\"thumb\" href=\"" +
-           link + "\"><img src=\"" + link + "\" loading=\"lazy\" decoding=\"async\" alt=\"\" width=\"" +
-           std::to_string(shown_width) + "\" height=\"" + std::to_string(shown_height) + "\"" + look +
-           "></a><figcaption><span class=\"name\">" + name + "</span><span class=\"path\">" + path +
-           "</span><span class=\"facts\">" +
-           std::to_string(picture.width) + " × " + std::to_string(picture.height) + " · " + html_escape(picture.kind) +
+           find_text({picture.file, picture.member_path, picture.kind, "picture", variant_words}) +
+           "\"><a class=\"thumb\" href=\"" + link + "\"><img src=\"" + link +
+           "\" loading=\"lazy\" decoding=\"async\" alt=\"\" width=\"" + std::to_string(shown_width) + "\" height=\"" +
+           std::to_string(shown_height) + "\"" + look + "></a>";
+    if (!picture.palettes.empty())
+        table_swatches(out, picture);
+    if (!picture.levels.empty())
+        level_row(out, picture);
+    out += "<figcaption><span class=\"name\">" + name + "</span><span class=\"path\">" + path +
+           "</span><span class=\"facts\">" + size_text(picture.width, picture.height) + " · " + html_escape(picture.kind) +
            "</span></figcaption></figure>\n";
 }
 
@@ -144,7 +200,12 @@ std::string gallery_picture_kind(int depth, int colours) {
 std::string gallery_page(const Gallery& gallery) {
     std::string out;
     out.reserve(4096 + 600 * (gallery.pictures.size() + gallery.sounds.size()));
-    page_head(out, gallery.title);
+    // Pictures of several colour tables or levels bring the style and script that show them; a page
+    // without any is as it always was.
+    const bool variants = std::any_of(gallery.pictures.begin(), gallery.pictures.end(), [](const GalleryPicture& p) {
+        return !p.palettes.empty() || !p.levels.empty();
+    });
+    page_head(out, gallery.title, variants);
     out += "<header>";
     if (!gallery.top_page.empty())
         out += "<a class=\"up\" href=\"" + html_escape(url_path(gallery.top_page)) + "\">← All disc images</a>";
@@ -182,7 +243,13 @@ std::string gallery_page(const Gallery& gallery) {
                "<button data-close>close</button></div><div class=\"stage\"><img alt=\"\"></div></div>\n";
     out += "<script>";
     out += GALLERY_SCRIPT;
-    out += "</script>\n</body>\n</html>\n";
+    out += "</script>\n";
+    if (variants) {
+        out += "<script>";
+        out += GALLERY_VARIANT_SCRIPT;
+        out += "</script>\n";
+    }
+    out += "</body>\n</html>\n";
     return out;
 }
 

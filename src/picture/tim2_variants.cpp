@@ -100,6 +100,10 @@ int write_levels(Worker& worker, const uint8_t* data, size_t size, const Tim2Lay
 
 int tim2_write_variants(Worker& worker, const uint8_t* data, size_t size, const Tim2Layout& layout, uint8_t* pixel_buffer,
                         size_t capacity, const char* base_name, int picture_index) {
+    const bool tables_left = layout.tables > 1 && !workspace.write_palettes;
+    const bool levels_left = layout.levels > 1 && !workspace.write_mipmaps;
+    if (tables_left || levels_left)
+        worker.commit->variants_left(worker, tables_left, levels_left);
     if (workspace.write_palettes && layout.tables > 1 &&
         write_palettes(worker, data, size, layout, pixel_buffer, capacity, base_name, picture_index) < 0)
         return -1;

@@ -136,6 +136,40 @@ ls "$scratch/出力/ä/"*.BMP >/dev/null 2>&1 || fail "nothing written into the 
 touch "$scratch/plain-file"
 expect 1 "output that is a file" -- "$convert" view --output "$scratch/plain-file" "$scratch/tex.cvm"
 
+# Pictures of several colour tables and mipmap levels: a default run writes the first of each, the
+# same bytes as a run that writes them all, and says what it left out; list and list --json name them.
+run "$make_disc" --sample variants "$scratch/variants.cvm"
+expect 0 "variants left out" -- "$convert" pictures --output "$scratch/variants-first" "$scratch/variants.cvm"
+contains "the line after the summary" "$err" \
+  '^7 pictures hold further colour tables \(--palettes all writes them\), 6 hold mipmap levels \(--mipmaps writes them\)$'
+[ "$(ls "$scratch/variants-first" | tr '\n' ' ')" = "CAST000.BMP CAST001.BMP CAST002.BMP CAST003.BMP CAST004.BMP CAST005.BMP FACE.BMP FACE~2.BMP MENU000.BMP MENU001.BMP TITLE.BMP " ] ||
+  fail "variants left out: the files are $(ls "$scratch/variants-first" | tr '\n' ' ')"
+expect 5 "every variant" -- "$convert" pictures --palettes all --mipmaps --output "$scratch/variants-all" "$scratch/variants.cvm"
+contains "a table cut short is skipped alone" "$err" \
+  '^vessaryn-convert: VARIANTS/CAST.TM2: picture 005 skipped: colour table 2 does not fit the picture \(3 stated, 2 fit\)$'
+grep -q "hold" <<<"$err" && fail "every variant: a line says something was left out"
+for file in "$scratch/variants-first"/*; do
+  cmp -s "$file" "$scratch/variants-all/${file##*/}" || fail "variants: ${file##*/} differs when every variant is written"
+done
+[ "$(ls "$scratch/variants-all" | grep -c '\.PAL\|\.MIP')" = 25 ] || fail "every variant: $(ls "$scratch/variants-all" | tr '\n' ' ')"
+[ -f "$scratch/variants-all/FACE~2.PAL3.BMP" ] && [ -f "$scratch/variants-all/FACE~2.MIP2.BMP" ] ||
+  fail "the variants of FACE~2.BMP are not named after it: $(ls "$scratch/variants-all" | grep FACE | tr '\n' ' ')"
+expect 0 "variants listed" -- "$convert" list "$scratch/variants.cvm"
+contains "list names tables and levels" "$out" \
+  $'^VARIANTS/FACE.TM2\t3,040 bytes\tTIM2, 1 picture: 64 × 64 4-bit, 4 colour tables, 3 levels\t→ FACE~2.BMP$'
+expect 0 "variants listed as JSON" -- "$convert" list --json --palettes all --mipmaps "$scratch/variants.cvm"
+printf '%s\n' "$out" >"$scratch/variants.json"
+python3 - "$scratch/variants.json" <<'PY' 2>&1 || fail "list --json of the variants"
+import json, sys
+members = {m["path"]: m for m in json.load(open(sys.argv[1], encoding="utf-8"))["images"][0]["members"]}
+face = members["VARIANTS/FACE.TM2"]
+assert face["pictures"] == [{"width": 64, "height": 64, "depth": 4, "palettes": 4, "levels": 3}], face
+assert face["files"] == ["FACE~2.BMP", "FACE~2.PAL1.BMP", "FACE~2.PAL2.BMP", "FACE~2.PAL3.BMP", "FACE~2.MIP1.BMP",
+                         "FACE~2.MIP2.BMP"], face
+title = members["TITLE.TM2"]["pictures"]
+assert title == [{"width": 32, "height": 16, "depth": 8, "palettes": 1, "levels": 1}], title
+PY
+
 # Any number of workers gives the folder of one worker, file for file and byte for byte, with the same
 # reports in the same order, the same listing and the same status: every sample disc, the gallery's
 # page included, raw files and kept folders.
@@ -145,10 +179,13 @@ for c in "all:names:--gallery --format png" "all:voice:--gallery --format bmp" "
          "pictures:tex:--gallery --format png" "pictures:edge:--gallery --format bmp" "pictures:names:--gallery --format bmp" \
          "pictures:gallery:--gallery --format png" "sounds:bgm:--gallery" "sounds:voice:--gallery" \
          "pictures:names:--folders" "sounds:voice:--folders" "raw:names:" "raw:voice:" "list:names:--json --folders" \
-         "list:voice:" "list:tex:--json"; do
+         "list:voice:" "list:tex:--json" "all:variants:--palettes all --mipmaps --format png" \
+         "pictures:variants:--palettes all --mipmaps --folders --only VARIANTS/* --gallery" "pictures:variants:--mipmaps" \
+         "list:variants:--json --palettes all --mipmaps"; do
   IFS=: read -r mode disc options <<<"$c"
   read -ra option_words <<<"$options"
   case_name="$mode-$disc-${options// /}"
+  case_name=${case_name//[^A-Za-z0-9,-]/_}  # a pattern's characters are no part of a folder's name
   one="$scratch/jobs-$case_name-1"
   output=(--output "$one")
   [ "$mode" != list ] || output=()

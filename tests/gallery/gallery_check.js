@@ -3,7 +3,8 @@
 // GALLERY_CHECK, set before it: { mode: "check" or "timing", filter: { word, narrower } (a word some
 // items hold, words only one holds), kinds: [words] ("8-bit", "sound", "skipped"), odd: [{ name, path,
 // find }] (cards of odd names), pixel: { path, least } (a tiny picture's card, its thumbnail's least
-// width), width: the screen's width when it is a phone's }.
+// width), width: the screen's width when it is a phone's, variants: { path, size: [w, h], tables, levels:
+// [[w, h], ...] } (a card of several colour tables and levels) }.
 (async function () {
   'use strict';
   const settings = window.GALLERY_CHECK;
@@ -97,6 +98,80 @@
       say(large.width === zoom * large.naturalWidth && large.height === zoom * large.naturalHeight,
           'the ' + zoom + '× button shows it ' + large.width + ' × ' + large.height);
     }
+    document.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape' }));
+    say(viewer.hidden, 'Escape closes the viewer');
+  };
+
+  // A card of several colour tables and levels: its swatches show each table on the card, the viewer
+  // opens it in the table shown and steps through every table and level (arrow keys and buttons).
+  const checkVariants = async function (wanted) {
+    const card = Array.from(document.querySelectorAll('.card')).find(function (item) {
+      return item.querySelector('.path').textContent === wanted.path;
+    });
+    say(Boolean(card), 'the card of ' + wanted.path + ' is there');
+    if (!card) return;
+    const viewer = document.getElementById('viewer');
+    const large = viewer.querySelector('img');
+    const swatches = Array.from(card.querySelectorAll('.tables button'));
+    const levels = Array.from(card.querySelectorAll('.levels img'));
+    await Promise.all(levels.map(loadImage));
+    say(swatches.length === wanted.tables, 'it offers ' + swatches.length + ' colour tables as swatches');
+    say(levels.length === wanted.levels.length && levels.every(function (img, i) {
+      return img.naturalWidth === wanted.levels[i][0] && img.naturalHeight === wanted.levels[i][1];
+    }), 'its levels stand beside it: ' + levels.map(function (img) { return img.naturalWidth + ' × ' + img.naturalHeight; }).join(', '));
+    const thumb = card.querySelector('.thumb img');
+    const shown = function (text) {
+      return new Promise(function (resolve) {
+        large.addEventListener('load', function () { setTimeout(resolve, 0); }, { once: true });
+        large.addEventListener('error', function () { say(false, text + ': the picture does not load'); resolve(); },
+          { once: true });
+      });
+    };
+    const pressed = function () {
+      const button = viewer.querySelector('.steps [aria-pressed="true"]');
+      return button ? button.textContent : '';
+    };
+    const key = async function (name, text) {
+      const loaded = shown(text);
+      document.dispatchEvent(new KeyboardEvent('keydown', { key: name }));
+      await loaded;
+    };
+    swatches[2].click();
+    await loadImage(thumb);
+    const third = swatches[2].getAttribute('data-file');
+    say(thumb.getAttribute('src') === third && card.querySelector('.name').textContent.includes('.PAL2.') &&
+        swatches[2].getAttribute('aria-pressed') === 'true' && swatches[0].getAttribute('aria-pressed') === 'false',
+        'the third swatch shows ' + card.querySelector('.name').textContent + ' on the card');
+    let loaded = shown('the card');
+    card.querySelector('.thumb').click();
+    await loaded;
+    const steps = viewer.querySelectorAll('.steps button').length;
+    say(!viewer.hidden && large.getAttribute('src') === third && pressed() === 'table 2' &&
+        steps === wanted.tables + wanted.levels.length && viewer.textContent.includes('.PAL2.'),
+        'the viewer opens it in table 2 of ' + steps + ' steps, pressed: ' + pressed());
+    const seen = [pressed() + ' ' + large.naturalWidth + ' × ' + large.naturalHeight];
+    for (let i = 3; i < steps; i++) {
+      await key('ArrowDown', 'step ' + i);
+      seen.push(pressed() + ' ' + large.naturalWidth + ' × ' + large.naturalHeight);
+    }
+    const expected = [];
+    for (let t = 2; t < wanted.tables; t++) expected.push('table ' + t + ' ' + wanted.size[0] + ' × ' + wanted.size[1]);
+    wanted.levels.forEach(function (size, i) { expected.push('level ' + (i + 1) + ' ' + size[0] + ' × ' + size[1]); });
+    say(seen.join(', ') === expected.join(', '), 'the down arrow steps through ' + seen.join(', '));
+    await key('ArrowUp', 'back');
+    say(pressed() === expected[expected.length - 2].replace(/ \d+ × \d+$/, ''), 'the up arrow steps back to ' + pressed());
+    loaded = shown('table 0');
+    viewer.querySelector('.steps [data-step="0"]').click();
+    await loaded;
+    say(large.getAttribute('src') === swatches[0].getAttribute('data-file') && pressed() === 'table 0' &&
+        viewer.querySelector('.bar a').getAttribute('href') === large.getAttribute('src'),
+        'the button of table 0 shows ' + large.getAttribute('src') + ', and the file link goes to it');
+    document.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape' }));
+    loaded = shown('a level');
+    card.querySelector('.levels a').click();
+    await loaded;
+    say(!viewer.hidden && pressed() === 'level 1' && large.naturalWidth === wanted.levels[0][0],
+        'a click on a level opens it in the viewer: ' + pressed() + ', ' + large.naturalWidth + ' wide');
     document.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape' }));
     say(viewer.hidden, 'Escape closes the viewer');
   };
@@ -209,7 +284,10 @@
       filterBy('');
       await checkViewer(card);
     }
-    say(document.scripts.length === 1, 'only the page\'s own script is in it: ' + document.scripts.length);
+    if (settings.variants) await checkVariants(settings.variants);
+    // A page with colour tables or levels to show has a second script of its own for them.
+    const own = document.querySelector('[data-variant]') ? 2 : 1;
+    say(document.scripts.length === own, 'only the page\'s own scripts are in it: ' + document.scripts.length);
   }
   return lines.join('\n');
 })()

@@ -104,7 +104,7 @@ TEST(GalleryPage, HostileNamesStayText) {
     const std::string hostile = R"(<script>alert(1)</script>" onerror="alert(2)&amp;)";
     Gallery gallery;
     gallery.title = hostile;
-    gallery.pictures.push_back({hostile + ".PNG", "DIR/" + hostile, 3, 2, hostile});
+    gallery.pictures.push_back({hostile + ".PNG", "DIR/" + hostile, 3, 2, hostile, {}, {}});
     GallerySound sound;
     sound.file = hostile + ".WAV";
     sound.member_path = hostile;

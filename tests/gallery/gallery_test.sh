@@ -55,6 +55,15 @@ done
 grep -q 'EVENT/BROKEN.TM2</span>: <span class="reason">picture of 9 × 3 pixels does not fit its data' \
   "$scratch/gallery/index.html" || fail "gallery: the skipped member is not listed with its reason"
 
+# A picture's colour tables and mipmap levels on its card, and in the viewer one after another.
+"$make_disc" --sample variants "$scratch/variants.cvm"
+convert 5 variants pictures --palettes all --mipmaps --format png "$scratch/variants.cvm"
+for file in "$scratch/variants"/*.PNG; do
+  grep -q "=\"${file##*/}\"" "$scratch/variants/index.html" || fail "variants: ${file##*/} is not on the page"
+done
+browse variants '{"mode": "check", "variants": {"path": "VARIANTS/FACE.TM2", "size": [64, 64], "tables": 4,
+  "levels": [[32, 32], [16, 16]]}}'
+
 browse gallery '{"mode": "timing"}'
 browse gallery '{"mode": "check", "filter": {"word": "BG07", "narrower": "bg07 014"}, "kinds": ["8-bit", "4-bit", "skipped"], "odd": [
   {"name": "_script__&amp'"'"'X.PNG", "path": "EVENT/_script__&amp'"'"'X.TM2", "find": "script"},

@@ -1,5 +1,5 @@
-// Fuzzes sound stream recognition and both decoders: any bytes as a member, then the decoders alone
-// into outputs of exactly their given room.
+// Fuzzes sound stream recognition and both decoders: any bytes as a member (as WAV, as FLAC with its
+// loop rendered, as loop parts), then the decoders alone into outputs of exactly their given room.
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -43,6 +43,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The fuzzer's own bytes, so a read past the member is caught.
     convert_sound_stream(main_worker, data, main_worker.work_buffer, static_cast<uint32_t>(stream_size), name.c_str());
     platform_clear_faults();
+    fuzz_clear_folder(output_folder);
+    // The same stream as FLAC with its loop rendered (a pass and a half, a short fade), and as WAV
+    // loop parts; the job's settings as they were afterwards.
+    const LoopSettings settings = workspace.loop_settings;
+    workspace.audio_format = AUDIO_FLAC;
+    workspace.loop_settings = {true, 1500000, 10000, 5000, false, false};
+    output_begin_member(main_worker, stream_size);
+    convert_sound_stream(main_worker, data, main_worker.work_buffer, static_cast<uint32_t>(stream_size), name.c_str());
+    workspace.audio_format = AUDIO_WAV;
+    workspace.loop_settings = {false, 0, 0, 0, false, true};
+    output_begin_member(main_worker, stream_size);
+    convert_sound_stream(main_worker, data, main_worker.work_buffer, static_cast<uint32_t>(stream_size), name.c_str());
+    workspace.loop_settings = settings;
     fuzz_clear_folder(output_folder);
 
     // The decoders alone, into an output of a size the input chooses.

@@ -14,15 +14,30 @@
 #include "common/workspace.h"
 #include "picture/output_path.h"
 
+// The worker's folder, removed with the image beside it when the worker ends: the workers of -fork
+// end every few seconds, each leaving a folder and an image of up to 2 MiB otherwise.
+inline std::string& fuzz_folder_to_remove() {
+    static std::string folder;
+    return folder;
+}
+
+inline void fuzz_remove_worker_folder() {
+    std::error_code error;
+    std::filesystem::remove_all(fuzz_folder_to_remove(), error);
+    std::filesystem::remove(fuzz_folder_to_remove() + "-image.cvm", error);
+}
+
 // A folder for this worker's files (parallel workers each have their own), as program_directory: in
 // the run's scratch folder (the environment's VESSARYN_FUZZ_SCRATCH, which scripts/fuzz.sh makes for
-// each run), else in the build's.
+// each run), else in the build's. A target's image lies beside it, as the folder's name + "-image.cvm".
 inline std::string fuzz_worker_folder(const char* target) {
     const char* run_scratch = std::getenv("VESSARYN_FUZZ_SCRATCH");
     const std::filesystem::path scratch =
         run_scratch != nullptr && run_scratch[0] != '\0' ? run_scratch : VESSARYN_FUZZ_SCRATCH;
     const std::filesystem::path folder = scratch / (std::string(target) + "-" + std::to_string(platform_process_id()));
     std::filesystem::create_directories(folder);
+    fuzz_folder_to_remove() = folder.string();
+    std::atexit(fuzz_remove_worker_folder);
     std::string text = folder.string() + "/";
     snprintf(workspace.program_directory, sizeof workspace.program_directory, "%s", text.c_str());
     return text;

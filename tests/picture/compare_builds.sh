@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Converts the pictures of the sample picture disc (and of the disc of colliding and Japanese names,
-# and of the edge-case disc) with the native and the Windows build, as BMP and as PNG against two backgrounds, and checks that
-# both write the same files under the same names, byte for byte.
+# Converts the pictures of the sample picture disc (and of the disc of colliding and Japanese names, of
+# the edge-case disc, and of the disc of several colour tables and levels, every one written) with the
+# native and the Windows build, as BMP and as PNG against two backgrounds, and checks that both write
+# the same files under the same names, byte for byte.
 #   tests/picture/compare_builds.sh NATIVE_BUILD_DIR WINDOWS_BUILD_DIR
 # The disc image is made by the native build's make-disc.
 source "$(dirname "${BASH_SOURCE[0]}")/../compare_setup.sh"
@@ -12,15 +13,19 @@ source "$(dirname "${BASH_SOURCE[0]}")/../compare_setup.sh"
 # The cases that once came out wrong: 255 to 257 pictures in a file, 24-bit colour tables beside one
 # that cannot be decoded, a pack listing one 4-bit file twice.
 "$native/bin/make-disc" --sample edge-pictures "$work/EDGE.CVM"
+# Pictures of several colour tables and mipmap levels, each written.
+"$native/bin/make-disc" --sample variants "$work/VARIANTS.CVM"
 # A job that skipped something ends with status 5; that is no failure of the comparison.
 convert() { "$@" || [ $? -eq 5 ]; }
 for run in "TEX bmp 255,255,255" "TEX bmp 10,200,30" "TEX png 255,255,255" "TEX png 0,0,0" \
-           "NAMES bmp 255,255,255" "NAMES png 0,0,0" "EDGE bmp 10,200,30" "EDGE png 0,0,0"; do
+           "NAMES bmp 255,255,255" "NAMES png 0,0,0" "EDGE bmp 10,200,30" "EDGE png 0,0,0" \
+           "VARIANTS bmp 10,200,30" "VARIANTS png 0,0,0"; do
   read -r disc format background <<<"$run"
   name="$disc-$format-${background//,/-}"
   # The disc of odd names with its gallery page too: both builds write the same page.
   gallery=()
   [ "$disc" = NAMES ] && gallery=(--gallery)
+  [ "$disc" = VARIANTS ] && gallery=(--gallery --palettes all --mipmaps)
   convert "$native/bin/vessaryn-convert" pictures --quiet "${gallery[@]}" --format "$format" \
     --background "$background" --output "$work/native-$name" "$work/$disc.CVM"
   convert "$root/scripts/wine-run.sh" "$windows/bin/vessaryn-convert.exe" pictures --quiet "${gallery[@]}" \

@@ -22,8 +22,8 @@ extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
     return 0;
 }
 
-// Byte 0 chooses how the member is taken: bit 0 only shows it, bit 1 writes PNG rather than BMP, the
-// rest picks a background. Byte 1: the name's length (low 5 bits) and a failure to inject (high 3
+// Byte 0 chooses how the member is taken: bit 0 only shows it, bit 1 writes PNG rather than BMP, bit
+// 2 every colour table of a picture, bit 3 every mipmap level; bits 2 to 7 pick a background. Byte 1: the name's length (low 5 bits) and a failure to inject (high 3
 // bits, see fuzz_arm_fault), byte 2 the calls before it fails; then the name, then the member.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 3)
@@ -38,6 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     workspace.conversion_mode = (flags & 1) ? MODE_VIEW : MODE_PICTURES;
     workspace.output_format = (flags & 2) ? FORMAT_PNG : FORMAT_BMP;
     workspace.background_colour = {flags & 0xF0, (flags & 0x0C) << 4, 255 - (flags & 0xF0)};
+    workspace.write_palettes = (flags & 4) != 0;
+    workspace.write_mipmaps = (flags & 8) != 0;
     workspace.files_written = 0;
     snprintf(main_worker.member.path, sizeof main_worker.member.path, "FUZZ/%s", name.c_str());
     // A member larger than member_buffer has memory of its own size, as in a walk.

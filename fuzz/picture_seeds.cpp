@@ -1,5 +1,5 @@
 // Seeds for the picture fuzz target: TIM2 files of every kind, packs and OOCH packs, each behind
-// the flag byte that chooses view, BMP or PNG.
+// the flag byte that chooses view, BMP or PNG, and whether every colour table and level is written.
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -30,6 +30,14 @@ int main(int argc, char** argv) {
     const std::string folder = argv[1];
     Tim2Picture stepped = make_direct_picture(5, 3, 3, 9, true);
     stepped.after_zero_header = true;
+    // Four colour tables and three levels, the last table cut short.
+    Tim2Picture variants = make_indexed_picture(9, 6, 4, 0x03, 17, false);
+    add_colour_tables(variants, 4, 17);
+    add_mipmap_levels(variants, 3, 17, false);
+    variants.clut.resize(variants.clut.size() - 3);
+    Tim2Picture levels = make_indexed_picture(5, 7, 5, 0x01, 18, false);
+    add_colour_tables(levels, 2, 18);
+    add_mipmap_levels(levels, 4, 18, false);
     const std::vector<std::pair<std::string, std::vector<uint8_t>>> members = {
         {"direct32", build_tim2({make_direct_picture(7, 5, 3, 1, true)})},
         {"direct24", build_tim2({make_direct_picture(6, 4, 2, 2, false)})},
@@ -47,10 +55,11 @@ int main(int argc, char** argv) {
         {"ooch-pack", build_ooch(build_pack({build_tim2({make_direct_picture(6, 6, 3, 14, true)}),
                                              build_tim2({make_indexed_picture(9, 3, 4, 0x83, 15, false)})}),
                                  10, 6)},
+        {"variants", build_tim2({variants, levels})},
         {"ooch-wide", build_ooch(build_pack({build_tim2({make_indexed_picture(16, 16, 5, 0x03, 16, false)})}), 16, 8)},
     };
     for (const auto& [name, member] : members)
-        for (uint8_t flags : {0x00, 0x02, 0x01, 0xA6})
+        for (uint8_t flags : {0x00, 0x02, 0x01, 0xA6, 0x0E})
             write_seed(folder, name + "-" + std::to_string(flags), flags, member);
     return 0;
 }

@@ -73,7 +73,7 @@ int main(int argc, char** argv) {
         BitReader reader;
         bit_reader_init(reader, stream.data() + data, stream.size() - data);
         AhxFrameHeader header;
-        samples = decode_ahx(main_worker, reader, header, pcm, room);
+        samples = decode_ahx(reader, header, pcm, room);
     } else {
         samples = decode_adx(stream.data() + data, stream.size() - data, pcm, room, total, channels);
     }

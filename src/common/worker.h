@@ -10,7 +10,6 @@
 #include "common/job_limits.h"
 #include "common/member.h"
 #include "common/workspace.h"
-#include "sound/ahx_tables.h"
 
 // Whole 64 KiB pieces reach the system, so a BMP is not hundreds of small writes.
 constexpr size_t OUTPUT_CHUNK_BYTES = 64 * 1024;
@@ -69,12 +68,6 @@ struct Worker {
     bool draws_screen = true;
 
     uint8_t bmp_row[BMP_ROW_CAPACITY];  // a 4-bit row of odd width laid out on whole bytes
-
-    // The AHX synthesis: 32 transform outputs per row in a ring of 512, held widened to double; places
-    // 512 to 1,023 mirror 0 to 511, so a run of the window never wraps. Cleared at a stream's start.
-    alignas(32) double ahx_history[2 * AHX_HISTORY_SIZE];
-    // One frame's dequantised subband samples: row r is sample time r, column i subband i.
-    float ahx_samples[AHX_ROWS][64];
 };
 
 // The member and work buffers, zero-filled; false when either cannot be had (neither is then held).

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "common/byte_order.h"
 #include "common/member_name.h"
 #include "common/platform.h"
 #include "common/workspace.h"
@@ -18,15 +19,6 @@ constexpr uint32_t AFS_ENTRY_BYTES = 8;    // 8 + 8i (4): offset of entry i; 12 
 constexpr uint32_t AFS_NAME_RECORD_BYTES = 48;  // the name table: 32 bytes of name, 16 not read
 // base_name keeps at most this many characters of an entry's name.
 constexpr size_t AFS_BASE_NAME_LIMIT = 30;
-
-uint32_t read_u16_le(const uint8_t* bytes) {
-    return static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8;
-}
-
-uint32_t read_u32_le(const uint8_t* bytes) {
-    return static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
-           static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
-}
 
 // Does the extent of bytes at offset from the archive's start lie within the image?
 bool afs_within_image(uint32_t offset, uint32_t bytes, int64_t image_size) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "common/byte_order.h"
 #include "common/member_name.h"
 #include "common/platform.h"
 #include "common/workspace.h"
@@ -18,10 +19,6 @@ constexpr uint32_t ISO_RECORD_LOCATION = 6;     // 4: first sector of the data, 
 constexpr uint32_t ISO_RECORD_DATA_LENGTH = 14; // 4: bytes of data, big-endian
 constexpr uint32_t ISO_RECORD_NAME_LENGTH = 32; // 1: length of the identifier
 constexpr uint32_t ISO_RECORD_NAME = 33;        // the identifier, NAME.EXT;1
-
-uint32_t read_u32_be(const uint8_t* bytes) {
-    return (uint32_t)bytes[0] << 24 | (uint32_t)bytes[1] << 16 | (uint32_t)bytes[2] << 8 | bytes[3];
-}
 
 // The identifier without its two-character version suffix ("NAME.EXT;1" gives "NAME.EXT").
 void iso_member_name(const uint8_t* identifier, uint32_t length, char* name) {

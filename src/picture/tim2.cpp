@@ -1,4 +1,5 @@
 // The TIM2 reader: each picture of a file located, checked against the file and decoded.
+#include "common/byte_order.h"
 #include "common/member_facts.h"
 #include "common/platform.h"
 #include "common/skip_report.h"
@@ -33,14 +34,6 @@ constexpr size_t TIM2_DIRECT_PIXELS = 48;  // where direct pixels start, whateve
 constexpr int TIM2_TYPE_16BIT = 1;
 constexpr int TIM2_TYPE_24BIT = 2;
 constexpr int TIM2_TYPE_INDEX4 = 4;
-
-uint32_t read_u24_le(const uint8_t* bytes) {
-    return bytes[0] | bytes[1] << 8 | static_cast<uint32_t>(bytes[2]) << 16;
-}
-
-int read_u16_le(const uint8_t* bytes) {
-    return bytes[0] | bytes[1] << 8;
-}
 
 // The form of a direct picture's pixels by image type: any other type than 16- or 24-bit is 32-bit.
 int tim2_direct_form(int image_type) {
@@ -91,8 +84,8 @@ int tim2_read_picture(Worker& worker, uint8_t* data, size_t size, size_t header,
     uint32_t image_size = read_u24_le(fields + TIM2_IMAGE_SIZE);
     int clut_type = fields[TIM2_CLUT_TYPE];
     int image_type = fields[TIM2_IMAGE_TYPE];
-    worker.picture_width = read_u16_le(fields + TIM2_WIDTH);
-    worker.picture_height = read_u16_le(fields + TIM2_HEIGHT);
+    worker.picture_width = static_cast<int>(read_u16_le(fields + TIM2_WIDTH));
+    worker.picture_height = static_cast<int>(read_u16_le(fields + TIM2_HEIGHT));
     worker.picture_depth =
         clut_size != 0 ? (image_type == TIM2_TYPE_INDEX4 ? 4 : 8) : 8 * tim2_direct_pixel_bytes(image_type);
     const int width = worker.picture_width;

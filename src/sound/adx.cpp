@@ -1,43 +1,19 @@
-// Sound stream recognition and the ADX decoder.
+// The ADX decoder: frames of four-bit samples predicted from the two before.
 #include <bit>
 #include <cmath>
 #include <cstring>
 #include <numbers>
 
-#include "common/worker.h"
-#include "common/workspace.h"
 #include "sound/sound.h"
 
 namespace {
 
-// Bytes in one ADX frame: a 2-byte scale, then 32 four-bit samples.
-constexpr size_t ADX_FRAME_BYTES = 18;
-constexpr int ADX_FRAME_SAMPLES = 32;
 // The fixed prediction weights on the previous sample and the one before it, over 2^14: those of
 // 44,100 Hz streams.
 constexpr int ADX_WEIGHT1 = 29336;
 constexpr int ADX_WEIGHT2 = 13136;
 constexpr int ADX_WEIGHT_SHIFT = 14;
 constexpr uint32_t ADX_FIXED_WEIGHTS_RATE = 44100;
-// The encoder's high-pass frequency when the header gives none.
-constexpr uint32_t ADX_DEFAULT_HIGHPASS = 500;
-
-// The stream header fields that are read; multi-byte values big-endian. A field is read only when
-// it lies inside the member.
-constexpr size_t STREAM_TEXT_OFFSET = 2;    // 2: T; "(c)CRI" stands at T - 2, data begin at T + 4
-constexpr size_t STREAM_CHANNELS = 7;       // 1: channel count (ADX)
-constexpr size_t STREAM_RATE = 8;           // 4: sample rate in Hz
-constexpr size_t STREAM_TOTAL_SAMPLES = 12; // 4: samples per channel (ADX)
-constexpr size_t STREAM_HIGHPASS = 16;      // 2: the encoder's high-pass frequency in Hz (ADX), 0: none given
-// Bytes a stream needs before anything else is read: up to the end of the rate; ADX up to the end
-// of the total sample count.
-constexpr size_t STREAM_AHX_HEADER_BYTES = STREAM_RATE + 4;
-constexpr size_t STREAM_ADX_HEADER_BYTES = STREAM_TOTAL_SAMPLES + 4;
-constexpr char STREAM_TEXT[] = "(c)CRI";
-constexpr size_t STREAM_TEXT_BYTES = 6;
-// "AHXE" is looked for among the last bytes of a stream.
-constexpr uint32_t AHX_MARK_SPAN = 2048;
-
 // Samples are written as they lie in memory, which is little-endian on every build.
 static_assert(std::endian::native == std::endian::little, "PCM is written in the machine's byte order");
 
@@ -105,33 +81,6 @@ size_t smallest(size_t a, size_t b, size_t c) {
     return ab < c ? ab : c;
 }
 
-uint32_t read_u16_be(const uint8_t* bytes) {
-    return static_cast<uint32_t>(bytes[0]) << 8 | bytes[1];
-}
-
-uint32_t read_u32_be(const uint8_t* bytes) {
-    return static_cast<uint32_t>(bytes[0]) << 24 | static_cast<uint32_t>(bytes[1]) << 16 |
-           static_cast<uint32_t>(bytes[2]) << 8 | bytes[3];
-}
-
-// "AHXE" beginning in the last 2,048 bytes and at least 5 bytes before the end.
-bool has_ahx_mark(const uint8_t* stream, uint32_t size) {
-    if (size < 5)
-        return false;
-    uint32_t first = size > AHX_MARK_SPAN ? size - AHX_MARK_SPAN : 0;
-    for (uint32_t i = first; i < size - 4; i++) {
-        if (memcmp(stream + i, "AHXE", 4) == 0)
-            return true;
-    }
-    return false;
-}
-
-// The high-pass frequency, when the field lies in the header (before the data at data_offset).
-uint32_t adx_highpass(const uint8_t* stream, size_t data_offset) {
-    const uint32_t highpass = data_offset >= STREAM_HIGHPASS + 2 ? read_u16_be(stream + STREAM_HIGHPASS) : 0;
-    return highpass == 0 ? ADX_DEFAULT_HIGHPASS : highpass;
-}
-
 }  // namespace
 
 AdxWeights adx_derived_weights(uint32_t rate, uint32_t highpass) {
@@ -187,31 +136,4 @@ int decode_adx(const uint8_t* data, size_t data_bytes, uint8_t* pcm, size_t pcm_
                int channel_count) {
     return adx_decode_weighted(data, data_bytes, pcm, pcm_bytes, total_samples, channel_count, ADX_WEIGHT1,
                                ADX_WEIGHT2);
-}
-
-int convert_sound_stream(Worker& worker, const uint8_t* stream, uint8_t* pcm_buffer, uint32_t size, const char* base_name) {
-    if (size < STREAM_AHX_HEADER_BYTES || stream[0] != 0x80)
-        return 0;
-    const uint32_t text_offset = read_u16_be(stream + STREAM_TEXT_OFFSET);
-    // The text and the start of the data must lie within the member; otherwise it is no stream.
-    if (text_offset < STREAM_TEXT_OFFSET || text_offset + 4 > size)
-        return 0;
-    if (memcmp(stream + text_offset - 2, STREAM_TEXT, STREAM_TEXT_BYTES) != 0)
-        return 0;
-    // The whole 32-bit rate; the WAV header holds the same 32 bits.
-    const uint32_t rate = read_u32_be(stream + STREAM_RATE);
-    const uint8_t* data = stream + text_offset + 4;
-    const size_t data_bytes = size - (text_offset + 4);
-
-    // The AHX decoder makes one channel whatever the header says, and the file says so too.
-    if (has_ahx_mark(stream, size))
-        return ahx_write_wav(worker, data, data_bytes, pcm_buffer, rate, base_name);
-    if (size < STREAM_ADX_HEADER_BYTES)
-        return 0;  // an ADX stream's total sample count lies past the member
-    const int channel_count = stream[STREAM_CHANNELS];
-    const int32_t total_samples = static_cast<int32_t>(read_u32_be(stream + STREAM_TOTAL_SAMPLES));
-    const AdxWeights weights =
-        adx_prediction_weights(rate, adx_highpass(stream, text_offset + 4));
-    return adx_write_wav(worker, data, data_bytes, pcm_buffer, total_samples, channel_count, weights.weight1, weights.weight2,
-                         rate, base_name, adx_loop_points(stream, size));
 }

@@ -2,7 +2,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "common/worker.h"
 #include "sound/ahx_tables.h"
 #include "sound/sound.h"
 
@@ -162,11 +161,11 @@ inline float ahx_dequantise(int value, float factor) {
     return static_cast<float>(value) * factor;
 }
 
-void ahx_read_samples(Worker& worker, const AhxFrameScratch& frame, BitReader& reader, const AhxClassEntry* entries, int count) {
+void ahx_read_samples(AhxFrameSamples& samples, const AhxFrameScratch& frame, BitReader& reader,
+                      const AhxClassEntry* entries, int count) {
     for (int p = 0; p < AHX_PARTS; p++) {
         for (int g = 0; g < AHX_GRANULES; g++) {
-            float* rows[3] = {worker.ahx_samples[12 * p + 3 * g], worker.ahx_samples[12 * p + 3 * g + 1],
-                              worker.ahx_samples[12 * p + 3 * g + 2]};
+            float* rows[3] = {samples[12 * p + 3 * g], samples[12 * p + 3 * g + 1], samples[12 * p + 3 * g + 2]};
             for (int e = 0; e < count; e++) {
                 const AhxClassEntry& entry = entries[e];
                 int values[3];
@@ -202,52 +201,57 @@ void init_ahx_tables() {
     ahx_tables_ready = true;
 }
 
-int decode_ahx(Worker& worker, BitReader& reader, AhxFrameHeader& header, uint8_t* pcm, size_t pcm_bytes) {
-    AhxProgress progress;
-    return decode_ahx_piece(worker, reader, progress, header, pcm, pcm_bytes);
+void ahx_read_frame(BitReader& reader, uint32_t word, AhxFrameHeader& header, AhxFrameSamples& samples) {
+    AhxFrameScratch frame;
+    AhxClassEntry entries[AHX_SUBBANDS];
+    int plain_class[AHX_SUBBANDS] = {};
+    ahx_read_header(word, header);
+    if (header.crc_present)
+        bit_reader_read(reader, 16);
+    const int count = ahx_read_allocation(frame, reader, header.mode_index, entries, plain_class);
+    ahx_read_scale_factors(frame, reader, plain_class);
+    ahx_read_samples(samples, frame, reader, entries, count);
+    ahx_align_to_byte(reader);
 }
 
-int decode_ahx_piece(Worker& worker, BitReader& reader, AhxProgress& progress, AhxFrameHeader& header, uint8_t* pcm,
-                     size_t pcm_bytes) {
+int decode_ahx(BitReader& reader, AhxFrameHeader& header, uint8_t* pcm, size_t pcm_bytes) {
+    AhxDecoder decoder;
+    return decode_ahx_piece(reader, decoder, header, pcm, pcm_bytes);
+}
+
+int decode_ahx_piece(BitReader& reader, AhxDecoder& decoder, AhxFrameHeader& header, uint8_t* pcm, size_t pcm_bytes) {
     if (!ahx_tables_ready)
         init_ahx_tables();
-    if (!progress.started) {
-        progress.started = true;
-        memset(worker.ahx_history, 0, sizeof worker.ahx_history);
-        progress.position = 0;
-        progress.word = bit_reader_read(reader, 32);
-        progress.ended = !ahx_sync(progress.word) || bit_reader_exhausted(reader);
+    if (!decoder.started) {
+        decoder.started = true;
+        memset(decoder.history, 0, sizeof decoder.history);
+        decoder.position = 0;
+        decoder.word = bit_reader_read(reader, 32);
+        decoder.ended = !ahx_sync(decoder.word) || bit_reader_exhausted(reader);
     }
-    if (progress.ended)
+    if (decoder.ended)
         return 0;
-    int position = progress.position;
-    uint32_t word = progress.word;
+    int position = decoder.position;
+    uint32_t word = decoder.word;
     int samples = 0;
     uint8_t* out = pcm;
     size_t room = pcm_bytes;
 
-    AhxFrameScratch frame;
-    AhxClassEntry entries[AHX_SUBBANDS];
-    int plain_class[AHX_SUBBANDS] = {};
     constexpr size_t frame_bytes = 2 * AHX_FRAME_SAMPLES;
     // A frame that does not fit the output ends the stream with the frames before it.
     while (room >= frame_bytes) {
-        ahx_read_header(word, header);
-        if (header.crc_present)
-            bit_reader_read(reader, 16);
-        int count = ahx_read_allocation(frame, reader, header.mode_index, entries, plain_class);
-        ahx_read_scale_factors(frame, reader, plain_class);
-        ahx_read_samples(worker, frame, reader, entries, count);
-        ahx_align_to_byte(reader);
+        // One frame's scratch, on the stack: the subbands its classes leave out are 0.
+        alignas(32) AhxFrameSamples frame_samples = {};
+        ahx_read_frame(reader, word, header, frame_samples);
         // A frame cut short by the end of the stream's bytes is not heard; the frames before it are.
         if (bit_reader_exhausted(reader)) {
-            progress.ended = true;
+            decoder.ended = true;
             break;
         }
 
         for (int r = 0; r < AHX_ROWS; r++) {
-            ahx_dct32(worker.ahx_samples[r], worker.ahx_history, position);
-            ahx_window_pcm(worker.ahx_history, position, out + 64 * r);
+            ahx_dct32(frame_samples[r], decoder.history, position);
+            ahx_window_pcm(decoder.history, position, out + 64 * r);
             position = (position - 32) & (AHX_HISTORY_SIZE - 1);
         }
         samples += AHX_FRAME_SAMPLES;
@@ -256,11 +260,11 @@ int decode_ahx_piece(Worker& worker, BitReader& reader, AhxProgress& progress, A
 
         word = bit_reader_read(reader, 32);
         if (!ahx_sync(word)) {
-            progress.ended = true;
+            decoder.ended = true;
             break;
         }
     }
-    progress.position = position;
-    progress.word = word;
+    decoder.position = position;
+    decoder.word = word;
     return samples;
 }

@@ -57,7 +57,7 @@ extern float ahx_class_factors[AHX_CLASSES];
 extern float ahx_scale_factors[64];
 extern float ahx_dct_factors[AHX_DCT_FACTOR_COUNT];
 
-// The synthesis: 32 transform outputs per row in a ring of 512 (a worker's ahx_history), windowed
+// The synthesis: 32 transform outputs per row in a ring of 512 (an AhxDecoder's history), windowed
 // into 32 samples. The outputs are single-precision values, held widened to double (exactly) so that
 // the window reads them without converting each one sixteen times. Places 512 to 1,023 mirror 0 to
 // 511, so a run of the window never wraps.

@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr uint64_t ADX_FRAME_BYTES = 18;
-constexpr uint64_t ADX_FRAME_SAMPLES = 32;
 // The most samples per channel a file may be planned with: STREAMINFO's 36 bits, and the fade's
 // arithmetic (loop_render.cpp) stays within 128 bits.
 constexpr uint64_t RENDER_SAMPLE_LIMIT = uint64_t{1} << 36;

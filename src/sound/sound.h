@@ -5,8 +5,13 @@
 #include <cstdint>
 
 #include "common/bit_reader.h"
+#include "sound/ahx_tables.h"
 
 struct Worker;
+
+// Bytes in one ADX frame: a 2-byte scale, then 32 four-bit samples.
+constexpr size_t ADX_FRAME_BYTES = 18;
+constexpr size_t ADX_FRAME_SAMPLES = 32;
 
 // Recognises the size bytes at stream as an ADX or AHX stream by its shared header and "(c)CRI"
 // text, decodes it into pcm_buffer (which holds WORK_BUFFER_BYTES) and writes base_name.WAV.
@@ -60,6 +65,22 @@ struct AdxLoop {
 // fields do not lie in the header, before its "(c)CRI" text).
 AdxLoop adx_loop_points(const uint8_t* stream, uint32_t size);
 
+// What the header that ADX and AHX streams share says (sound/stream_header.cpp): a stream begins
+// with 0x80, gives the offset of its "(c)CRI" text, which lies inside the member, and its rate; an
+// AHX stream ends with "AHXE" among its last 2,048 bytes; an ADX stream's header holds its channel
+// count and samples too.
+enum class StreamKind { NONE, ADX, AHX };
+struct StreamHeader {
+    StreamKind kind = StreamKind::NONE;  // NONE: not a stream; nothing else is then read
+    uint32_t rate = 0;           // samples per second, the whole 32 bits
+    uint32_t data_offset = 0;    // where the frames begin, within the member
+    int channel_count = 0;       // ADX: as the header gives it
+    int32_t total_samples = 0;   // ADX: per channel
+    uint32_t highpass = 0;       // ADX: the encoder's high-pass in Hz (500 when the header gives none)
+    AdxLoop loop;                // ADX
+};
+StreamHeader read_stream_header(const uint8_t* stream, uint32_t size);
+
 // Whether a WAV header can state rate for channels of 16-bit samples: not 0, and a byte rate
 // (rate x 2 x channels) within its 32 bits.
 bool wav_states_rate(uint32_t rate, int channels);
@@ -103,24 +124,34 @@ struct AhxFrameHeader {
 // Computes the decoder's floating-point tables; run once at start, before any stream is decoded.
 void init_ahx_tables();
 
-// Decodes the frames the reader is bound to, 1,152 samples each, as little-endian 16-bit samples
-// from pcm on. Ends at the first frame position that fails the sync test, at a frame that runs past
-// the reader's bytes, or where the pcm_bytes of room would overflow; the frames before count.
-// Returns the samples written; header holds the last frame's fields.
-int decode_ahx(Worker& worker, BitReader& reader, AhxFrameHeader& header, uint8_t* pcm, size_t pcm_bytes);
-
-// Where the decoding of a stream stands between pieces.
-struct AhxProgress {
+// Where the decoding of one AHX stream stands between pieces: the synthesis history, its position
+// and the next frame's header, read ahead. Owned by whoever decodes the stream, one per stream.
+struct AhxDecoder {
     bool started = false;  // the synthesis history is cleared and the first header read
     bool ended = false;    // no further frame follows
     int position = 0;      // in the synthesis history
     uint32_t word = 0;     // the next frame's header, read ahead
+    // 32 transform outputs per row in a ring of 512, held widened to double; places 512 to 1,023
+    // mirror 0 to 511, so a run of the window never wraps. Cleared at the stream's start.
+    alignas(32) double history[2 * AHX_HISTORY_SIZE];
 };
-// decode_ahx in pieces: goes on from progress, fills at most pcm_bytes with whole frames and stops
-// where the room ends (progress.ended stays false) or the stream does (it becomes true). The pieces
+
+// Decodes the frames the reader is bound to, 1,152 samples each, as little-endian 16-bit samples
+// from pcm on. Ends at the first frame position that fails the sync test, at a frame that runs past
+// the reader's bytes, or where the pcm_bytes of room would overflow; the frames before count.
+// Returns the samples written; header holds the last frame's fields.
+int decode_ahx(BitReader& reader, AhxFrameHeader& header, uint8_t* pcm, size_t pcm_bytes);
+// decode_ahx in pieces: goes on from decoder, fills at most pcm_bytes with whole frames and stops
+// where the room ends (decoder.ended stays false) or the stream does (it becomes true). The pieces
 // of a stream together are the samples decode_ahx gives with room for all of them.
-int decode_ahx_piece(Worker& worker, BitReader& reader, AhxProgress& progress, AhxFrameHeader& header, uint8_t* pcm,
-                     size_t pcm_bytes);
+int decode_ahx_piece(BitReader& reader, AhxDecoder& decoder, AhxFrameHeader& header, uint8_t* pcm, size_t pcm_bytes);
+
+// One frame's dequantised subband samples: row r is sample time r, column i subband i (30 and 31,
+// and what the frame's classes leave out, 0).
+using AhxFrameSamples = float[AHX_ROWS][64];
+// Reads the frame whose header is word (read already) from the reader, up to its end at a byte
+// boundary, into header and samples: what the synthesis of decode_ahx turns into PCM.
+void ahx_read_frame(BitReader& reader, uint32_t word, AhxFrameHeader& header, AhxFrameSamples& samples);
 
 // Writes the bytes of pcm behind a 44-byte RIFF WAVE header as base_name (index, see
 // make_output_path) + ".WAV", and a smpl chunk after them when there is a loop. Returns 0 when the

@@ -8,15 +8,12 @@
 #include "common/skip_report.h"
 #include "common/worker.h"
 #include "common/workspace.h"
-#include "picture/output_path.h"
 #include "sound/loop_output.h"
 #include "sound/sound.h"
 #include "sound/sound_file.h"
 
 namespace {
 
-constexpr uint64_t ADX_FRAME_BYTES = 18;
-constexpr uint64_t ADX_FRAME_SAMPLES = 32;
 int skip_too_long(Worker& worker, uint64_t pcm_bytes) {
     return report_skip(worker, -1, "%" PRIu64 " bytes of samples are more than a WAV file can hold", pcm_bytes);
 }
@@ -71,11 +68,11 @@ int ahx_write_sound_file(Worker& worker, BitReader& reader, uint8_t* pcm_buffer,
     SoundFile file(worker);
     if (file.begin(base_name, SoundPart::WHOLE, shape) < 0)
         return -1;
-    AhxProgress progress;
+    AhxDecoder decoder;
     AhxFrameHeader header;
     int result = 0;
-    while (result == 0 && !progress.ended) {
-        const int piece = decode_ahx_piece(worker, reader, progress, header, pcm_buffer, WORK_BUFFER_BYTES);
+    while (result == 0 && !decoder.ended) {
+        const int piece = decode_ahx_piece(reader, decoder, header, pcm_buffer, WORK_BUFFER_BYTES);
         if (piece <= 0)
             break;
         result = file.append(pcm_buffer, 2 * static_cast<size_t>(piece));
@@ -147,16 +144,16 @@ int ahx_write_wav(Worker& worker, const uint8_t* data, size_t data_bytes, uint8_
     bit_reader_init(reader, data, data_bytes);
     if (flac && worker.member_facts == nullptr)
         return ahx_write_sound_file(worker, reader, pcm_buffer, rate, base_name);
-    AhxProgress progress;
+    AhxDecoder decoder;
     AhxFrameHeader header;
-    const int first = decode_ahx_piece(worker, reader, progress, header, pcm_buffer, WORK_BUFFER_BYTES);
-    if (progress.ended && worker.member_facts == nullptr)
+    const int first = decode_ahx_piece(reader, decoder, header, pcm_buffer, WORK_BUFFER_BYTES);
+    if (decoder.ended && worker.member_facts == nullptr)
         return write_wav(worker, pcm_buffer, 2 * static_cast<uint32_t>(first), base_name, -1, rate, 1) < 0 ? -1 : 0;
 
     // Longer than the buffer: a first pass counts the samples for the header, a second writes them.
     uint64_t samples = static_cast<uint64_t>(first);
-    while (!progress.ended && !workspace.stop_requested) {
-        const int more = decode_ahx_piece(worker, reader, progress, header, pcm_buffer, WORK_BUFFER_BYTES);
+    while (!decoder.ended && !workspace.stop_requested) {
+        const int more = decode_ahx_piece(reader, decoder, header, pcm_buffer, WORK_BUFFER_BYTES);
         if (more <= 0)
             break;
         samples += static_cast<uint64_t>(more);
@@ -170,11 +167,11 @@ int ahx_write_wav(Worker& worker, const uint8_t* data, size_t data_bytes, uint8_
     if (wav_begin(worker, static_cast<uint32_t>(2 * samples), base_name, -1, rate, 1) < 0)
         return -1;
     bit_reader_init(reader, data, data_bytes);
-    progress = AhxProgress{};
+    decoder = AhxDecoder{};
     int result = 0;
     uint64_t written = 0;
-    while (result == 0 && !progress.ended) {
-        const int piece = decode_ahx_piece(worker, reader, progress, header, pcm_buffer, WORK_BUFFER_BYTES);
+    while (result == 0 && !decoder.ended) {
+        const int piece = decode_ahx_piece(reader, decoder, header, pcm_buffer, WORK_BUFFER_BYTES);
         if (piece <= 0)
             break;
         result = wav_append(worker, pcm_buffer, 2 * static_cast<size_t>(piece));
@@ -182,4 +179,26 @@ int ahx_write_wav(Worker& worker, const uint8_t* data, size_t data_bytes, uint8_
     }
     // A file shorter than its header says is no file.
     return wav_end(worker, result < 0 || written != samples) < 0 ? -1 : 0;
+}
+
+WavLoop wav_loop_within(const AdxLoop& loop, uint64_t samples) {
+    if (!loop.present || samples == 0 || loop.start >= samples)
+        return {};
+    const uint64_t end = loop.end < samples ? loop.end : samples - 1;
+    if (end < loop.start)
+        return {};
+    return {true, loop.start, static_cast<uint32_t>(end)};
+}
+
+int convert_sound_stream(Worker& worker, const uint8_t* stream, uint8_t* pcm_buffer, uint32_t size, const char* base_name) {
+    const StreamHeader header = read_stream_header(stream, size);
+    const uint8_t* data = stream + header.data_offset;
+    const size_t data_bytes = size - header.data_offset;
+    if (header.kind == StreamKind::AHX)
+        return ahx_write_wav(worker, data, data_bytes, pcm_buffer, header.rate, base_name);
+    if (header.kind != StreamKind::ADX)
+        return 0;
+    const AdxWeights weights = adx_prediction_weights(header.rate, header.highpass);
+    return adx_write_wav(worker, data, data_bytes, pcm_buffer, header.total_samples, header.channel_count,
+                         weights.weight1, weights.weight2, header.rate, base_name, header.loop);
 }

@@ -63,13 +63,21 @@ struct Decoded {
     std::vector<int16_t> pcm;
 };
 
+// The dequantised subband samples of the first frame that decode was last given.
+AhxFrameSamples first_frame = {};
+
 Decoded decode(const std::vector<uint8_t>& frames, size_t room = 8 * 2304) {
     BitReader reader;
     bit_reader_init(reader, frames.data(), frames.size());
     AhxFrameHeader header;
     std::vector<uint8_t> pcm(room + 64, 0xAA);
     Decoded d;
-    d.samples = decode_ahx(main_worker, reader, header, pcm.data(), room);
+    d.samples = decode_ahx(reader, header, pcm.data(), room);
+    BitReader first;
+    bit_reader_init(first, frames.data(), frames.size());
+    memset(first_frame, 0, sizeof first_frame);
+    if (frames.size() >= 4)
+        ahx_read_frame(first, bit_reader_read(first, 32), header, first_frame);
     EXPECT_GE(d.samples, 0);
     d.pcm = samples_of(pcm.data(), static_cast<size_t>(d.samples));
     for (size_t i = 2 * static_cast<size_t>(d.samples); i < pcm.size(); i++)
@@ -143,9 +151,9 @@ TEST(AhxFrames, AThreeStepCodeFillsAllRows) {
     Decoded d = decode(joined({subband0_frame(1, 3, 26, 5, 1), END_MARK}));
     ASSERT_EQ(d.samples, 1152);
     for (int r = 0; r < AHX_ROWS; r++) {
-        EXPECT_EQ(main_worker.ahx_samples[r][0], 21845.334f) << r;
+        EXPECT_EQ(first_frame[r][0], 21845.334f) << r;
         for (int i = 1; i < 32; i++)
-            EXPECT_EQ(main_worker.ahx_samples[r][i], 0.0f) << r << ", " << i;
+            EXPECT_EQ(first_frame[r][i], 0.0f) << r << ", " << i;
     }
 }
 
@@ -154,14 +162,14 @@ TEST(AhxFrames, CodesBeyondTheStandardDecodeByTheSameRules) {
     // A 5-bit 31 of a 3-step subband gives 0, 0, -1.
     ASSERT_EQ(decode(joined({subband0_frame(1, 0, 31, 5, 1), END_MARK})).samples, 1152);
     const float third = static_cast<float>(65536.0 * static_cast<double>(ahx_class_factors[1]));
-    EXPECT_EQ(main_worker.ahx_samples[0][0], 0.0f);
-    EXPECT_EQ(main_worker.ahx_samples[1][0], 0.0f);
-    EXPECT_EQ(main_worker.ahx_samples[2][0], -third);
+    EXPECT_EQ(first_frame[0][0], 0.0f);
+    EXPECT_EQ(first_frame[1][0], 0.0f);
+    EXPECT_EQ(first_frame[2][0], -third);
     // A 4-bit 15 of a 15-step subband gives +8; index 63 gives the factor 0.03125.
     ASSERT_EQ(decode(joined({subband0_frame(5, 63, 15, 4, 3), END_MARK})).samples, 1152);
     const float factor = static_cast<float>(0.03125 * static_cast<double>(ahx_class_factors[5]));
     for (int r = 0; r < AHX_ROWS; r++)
-        EXPECT_EQ(main_worker.ahx_samples[r][0], static_cast<float>(8.0 * factor)) << r;
+        EXPECT_EQ(first_frame[r][0], static_cast<float>(8.0 * factor)) << r;
 }
 
 TEST(AhxFrames, PairsPastTheLastSubbandAreSilent) {
@@ -185,9 +193,9 @@ TEST(AhxFrames, PairsPastTheLastSubbandAreSilent) {
     Decoded d = decode(joined({frame, frame, END_MARK}));
     EXPECT_EQ(d.samples, 2 * 1152);
     for (int r = 0; r < AHX_ROWS; r++) {
-        EXPECT_GT(main_worker.ahx_samples[r][29], 0.0f) << r;
-        EXPECT_EQ(main_worker.ahx_samples[r][30], 0.0f) << r;
-        EXPECT_EQ(main_worker.ahx_samples[r][31], 0.0f) << r;
+        EXPECT_GT(first_frame[r][29], 0.0f) << r;
+        EXPECT_EQ(first_frame[r][30], 0.0f) << r;
+        EXPECT_EQ(first_frame[r][31], 0.0f) << r;
     }
     EXPECT_EQ(decode(joined({frame, frame, END_MARK})).pcm, d.pcm);
 }

@@ -20,7 +20,7 @@ std::vector<uint8_t> decode_frames(const std::vector<uint8_t>& frames) {
     bit_reader_init(reader, frames.data(), frames.size());
     AhxFrameHeader header;
     std::vector<uint8_t> pcm(2 * 1152 * (frames.size() / 14 + 1));
-    pcm.resize(2 * static_cast<size_t>(decode_ahx(main_worker, reader, header, pcm.data(), pcm.size())));
+    pcm.resize(2 * static_cast<size_t>(decode_ahx(reader, header, pcm.data(), pcm.size())));
     return pcm;
 }
 

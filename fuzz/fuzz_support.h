@@ -12,7 +12,7 @@
 #include "common/output_file.h"
 #include "common/platform.h"
 #include "common/workspace.h"
-#include "picture/output_path.h"
+#include "common/output_name.h"
 
 // The worker's folder, removed with the image beside it when the worker ends: the workers of -fork
 // end every few seconds, each leaving a folder and an image of up to 2 MiB otherwise.

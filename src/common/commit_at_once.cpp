@@ -13,20 +13,14 @@
 #include "common/worker.h"
 #include "common/workspace.h"
 #include "common/written_file.h"
-#include "picture/output_path.h"
+#include "common/output_name.h"
 
 namespace {
 
 class CommitAtOnce : public JobCommit {
 public:
-    int claim_name(Worker& worker, const char* base_name, int picture_index, const char* extension, char* path,
-                   size_t capacity) override {
-        return claim_output_path(worker, base_name, picture_index, extension, path, capacity);
-    }
-
-    int claim_raw_name(Worker& worker, const char* file_name, const char* more_extension, char* path,
-                       size_t capacity) override {
-        return claim_raw_output_path(worker, file_name, more_extension, path, capacity);
+    int claim_name(Worker& worker, const OutputName& name, char* path, size_t capacity) override {
+        return claim_output_name(worker, name, path, capacity);
     }
 
     bool begin_member(Worker& worker, uint64_t member_size) override {

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 
+#include "common/output_name.h"
 #include "common/workspace.h"
 #include "common/written_file.h"
 
@@ -29,14 +30,11 @@ class JobCommit {
 public:
     virtual ~JobCommit() = default;
 
-    // Names. Writes into path the final path of the file the worker is about to write, and claims it
-    // for the worker's member: the first of base_name + picture index + extension, "~2", "~3", ...
-    // that no earlier file of the job took (picture/output_path.h). 0, or -1 when it does not fit.
-    virtual int claim_name(Worker& worker, const char* base_name, int picture_index, const char* extension, char* path,
-                           size_t capacity) = 0;
-    // The same for a member written as it is, under its name on the disc.
-    virtual int claim_raw_name(Worker& worker, const char* file_name, const char* more_extension, char* path,
-                               size_t capacity) = 0;
+    // Names. The file the worker is about to write is to have name (built once, by the worker):
+    // writes into path where to write it and claims the name for the worker's member, with the first
+    // "~2", "~3", ... that no earlier file of the job took (claim_output_name), now or at the member's
+    // turn. 0, or -1 when it does not fit.
+    virtual int claim_name(Worker& worker, const OutputName& name, char* path, size_t capacity) = 0;
 
     // The job's limits now. Whether the job may take the worker's member, of member_size bytes (when
     // not, it is reported as skipped); whether bytes more may be written (then they count).

@@ -14,6 +14,7 @@
 
 #include "common/job_commit.h"
 #include "common/job_limits.h"
+#include "common/output_name.h"
 #include "common/platform.h"
 #include "common/replaced_file.h"
 #include "common/skip_report.h"
@@ -415,14 +416,18 @@ void output_abandon(Worker& worker) {
 
 int output_claim_path(Worker& worker, const char* base_name, int picture_index, const char* extension, char* path,
                       size_t capacity) {
-    if (worker.commit->claim_name(worker, base_name, picture_index, extension, path, capacity) < 0)
+    OutputName name;
+    if (make_output_name(worker, base_name, picture_index, extension, name) < 0 ||
+        worker.commit->claim_name(worker, name, path, capacity) < 0)
         return output_refuse_path(worker);
     return 0;
 }
 
 int output_claim_raw_path(Worker& worker, const char* file_name, const char* more_extension, char* path,
                           size_t capacity) {
-    if (worker.commit->claim_raw_name(worker, file_name, more_extension, path, capacity) < 0)
+    OutputName name;
+    make_raw_output_name(worker, file_name, more_extension, name);
+    if (worker.commit->claim_name(worker, name, path, capacity) < 0)
         return output_refuse_path(worker);
     return 0;
 }

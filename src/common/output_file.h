@@ -70,8 +70,8 @@ const char* output_failure();
 // and exit).
 void output_abandon(Worker& worker);
 
-// The final path of a file the worker is about to write, claimed by the worker's commit
-// (JobCommit::claim_name, claim_raw_name).
+// The final path of a file the worker is about to write: its name built (common/output_name.h) and
+// claimed by the worker's commit (JobCommit::claim_name). The second names a member written as it is.
 int output_claim_path(Worker& worker, const char* base_name, int picture_index, const char* extension, char* path,
                       size_t capacity);
 int output_claim_raw_path(Worker& worker, const char* file_name, const char* more_extension, char* path,

@@ -7,7 +7,7 @@
 #include "common/platform.h"
 #include "common/replaced_file.h"
 #include "common/worker.h"
-#include "picture/output_path.h"
+#include "common/output_name.h"
 
 void CommitInOrder::begin() {
     events.clear();
@@ -15,23 +15,12 @@ void CommitInOrder::begin() {
 }
 
 // The temporary goes beside the name; the name itself is claimed at the member's turn.
-int CommitInOrder::claim_name(Worker& worker, const char* base_name, int picture_index, const char* extension,
-                              char* path, size_t capacity) {
-    if (make_output_path(worker, base_name, picture_index, extension, path, capacity) < 0)
+int CommitInOrder::claim_name(Worker& /*worker*/, const OutputName& name, char* path, size_t capacity) {
+    if (output_name_path(name, 0, path, capacity) < 0)
         return -1;
-    MemberEvent claim = {MemberEvent::CLAIM, base_name};
-    claim.number = picture_index;
-    claim.extension = extension;
-    events.push_back(std::move(claim));
-    return 0;
-}
-
-int CommitInOrder::claim_raw_name(Worker& worker, const char* file_name, const char* more_extension, char* path,
-                                  size_t capacity) {
-    if (make_raw_output_path(worker, file_name, more_extension, path, capacity) < 0)
-        return -1;
-    MemberEvent claim = {MemberEvent::RAW_CLAIM, file_name};
-    claim.extension = more_extension;
+    MemberEvent claim;
+    claim.kind = MemberEvent::CLAIM;
+    claim.name = name;
     events.push_back(std::move(claim));
     return 0;
 }
@@ -50,14 +39,16 @@ PlatformFile CommitInOrder::hold_replaced(Worker& worker) {
 }
 
 int CommitInOrder::file_made_whole(Worker& /*worker*/, HeldFile file) {
-    MemberEvent held = {MemberEvent::FILE, ""};
+    MemberEvent held;
+    held.kind = MemberEvent::FILE;
     held.file = std::move(file);
     events.push_back(std::move(held));
     return 0;
 }
 
 void CommitInOrder::skip(Worker& /*worker*/, int picture_number, const char* reason) {
-    MemberEvent skip = {MemberEvent::SKIP, reason};
+    MemberEvent skip;
+    skip.reason = reason;
     skip.number = picture_number;
     events.push_back(std::move(skip));
 }
@@ -67,11 +58,14 @@ void CommitInOrder::other_mode(Worker& /*worker*/) {
 }
 
 void CommitInOrder::looped_stream(Worker& /*worker*/) {
-    events.push_back({MemberEvent::LOOPED, ""});
+    MemberEvent looped;
+    looped.kind = MemberEvent::LOOPED;
+    events.push_back(std::move(looped));
 }
 
 void CommitInOrder::variants_left(Worker& /*worker*/, bool tables, bool levels) {
-    MemberEvent left = {MemberEvent::VARIANTS_LEFT, ""};
+    MemberEvent left;
+    left.kind = MemberEvent::VARIANTS_LEFT;
     left.number = (tables ? 1 : 0) | (levels ? 2 : 0);
     events.push_back(std::move(left));
 }
@@ -98,19 +92,13 @@ bool commit_member_events(std::vector<MemberEvent>& events, int other_mode_count
         } else if (failed) {
             continue;
         } else if (event.kind == MemberEvent::SKIP) {
-            at_once.skip(committer, event.number, event.text.c_str());
+            at_once.skip(committer, event.number, event.reason.c_str());
         } else if (event.kind == MemberEvent::LOOPED) {
             at_once.looped_stream(committer);
         } else if (event.kind == MemberEvent::VARIANTS_LEFT) {
             at_once.variants_left(committer, (event.number & 1) != 0, (event.number & 2) != 0);
         } else if (event.kind == MemberEvent::CLAIM) {
-            failed = at_once.claim_name(committer, event.text.c_str(), event.number, event.extension, claimed,
-                                        sizeof claimed) < 0;
-            if (failed)
-                output_refuse_path(committer);
-        } else if (event.kind == MemberEvent::RAW_CLAIM) {
-            failed = at_once.claim_raw_name(committer, event.text.c_str(), event.extension, claimed,
-                                            sizeof claimed) < 0;
+            failed = at_once.claim_name(committer, event.name, claimed, sizeof claimed) < 0;
             if (failed)
                 output_refuse_path(committer);
         } else {

@@ -13,13 +13,12 @@
 
 // One thing a worker handed over for its member.
 struct MemberEvent {
-    enum Kind { SKIP, CLAIM, RAW_CLAIM, FILE, LOOPED, VARIANTS_LEFT } kind;
-    // SKIP: the reason; CLAIM: the base name; RAW_CLAIM: the member's file name
-    std::string text;
-    int number = 0;              // SKIP: the picture number (0: the whole member); CLAIM: the picture index;
-                                 // VARIANTS_LEFT: 1 further colour tables, 2 levels, or both
-    const char* extension = "";  // CLAIM; RAW_CLAIM: what goes after the member's own extension
-    HeldFile file = {};          // FILE: the file, whole under its temporary name, its final name not yet its own
+    enum Kind { SKIP, CLAIM, FILE, LOOPED, VARIANTS_LEFT } kind = SKIP;
+    std::string reason;  // SKIP
+    int number = 0;      // SKIP: the picture number (0: the whole member); VARIANTS_LEFT: 1 further
+                         // colour tables, 2 levels, or both
+    OutputName name;     // CLAIM: the name, as the worker built it
+    HeldFile file = {};  // FILE: the file, whole under its temporary name, its final name not yet its own
 };
 
 // What one worker of a parallel job hands over for the member in hand; each worker has its own.
@@ -32,10 +31,7 @@ public:
     // How often the member looked like what the other mode converts.
     int other_mode_count = 0;
 
-    int claim_name(Worker& worker, const char* base_name, int picture_index, const char* extension, char* path,
-                   size_t capacity) override;
-    int claim_raw_name(Worker& worker, const char* file_name, const char* more_extension, char* path,
-                       size_t capacity) override;
+    int claim_name(Worker& worker, const OutputName& name, char* path, size_t capacity) override;
     // The job's limits are weighed at the member's turn (job_room): ahead of it, everything may begin.
     bool begin_member(Worker& worker, uint64_t member_size) override;
     bool reserve_bytes(Worker& worker, uint64_t bytes) override;

@@ -7,7 +7,7 @@
 #include "common/workspace.h"
 #include "disc/disc.h"
 #include "disc/member_queue.h"
-#include "picture/output_path.h"
+#include "common/output_name.h"
 
 namespace {
 

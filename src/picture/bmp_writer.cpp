@@ -5,7 +5,6 @@
 #include "common/output_file.h"
 #include "common/worker.h"
 #include "common/workspace.h"
-#include "picture/output_path.h"
 #include "picture/picture.h"
 #include "picture/variant_name.h"
 

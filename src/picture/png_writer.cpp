@@ -8,7 +8,6 @@
 #include "common/skip_report.h"
 #include "common/worker.h"
 #include "common/workspace.h"
-#include "picture/output_path.h"
 #include "picture/picture.h"
 #include "picture/variant_name.h"
 

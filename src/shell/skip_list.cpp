@@ -8,7 +8,7 @@
 #include "common/skip_text.h"
 #include "common/worker.h"
 #include "common/workspace.h"
-#include "picture/output_path.h"
+#include "common/output_name.h"
 
 namespace {
 

@@ -154,7 +154,7 @@ using AhxFrameSamples = float[AHX_ROWS][64];
 void ahx_read_frame(BitReader& reader, uint32_t word, AhxFrameHeader& header, AhxFrameSamples& samples);
 
 // Writes the bytes of pcm behind a 44-byte RIFF WAVE header as base_name (index, see
-// make_output_path) + ".WAV", and a smpl chunk after them when there is a loop. Returns 0 when the
+// common/output_name.h) + ".WAV", and a smpl chunk after them when there is a loop. Returns 0 when the
 // file was written whole; -1 when it cannot be created or a write fails, and then no partial file is left.
 // rate is one the header can state (wav_states_rate).
 int write_wav(Worker& worker, const uint8_t* pcm, uint32_t bytes, const char* base_name, int index, uint32_t rate,

@@ -12,7 +12,7 @@
 #include "common/workspace.h"
 #include "disc/disc.h"
 #include "disc/parallel_job.h"
-#include "picture/output_path.h"
+#include "common/output_name.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "common/platform.h"
 #include "common/workspace.h"
 #include "picture/picture.h"
-#include "picture/output_path.h"
+#include "common/output_name.h"
 #include "picture/picture_fixture.h"
 
 namespace {

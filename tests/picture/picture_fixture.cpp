@@ -13,7 +13,7 @@
 #include "common/platform.h"
 #include "common/skip_report.h"
 #include "common/worker.h"
-#include "picture/output_path.h"
+#include "common/output_name.h"
 
 namespace {
 

@@ -18,6 +18,9 @@
 
 namespace {
 
+// The synthesis history the tests run the transform and the window on.
+AhxDecoder synthesis;
+
 // Each windowing path, run where the processor can; the start-up choice comes back afterwards.
 constexpr AhxWindowPath WINDOW_PATHS[] = {AHX_WINDOW_BASELINE, AHX_WINDOW_AVX2};
 struct PathInUse {
@@ -147,21 +150,21 @@ TEST(AhxSynthesisConformance, FastFilterBankEqualsThePlainOneToTheBit) {
             continue;
         std::mt19937 random(20240611);
         PlainSynthesis plain;
-        memset(main_worker.ahx_history, 0, sizeof main_worker.ahx_history);
+        memset(synthesis.history, 0, sizeof synthesis.history);
         int position = 0;
         int differences = 0;
         for (int r = 0; r < 40000 && differences < 10; r++) {
             std::array<float, 32> row = random_row(random, (r / 37) % 4);
-            ahx_dct32(row.data(), main_worker.ahx_history, position);
+            ahx_dct32(row.data(), synthesis.history, position);
             plain.dct32(row.data(), position);
             uint8_t fast_bytes[64];
             int16_t expected[32];
-            ahx_window_pcm(main_worker.ahx_history, position, fast_bytes);
+            ahx_window_pcm(synthesis.history, position, fast_bytes);
             plain.window(position, expected);
             std::vector<int16_t> fast = samples_of(fast_bytes, 32);
             for (int i = 0; i < 32; i++) {
-                const double kept = main_worker.ahx_history[position + i];
-                const double mirror = main_worker.ahx_history[512 + position + i];
+                const double kept = synthesis.history[position + i];
+                const double mirror = synthesis.history[512 + position + i];
                 if (kept != static_cast<double>(plain.history[position + i]) || mirror != kept) {
                     ADD_FAILURE() << "row " << r << " history " << i;
                     differences++;

@@ -15,15 +15,18 @@
 
 namespace {
 
+// The synthesis history the tests run the transform and the window on.
+AhxDecoder synthesis;
+
 // Rows through the transform and the window from a cleared history, as the decoder runs them.
 std::vector<std::vector<int16_t>> synthesise(const std::vector<std::array<float, 32>>& rows) {
-    memset(main_worker.ahx_history, 0, sizeof main_worker.ahx_history);
+    memset(synthesis.history, 0, sizeof synthesis.history);
     int position = 0;
     std::vector<std::vector<int16_t>> out;
     for (const std::array<float, 32>& row : rows) {
         uint8_t pcm[64];
-        ahx_dct32(row.data(), main_worker.ahx_history, position);
-        ahx_window_pcm(main_worker.ahx_history, position, pcm);
+        ahx_dct32(row.data(), synthesis.history, position);
+        ahx_window_pcm(synthesis.history, position, pcm);
         out.push_back(samples_of(pcm, 32));
         position = (position - 32) & 511;
     }
@@ -101,10 +104,10 @@ TEST(AhxSynthesis, TheTransformIsTheCosineSum) {
     for (int k = 0; k < 32; k++) {
         float row[32] = {};
         row[k] = 1.0f;
-        ahx_dct32(row, main_worker.ahx_history, 64);
+        ahx_dct32(row, synthesis.history, 64);
         for (int r = 0; r < 32; r++) {
             double expected = cos((2 * k + 1) * r * 3.14159265358979323846 / 64.0);
-            EXPECT_NEAR(main_worker.ahx_history[64 + r], expected, 2e-6) << "k " << k << ", r " << r;
+            EXPECT_NEAR(synthesis.history[64 + r], expected, 2e-6) << "k " << k << ", r " << r;
         }
     }
 }

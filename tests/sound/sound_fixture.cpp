@@ -13,7 +13,7 @@
 
 #include "common/worker.h"
 #include "common/workspace.h"
-#include "picture/output_path.h"
+#include "common/output_name.h"
 #include "sound/sound.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "common/worker.h"
 #include "common/platform.h"
 #include "common/workspace.h"
-#include "picture/output_path.h"
+#include "common/output_name.h"
 #include "sound/sound.h"
 #include "sound_fixture.h"
 

@@ -1,5 +1,5 @@
 // The output naming rule, with member names from the disc image kept inside the output folder.
-#include "picture/output_path.h"
+#include "common/output_name.h"
 
 #include <cstdio>
 #include <cstring>
@@ -98,28 +98,20 @@ std::string output_folder_part(const Worker& worker) {
 }
 
 // The folder, the member's folders when they are kept, the name (UTF-8, safe already), the index, a
-// "_" when the name would be a device, a "~N" when suffix is 2 or more, the extension.
-int compose_output_path(const Worker& worker, const char* stem, int picture_index, int suffix, const char* extension, char* path,
-                        size_t capacity) {
+// "_" when the name would be a device, and the extension; the "~N" goes in when the path is made.
+void compose_output_name(const Worker& worker, const char* stem, int picture_index, const char* extension,
+                         OutputName& output) {
     char index_text[12];
     make_index_text(picture_index, index_text);
-    char suffix_text[16] = {};
-    if (suffix >= 2)
-        snprintf(suffix_text, sizeof suffix_text, "~%d", suffix);
     std::string name(stem);
     name.append(index_text);
     // The part before the first "." is what Windows takes for a device.
     const size_t dot = name.find('.');
-    const bool device = is_device_name(name.c_str(), dot == std::string::npos ? name.size() : dot);
-    if (device)
+    output.device = is_device_name(name.c_str(), dot == std::string::npos ? name.size() : dot);
+    if (output.device)
         name.insert(dot == std::string::npos ? name.size() : dot, 1, '_');
-    std::string whole(workspace.program_directory);
-    whole.append(output_folder_part(worker)).append(name).append(suffix_text).append(extension);
-    // Room for a device name's "_" is kept whether it is needed or not: a name fits or not by its length.
-    if (whole.size() + (device ? 0 : 1) >= capacity)
-        return -1;
-    memcpy(path, whole.c_str(), whole.size() + 1);
-    return 0;
+    output.head.assign(workspace.program_directory).append(output_folder_part(worker)).append(name);
+    output.extension.assign(extension);
 }
 
 // The member's name (code page 932) made safe, or -1 when it could not fit a path.
@@ -133,20 +125,6 @@ std::string folded_case(const char* path) {
         if (c >= 'A' && c <= 'Z')
             c = static_cast<char>(c - 'A' + 'a');
     return key;
-}
-
-// Takes the first name with this stem that no file of this job has, trying "~2", "~3", ...
-int claim_composed_path(Worker& worker, const char* stem, int picture_index, const char* extension, char* path,
-                        size_t capacity) {
-    for (int suffix = 1;; suffix++) {
-        if (compose_output_path(worker, stem, picture_index, suffix, extension, path, capacity) < 0)
-            return -1;
-        if (output_names.taken.insert(folded_case(path)).second)
-            break;
-    }
-    if (worker.member_facts != nullptr)
-        worker.member_facts->files.push_back(path + strlen(workspace.program_directory));
-    return 0;
 }
 
 // A member written as it is: its name defused, split before its last "." (a leading one is part of the
@@ -172,32 +150,65 @@ RawName raw_name(const char* file_name, const char* more_extension) {
 
 }  // namespace
 
-int make_output_path(const Worker& worker, const char* base_name, int picture_index, const char* extension, char* path,
-                     size_t capacity) {
+int make_output_name(const Worker& worker, const char* base_name, int picture_index, const char* extension,
+                     OutputName& name) {
     char stem[PATH_CAPACITY];
     if (member_stem(base_name, stem) < 0)
         return -1;
-    return compose_output_path(worker, stem, picture_index, 0, extension, path, capacity);
+    compose_output_name(worker, stem, picture_index, extension, name);
+    return 0;
+}
+
+void make_raw_output_name(const Worker& worker, const char* file_name, const char* more_extension, OutputName& name) {
+    const RawName raw = raw_name(file_name, more_extension);
+    compose_output_name(worker, raw.stem.c_str(), -1, raw.extension.c_str(), name);
+}
+
+int output_name_path(const OutputName& name, int suffix, char* path, size_t capacity) {
+    char suffix_text[16] = {};
+    if (suffix >= 2)
+        snprintf(suffix_text, sizeof suffix_text, "~%d", suffix);
+    const std::string whole = name.head + suffix_text + name.extension;
+    // Room for a device name's "_" is kept whether it is needed or not: a name fits or not by its length.
+    if (whole.size() + (name.device ? 0 : 1) >= capacity)
+        return -1;
+    memcpy(path, whole.c_str(), whole.size() + 1);
+    return 0;
+}
+
+int claim_output_name(Worker& worker, const OutputName& name, char* path, size_t capacity) {
+    for (int suffix = 1;; suffix++) {
+        if (output_name_path(name, suffix, path, capacity) < 0)
+            return -1;
+        if (output_names.taken.insert(folded_case(path)).second)
+            break;
+    }
+    if (worker.member_facts != nullptr)
+        worker.member_facts->files.push_back(path + strlen(workspace.program_directory));
+    return 0;
+}
+
+int make_output_path(const Worker& worker, const char* base_name, int picture_index, const char* extension, char* path,
+                     size_t capacity) {
+    OutputName name;
+    if (make_output_name(worker, base_name, picture_index, extension, name) < 0)
+        return -1;
+    return output_name_path(name, 0, path, capacity);
 }
 
 int claim_output_path(Worker& worker, const char* base_name, int picture_index, const char* extension, char* path,
                       size_t capacity) {
-    char stem[PATH_CAPACITY];
-    if (member_stem(base_name, stem) < 0)
+    OutputName name;
+    if (make_output_name(worker, base_name, picture_index, extension, name) < 0)
         return -1;
-    return claim_composed_path(worker, stem, picture_index, extension, path, capacity);
-}
-
-int make_raw_output_path(const Worker& worker, const char* file_name, const char* more_extension, char* path,
-                         size_t capacity) {
-    const RawName raw = raw_name(file_name, more_extension);
-    return compose_output_path(worker, raw.stem.c_str(), -1, 0, raw.extension.c_str(), path, capacity);
+    return claim_output_name(worker, name, path, capacity);
 }
 
 int claim_raw_output_path(Worker& worker, const char* file_name, const char* more_extension, char* path,
                           size_t capacity) {
-    const RawName raw = raw_name(file_name, more_extension);
-    return claim_composed_path(worker, raw.stem.c_str(), -1, raw.extension.c_str(), path, capacity);
+    OutputName name;
+    make_raw_output_name(worker, file_name, more_extension, name);
+    return claim_output_name(worker, name, path, capacity);
 }
 
 void output_names_clear() {

@@ -117,7 +117,7 @@ int job(const char* file, const std::string& mode, const std::string& folder) {
     if (workspace.source_file == INVALID_FILE)
         return 1;
     auto start = std::chrono::steady_clock::now();
-    int result = run_conversion_job(main_worker.member_buffer, main_worker.work_buffer, workspace.directory_buffer);
+    int result = run_conversion_job();
     double elapsed = seconds_since(start);
     printf("%.6f %d %d\n", elapsed, workspace.files_written, workspace.members_read);
     platform_close_file(workspace.source_file);

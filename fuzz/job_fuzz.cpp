@@ -87,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (data[1] & 0x80)
         run_parallel_job(3);
     else
-        run_conversion_job(main_worker.member_buffer, main_worker.work_buffer, workspace.directory_buffer);
+        run_conversion_job();
     platform_clear_faults();
     platform_close_file(workspace.source_file);
     workspace.source_file = INVALID_FILE;

@@ -212,9 +212,7 @@ int run_image_job(const ImageFile& image, OpenImage& open, int mode, const Comma
     pictures_shown = 0;
     progress_bar_start(line.quiet || listing);
     const int workers = job_workers(line);
-    int result = workers > 1 ? run_parallel_job(workers)
-                             : run_conversion_job(main_worker.member_buffer, main_worker.work_buffer,
-                                                  workspace.directory_buffer);
+    int result = workers > 1 ? run_parallel_job(workers) : run_conversion_job();
     progress_bar_finish();
     if (result < 0) {
         say(image.path + ": not enough memory for " + std::to_string(workers) + " workers; try a smaller --jobs");

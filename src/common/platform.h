@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "common/workspace.h"
+// A platform file handle; -1 is the invalid handle value on both platforms.
+using PlatformFile = intptr_t;
+constexpr PlatformFile INVALID_FILE = -1;
 
 // The source disc image, read only and shared for reading. Paths are UTF-8. Only a regular file is
 // opened, and never by waiting (a FIFO or a device is refused at once); when it is refused, reason (if

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "common/platform.h"
+#include "common/workspace.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "common/platform.h"
+#include "common/workspace.h"
 
 namespace {
 

@@ -1,5 +1,7 @@
-// The state all workers share: the settings of the job, the shared buffers, the handles, the counts.
-// What one worker owns while it converts a member is its Worker (common/worker.h).
+// The state all workers share: the settings of the job and the job's counts (and, until they find
+// a place of their own, the shared screen's buffers and the Windows program's handles). What one
+// worker owns while it converts a member is its Worker (common/worker.h); what the job may still
+// write and read, its JobLedger (common/job_limits.h).
 #pragma once
 
 #include <array>
@@ -9,6 +11,8 @@
 #include <cstdio>
 #include <string>
 #include <vector>
+
+#include "common/platform.h"
 
 // ConversionMode, read as bit values: 4 converts sounds, 2 only shows pictures, 8 writes the members'
 // bytes as they are, 16 converts pictures and sounds alike, each member by what it holds.
@@ -92,23 +96,24 @@ constexpr size_t SCREEN_ROW_BYTES = 3 * SCREEN_WIDTH;
 // Room for a full path, terminator included. Longer output paths are refused rather than cut.
 constexpr size_t PATH_CAPACITY = 1024;
 
-// A platform file handle; -1 is the invalid handle value on both platforms.
-using PlatformFile = intptr_t;
-constexpr PlatformFile INVALID_FILE = -1;
-
 // 256 entries of blue, green, red, alpha: the order of a BMP colour table.
 using Palette = std::array<uint8_t, 256 * 4>;
 
+// Who writes what: the front end's thread (the interface, or the command line) writes the settings
+// before a job, and only those said so while one runs; the committing side writes the counts (the
+// worker of a job on one worker; the walking thread of a parallel job, common/job_commit.h). A
+// worker's own state is its Worker (common/worker.h).
 struct Workspace {
-    // Settings. OutputFormat and BackgroundColour may change while a job runs: the interface thread
-    // stores each whole, the worker reads each whole where it takes it.
-    int conversion_mode = MODE_PICTURES;
-    std::atomic<int> output_format = FORMAT_BMP;
-    SharedColour background_colour = BackgroundColour{255, 255, 255};
+    // Settings.
+    int conversion_mode = MODE_PICTURES;  // front end, before a job
+    // OutputFormat and BackgroundColour may change while a job runs: the interface thread stores each
+    // whole, a worker reads each whole where it takes it.
+    std::atomic<int> output_format = FORMAT_BMP;                       // front end, any time
+    SharedColour background_colour = BackgroundColour{255, 255, 255};  // front end, any time
     // Whether a window shows screen_buffer; a front end without one (the command line) clears it,
-    // and composition then draws no preview. Set before a job, not during one.
-    bool show_preview = true;
-    // The command line's settings; the Windows program leaves them as they start.
+    // and composition then draws no preview.
+    bool show_preview = true;  // front end, before a job
+    // The command line's settings; the Windows program leaves them as they start. Front end, before a job.
     std::vector<std::string> only_patterns;  // members whose path matches one of these; none: all
     bool keep_folders = false;     // files go under the member's folders on the disc
     bool write_loops = false;      // an ADX stream's loop becomes a smpl chunk of its WAV file
@@ -118,19 +123,22 @@ struct Workspace {
     bool describe_members = false; // each member is described to the facts receiver; nothing is written
     bool write_palettes = false;   // a picture's further colour tables each give a file of their own
     bool write_mipmaps = false;    // and so do its further mipmap levels
+    // Where every output file goes, with its trailing separator (UTF-8); empty: the current folder.
+    char program_directory[PATH_CAPACITY] = {};  // front end, before a job
+    // The disc image of the job, opened by the front end before it.
+    PlatformFile source_file = INVALID_FILE;
+    // Set by the interface (or the interrupt) to stop a job; the worker honours it before each
+    // member, write and message.
+    std::atomic<bool> stop_requested = false;  // front end, any time
 
-    // The fixed buffers, allocated once, zero-filled, never resized.
-    uint8_t* screen_buffer = nullptr;     // 640 x 448 blue, green, red, rows of 1,920 bytes
-    uint8_t* screen_info = nullptr;       // the screen bitmap's header (first 40 bytes)
-    uint8_t* directory_buffer = nullptr;  // the signature, the directory bytes, the AFS tables
-
+    // The fixed buffers, allocated once by workspace_setup, zero-filled, never resized.
+    uint8_t* screen_buffer = nullptr;     // 640 x 448 blue, green, red, rows of 1,920 bytes: the worker that draws the screen
+    uint8_t* screen_info = nullptr;       // the screen bitmap's header (first 40 bytes): the interface
+    uint8_t* directory_buffer = nullptr;  // the signature, the directory bytes, the AFS tables: the walking thread
     int screen_width = SCREEN_WIDTH;
     int screen_height = SCREEN_HEIGHT;
 
-    // Where every output file goes, with its trailing separator (UTF-8); empty: the current folder.
-    char program_directory[PATH_CAPACITY] = {};
-
-    // Handles; windows are the interface's own (opaque to the core).
+    // Handles, the Windows program's own (opaque to the core): its interface thread.
     void* instance = nullptr;
     void* main_window = nullptr;
     void* main_menu = nullptr;
@@ -138,12 +146,9 @@ struct Workspace {
     void* progress_dialog = nullptr;
     void* worker_thread = nullptr;
     int window_created = 0;
-    PlatformFile source_file = INVALID_FILE;
 
-    // Set by the interface to stop a job; the worker honours it before each member, write and message.
-    std::atomic<bool> stop_requested = false;
-
-    // Counters a front end reports at the end of a job.
+    // The job's counts, which a front end reports at its end: the committing side's, each set to 0
+    // as the job starts.
     int members_read = 0;
     int files_written = 0;
     int members_skipped = 0;  // members, or pictures of a member, that did not come out

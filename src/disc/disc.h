@@ -44,8 +44,8 @@ enum DiscCheck : int {
 // Recognises the file by its exact size and its signature; size is set when it could be had.
 int recognise_disc(PlatformFile file, DiscKind& kind, int64_t& size);
 
-// The job: returns a JobResult. Reads workspace.source_file, conversion_mode and progress_dialog.
-int run_conversion_job(uint8_t* member_buffer, uint8_t* work_buffer, uint8_t* directory_buffer);
+// The job on one worker (main_worker): returns a JobResult. Reads workspace.source_file and the settings.
+int run_conversion_job();
 
 // run_conversion_job's, with the members handed to queue.
 int run_conversion_job_on(MemberQueue& queue);
@@ -65,6 +65,10 @@ int walk_afs_archive(MemberQueue& queue);
 // memory cannot be had, is skipped and named.
 // Returns 0 to go on with the next member, or the JobResult that ends the job.
 int convert_member(Worker& worker, const Member& member);
+// Whether the job takes the member: it matches one of workspace.only_patterns, or there are none.
+bool member_chosen(const Member& member);
+// Whether the member lies within an image of image_size bytes (-1: a size that could not be had).
+bool member_within_image(const Member& member, int64_t image_size);
 // The bytes of the worker's member in hand (all of it, in a buffer of capacity) to the converter of
 // the job's mode.
 int convert_member_bytes(Worker& worker, uint8_t* bytes, size_t capacity);

@@ -28,7 +28,7 @@ int walk_image(MemberQueue& queue) {
 
 }  // namespace
 
-int run_conversion_job(uint8_t* /*member_buffer*/, uint8_t* /*work_buffer*/, uint8_t* /*directory_buffer*/) {
+int run_conversion_job() {
     return run_conversion_job_on(members_at_once());
 }
 

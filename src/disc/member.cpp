@@ -45,7 +45,7 @@ int take_member(Worker& worker) {
     const int64_t image_size = platform_file_size(workspace.source_file);
     if (image_size < 0)
         return JOB_READ_FAILED;
-    if (start > static_cast<uint64_t>(image_size) || size > static_cast<uint64_t>(image_size) - start) {
+    if (!member_within_image(worker.member, image_size)) {
         report_skip(worker, -1, "lies past the end of the disc image (%" PRIu64 " bytes at byte %" PRIu64 ")",
                     static_cast<uint64_t>(size), start);
         return 0;
@@ -94,9 +94,18 @@ int convert_member_bytes(Worker& worker, uint8_t* bytes, size_t capacity) {
     return convert_picture_member(worker, bytes, capacity, size, base_name);
 }
 
+bool member_chosen(const Member& member) {
+    return path_chosen(workspace.only_patterns, member.path);
+}
+
+bool member_within_image(const Member& member, int64_t image_size) {
+    return image_size >= 0 && member.start <= static_cast<uint64_t>(image_size) &&
+           member.size <= static_cast<uint64_t>(image_size) - member.start;
+}
+
 int convert_member(Worker& worker, const Member& member) {
     worker.member = member;
-    if (!path_chosen(workspace.only_patterns, member.path))
+    if (!member_chosen(member))
         return 0;
     if (!workspace.describe_members)
         return take_member(worker);

@@ -16,7 +16,6 @@
 #include "common/job_limits.h"
 #include "common/member_facts.h"
 #include "common/output_file.h"
-#include "common/path_pattern.h"
 #include "common/platform.h"
 #include "common/replaced_file.h"
 #include "common/worker.h"
@@ -216,7 +215,7 @@ void ParallelMembers::progress(uint32_t current, uint32_t total) {
 }
 
 int ParallelMembers::take(const Member& taken) {
-    if (!path_chosen(workspace.only_patterns, taken.path))
+    if (!member_chosen(taken))
         return 0;
     // Kept first: the slot it goes into may be one whose turn comes now.
     MemberSlot member;
@@ -228,7 +227,6 @@ int ParallelMembers::take(const Member& taken) {
             return ended;
     MemberSlot& slot = slots_[taken_ % slots_.size()];
     slot = std::move(member);
-    const uint64_t start = slot.member.start;
     const uint32_t size = slot.member.size;
     if (workspace.describe_members) {
         slot.facts.path = slot.member.path;
@@ -238,8 +236,7 @@ int ParallelMembers::take(const Member& taken) {
     // What lies past the image's end, and what the job may not read (the members not yet committed
     // count as read), is left to the member's turn.
     const int64_t image_size = platform_file_size(workspace.source_file);
-    slot.at_its_turn = image_size < 0 || start > static_cast<uint64_t>(image_size) ||
-                       size > static_cast<uint64_t>(image_size) - start || !job_may_read(window_bytes_ + size);
+    slot.at_its_turn = !member_within_image(slot.member, image_size) || !job_may_read(window_bytes_ + size);
     window_bytes_ += size;
     {
         std::lock_guard<std::mutex> lock(mutex_);

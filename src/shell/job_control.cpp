@@ -123,7 +123,7 @@ bool start_worker(HWND window, const wchar_t* dialog_name, LPTHREAD_START_ROUTIN
 }
 
 DWORD WINAPI job_thread(void* /*main_window*/) {
-    int result = run_conversion_job(main_worker.member_buffer, main_worker.work_buffer, workspace.directory_buffer);
+    int result = run_conversion_job();
     if (workspace.stop_requested) {
         // Stopped: whatever a writer had open is closed as far as written; nothing more is said.
         output_abandon(main_worker);

@@ -63,9 +63,7 @@ JobRun run_job_on_image(const std::string& file, int mode, const std::string& ou
     platform_set_message_receiver(record_message);
 
     JobRun run;
-    run.result = workers == 1 ? run_conversion_job(main_worker.member_buffer, main_worker.work_buffer,
-                                                   workspace.directory_buffer)
-                              : run_parallel_job(workers);
+    run.result = workers == 1 ? run_conversion_job() : run_parallel_job(workers);
     run.progress = recorded;
     run.members_read = workspace.members_read;
     run.files_written = workspace.files_written;

@@ -62,7 +62,7 @@ JobOutput run_picture_job(const DiscImage& image, int mode, int format, Backgrou
     workspace.background_colour = background;
     workspace.source_file = platform_open_source(disc_file.c_str());
     EXPECT_NE(workspace.source_file, INVALID_FILE);
-    int result = run_conversion_job(main_worker.member_buffer, main_worker.work_buffer, workspace.directory_buffer);
+    int result = run_conversion_job();
     platform_close_file(workspace.source_file);
     workspace.source_file = INVALID_FILE;
     std::filesystem::remove(disc_file);
@@ -234,7 +234,7 @@ TEST(PictureJob, AStopDuringAPictureEndsTheJobAsStopped) {
     std::string disc_file = base + "TEX.CVM";
     ASSERT_EQ(write_disc_image(disc_file, disc.image), "");
     workspace.source_file = platform_open_source(disc_file.c_str());
-    int result = run_conversion_job(main_worker.member_buffer, main_worker.work_buffer, workspace.directory_buffer);
+    int result = run_conversion_job();
     platform_close_file(workspace.source_file);
     workspace.source_file = INVALID_FILE;
     workspace.stop_requested = false;

@@ -1,7 +1,7 @@
 // The text of a skip line.
 #include "common/skip_text.h"
 
-#include "picture/output_path.h"
+#include "common/output_name.h"
 
 std::string skip_text(const char* member_path, int picture_number, const char* reason) {
     if (picture_number > 0)

@@ -24,7 +24,7 @@ void output_set_limits(const OutputLimits& limits);
 
 // The name of a temporary file: "~vessaryn-" process id "-" sequence ".tmp". Converted files end in
 // ".BMP", ".PNG", ".WAV" or ".FLAC", and a raw member's name of that form begins with "_" instead of "~"
-// (picture/output_path.h), so no output takes one. True when name is one; *process: its writer.
+// (common/output_name.h), so no output takes one. True when name is one; *process: its writer.
 bool output_is_temporary_name(const char* name, uint32_t* process);
 // The longest temporary name, terminator included: an output folder must leave room for it.
 constexpr size_t TEMPORARY_NAME_CAPACITY = sizeof "~vessaryn-4294967295-4294967295.tmp";

@@ -13,7 +13,6 @@
 #include "common/version.h"
 #include "common/worker.h"
 #include "common/workspace.h"
-#include "picture/output_path.h"
 #include "sound/sound_file.h"
 
 namespace {

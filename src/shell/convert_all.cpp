@@ -116,7 +116,7 @@ bool convert_image(const std::string& image, const std::string& folder_name) {
     skips_begin();
     // Each image's page links the run's top page, in the folder above.
     gallery_collect(image, keep_skip, std::string("../") + GALLERY_PAGE_NAME);
-    const int result = run_conversion_job(main_worker.member_buffer, main_worker.work_buffer, workspace.directory_buffer);
+    const int result = run_conversion_job();
     platform_close_file(workspace.source_file);
     workspace.source_file = INVALID_FILE;
     if (workspace.stop_requested) {

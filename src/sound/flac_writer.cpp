@@ -22,53 +22,48 @@ constexpr unsigned FLAC_BITS = 16;
 // Samples per channel handed to the encoder at once: its block size at level 5.
 constexpr size_t FLAC_PIECE_SAMPLES = 4096;
 
-}  // namespace
+// One FLAC file: the encoder, its comments, where its bytes stand.
+class FlacSoundFile : public SoundFile {
+public:
+    explicit FlacSoundFile(Worker& worker) : worker_(worker) {}
+    ~FlacSoundFile() override;
+    int begin(const char* base_name, SoundPart part, const SoundShape& shape) override;
+    int append(const uint8_t* pcm, size_t bytes) override;
+    int end(bool failed) override;
 
-struct FlacFile {
-    Worker* worker = nullptr;
-    FLAC__StreamEncoder* encoder = nullptr;
-    FLAC__StreamMetadata* tags = nullptr;
-    int channels = 1;
-    uint64_t written = 0;   // bytes the file holds
-    uint64_t position = 0;  // where the encoder writes next: before written when it goes back
-    bool failed = false;
-    FLAC__int32 piece[2 * FLAC_PIECE_SAMPLES];
+    // The encoder's writes, seeks and tells: bytes go to the output file in order, and a write back
+    // over what was written (STREAMINFO at the end) goes over those bytes.
+    FLAC__StreamEncoderWriteStatus write(const FLAC__byte* buffer, size_t bytes);
+    bool seek(uint64_t offset);
+    uint64_t tell() const { return position_; }
+
+private:
+    bool start_encoder(const SoundShape& shape);
+    void release();
+
+    Worker& worker_;
+    FLAC__StreamEncoder* encoder_ = nullptr;
+    FLAC__StreamMetadata* tags_ = nullptr;
+    bool open_ = false;
+    int channels_ = 1;
+    uint64_t written_ = 0;   // bytes the file holds
+    uint64_t position_ = 0;  // where the encoder writes next: before written_ when it goes back
+    bool failed_ = false;
+    FLAC__int32 piece_[2 * FLAC_PIECE_SAMPLES];
 };
-
-namespace {
 
 FLAC__StreamEncoderWriteStatus flac_write(const FLAC__StreamEncoder*, const FLAC__byte buffer[], size_t bytes,
                                           uint32_t /*samples*/, uint32_t /*frame*/, void* data) {
-    FlacFile& file = *static_cast<FlacFile*>(data);
-    if (file.failed)
-        return FLAC__STREAM_ENCODER_WRITE_STATUS_FATAL_ERROR;
-    int result = 0;
-    if (file.position == file.written) {
-        result = output_write(*file.worker, buffer, bytes);
-        file.written += bytes;
-    } else if (file.position + bytes <= file.written) {
-        result = output_rewrite_at(*file.worker, file.position, buffer, bytes);
-    } else {
-        result = -1;  // the encoder goes back only over what it wrote
-    }
-    file.position += bytes;
-    if (result < 0) {
-        file.failed = true;
-        return FLAC__STREAM_ENCODER_WRITE_STATUS_FATAL_ERROR;
-    }
-    return FLAC__STREAM_ENCODER_WRITE_STATUS_OK;
+    return static_cast<FlacSoundFile*>(data)->write(buffer, bytes);
 }
 
 FLAC__StreamEncoderSeekStatus flac_seek(const FLAC__StreamEncoder*, FLAC__uint64 offset, void* data) {
-    FlacFile& file = *static_cast<FlacFile*>(data);
-    if (offset > file.written)
-        return FLAC__STREAM_ENCODER_SEEK_STATUS_ERROR;
-    file.position = offset;
-    return FLAC__STREAM_ENCODER_SEEK_STATUS_OK;
+    return static_cast<FlacSoundFile*>(data)->seek(offset) ? FLAC__STREAM_ENCODER_SEEK_STATUS_OK
+                                                           : FLAC__STREAM_ENCODER_SEEK_STATUS_ERROR;
 }
 
 FLAC__StreamEncoderTellStatus flac_tell(const FLAC__StreamEncoder*, FLAC__uint64* offset, void* data) {
-    *offset = static_cast<FlacFile*>(data)->position;
+    *offset = static_cast<FlacSoundFile*>(data)->tell();
     return FLAC__STREAM_ENCODER_TELL_STATUS_OK;
 }
 
@@ -107,80 +102,120 @@ FLAC__StreamMetadata* make_tags(const Worker& worker, const SoundShape& shape) {
     return tags;
 }
 
-void free_file(FlacFile* file) {
-    if (file->encoder != nullptr)
-        FLAC__stream_encoder_delete(file->encoder);
-    if (file->tags != nullptr)
-        FLAC__metadata_object_delete(file->tags);
-    delete file;
+}  // namespace
+
+FLAC__StreamEncoderWriteStatus FlacSoundFile::write(const FLAC__byte* buffer, size_t bytes) {
+    if (failed_)
+        return FLAC__STREAM_ENCODER_WRITE_STATUS_FATAL_ERROR;
+    int result = 0;
+    if (position_ == written_) {
+        result = output_write(worker_, buffer, bytes);
+        written_ += bytes;
+    } else if (position_ + bytes <= written_) {
+        result = output_rewrite_at(worker_, position_, buffer, bytes);
+    } else {
+        result = -1;  // the encoder goes back only over what it wrote
+    }
+    position_ += bytes;
+    if (result < 0) {
+        failed_ = true;
+        return FLAC__STREAM_ENCODER_WRITE_STATUS_FATAL_ERROR;
+    }
+    return FLAC__STREAM_ENCODER_WRITE_STATUS_OK;
 }
 
-bool start_encoder(FlacFile& file, const SoundShape& shape) {
-    FLAC__StreamEncoder* encoder = file.encoder;
-    const uint32_t rate = shape.rate;
-    // A rate that a frame header cannot name is written into STREAMINFO only, outside the subset.
-    const bool subset = FLAC__format_sample_rate_is_subset(rate);
-    if (!FLAC__stream_encoder_set_channels(encoder, static_cast<uint32_t>(shape.channels)) ||
-        !FLAC__stream_encoder_set_bits_per_sample(encoder, FLAC_BITS) ||
-        !FLAC__stream_encoder_set_sample_rate(encoder, rate) ||
-        !FLAC__stream_encoder_set_compression_level(encoder, FLAC_LEVEL) ||
-        !FLAC__stream_encoder_set_streamable_subset(encoder, subset) ||
-        !FLAC__stream_encoder_set_total_samples_estimate(encoder, shape.samples) ||
-        !FLAC__stream_encoder_set_metadata(encoder, &file.tags, 1))
+bool FlacSoundFile::seek(uint64_t offset) {
+    if (offset > written_)
         return false;
-    return FLAC__stream_encoder_init_stream(encoder, flac_write, flac_seek, flac_tell, nullptr, &file) ==
+    position_ = offset;
+    return true;
+}
+
+bool FlacSoundFile::start_encoder(const SoundShape& shape) {
+    // A rate that a frame header cannot name is written into STREAMINFO only, outside the subset.
+    const bool subset = FLAC__format_sample_rate_is_subset(shape.rate);
+    if (!FLAC__stream_encoder_set_channels(encoder_, static_cast<uint32_t>(shape.channels)) ||
+        !FLAC__stream_encoder_set_bits_per_sample(encoder_, FLAC_BITS) ||
+        !FLAC__stream_encoder_set_sample_rate(encoder_, shape.rate) ||
+        !FLAC__stream_encoder_set_compression_level(encoder_, FLAC_LEVEL) ||
+        !FLAC__stream_encoder_set_streamable_subset(encoder_, subset) ||
+        !FLAC__stream_encoder_set_total_samples_estimate(encoder_, shape.samples) ||
+        !FLAC__stream_encoder_set_metadata(encoder_, &tags_, 1))
+        return false;
+    return FLAC__stream_encoder_init_stream(encoder_, flac_write, flac_seek, flac_tell, nullptr, this) ==
            FLAC__STREAM_ENCODER_INIT_STATUS_OK;
 }
 
-}  // namespace
-
-FlacFile* flac_begin(Worker& worker, const char* base_name, const char* extension, const SoundShape& shape) {
-    char path[PATH_CAPACITY];
-    if (output_claim_path(worker, base_name, -1, extension, path, sizeof path) < 0 || output_create(worker, path) < 0)
-        return nullptr;
-    FlacFile* file = new (std::nothrow) FlacFile;
-    if (file != nullptr) {
-        file->worker = &worker;
-        file->channels = shape.channels;
-        file->encoder = FLAC__stream_encoder_new();
-        file->tags = file->encoder != nullptr ? make_tags(worker, shape) : nullptr;
-    }
-    if (file == nullptr || file->tags == nullptr || !start_encoder(*file, shape)) {
-        if (file != nullptr) {
-            file->failed = true;
-            free_file(file);
-        }
-        output_close(worker, true);
-        return nullptr;
-    }
-    return file;
+// What the encoder would still write on being freed goes nowhere.
+void FlacSoundFile::release() {
+    failed_ = true;
+    if (encoder_ != nullptr)
+        FLAC__stream_encoder_delete(encoder_);
+    if (tags_ != nullptr)
+        FLAC__metadata_object_delete(tags_);
+    encoder_ = nullptr;
+    tags_ = nullptr;
 }
 
-int flac_append(FlacFile* file, const uint8_t* pcm, size_t bytes) {
-    const size_t channels = static_cast<size_t>(file->channels);
+FlacSoundFile::~FlacSoundFile() {
+    if (open_)
+        end(true);
+    release();
+}
+
+int FlacSoundFile::begin(const char* base_name, SoundPart part, const SoundShape& shape) {
+    release();
+    char path[PATH_CAPACITY];
+    if (output_claim_path(worker_, base_name, -1, sound_file_extension(AUDIO_FLAC, part), path, sizeof path) < 0 ||
+        output_create(worker_, path) < 0)
+        return -1;
+    channels_ = shape.channels;
+    written_ = 0;
+    position_ = 0;
+    failed_ = false;
+    encoder_ = FLAC__stream_encoder_new();
+    tags_ = encoder_ != nullptr ? make_tags(worker_, shape) : nullptr;
+    if (tags_ == nullptr || !start_encoder(shape)) {
+        release();
+        output_close(worker_, true);
+        return -1;
+    }
+    open_ = true;
+    return 0;
+}
+
+int FlacSoundFile::append(const uint8_t* pcm, size_t bytes) {
+    if (!open_)
+        return -1;
+    const size_t channels = static_cast<size_t>(channels_);
     size_t samples = bytes / (2 * channels);
-    while (samples > 0 && !file->failed) {
+    while (samples > 0 && !failed_) {
         const size_t take = samples < FLAC_PIECE_SAMPLES ? samples : FLAC_PIECE_SAMPLES;
         for (size_t i = 0; i < take * channels; i++) {
             int16_t value;
             memcpy(&value, pcm + 2 * i, sizeof value);
-            file->piece[i] = value;
+            piece_[i] = value;
         }
-        if (!FLAC__stream_encoder_process_interleaved(file->encoder, file->piece, static_cast<uint32_t>(take)))
-            file->failed = true;
+        if (!FLAC__stream_encoder_process_interleaved(encoder_, piece_, static_cast<uint32_t>(take)))
+            failed_ = true;
         pcm += 2 * take * channels;
         samples -= take;
     }
-    return file->failed ? -1 : 0;
+    return failed_ ? -1 : 0;
 }
 
-int flac_end(FlacFile* file, bool failed) {
-    Worker& worker = *file->worker;
+int FlacSoundFile::end(bool failed) {
+    if (!open_)
+        return -1;
+    open_ = false;
     // Finishing writes the last frame and goes back for STREAMINFO; a failed file is only freed.
-    if (!failed && !file->failed && !FLAC__stream_encoder_finish(file->encoder))
-        file->failed = true;
-    failed = failed || file->failed;
-    file->failed = true;  // what the encoder would still write on being freed goes nowhere
-    free_file(file);
-    return output_close(worker, failed) < 0 ? -1 : 0;
+    if (!failed && !failed_ && !FLAC__stream_encoder_finish(encoder_))
+        failed_ = true;
+    failed = failed || failed_;
+    release();
+    return output_close(worker_, failed) < 0 ? -1 : 0;
+}
+
+std::unique_ptr<SoundFile> flac_sound_file(Worker& worker) {
+    return std::unique_ptr<SoundFile>(new (std::nothrow) FlacSoundFile(worker));
 }

@@ -5,6 +5,7 @@
 #include "sound/loop_output.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "common/skip_report.h"
 #include "common/worker.h"
@@ -175,8 +176,10 @@ int write_rendered(Worker& worker, AdxEmitter& emitter, const char* base_name, c
 
 int adx_write_sound_files(Worker& worker, const AdxStream& stream, uint8_t* pcm_buffer, const char* base_name,
                           const WavLoop& loop) {
-    SoundFile file(worker);
-    AdxEmitter emitter{stream, pcm_buffer, file, {}};
+    const std::unique_ptr<SoundFile> file = sound_file_for(worker);
+    if (file == nullptr)
+        return -1;
+    AdxEmitter emitter{stream, pcm_buffer, *file, {}};
     const LoopSettings& settings = workspace.loop_settings;
     if (loop.present && (settings.parts || settings.render)) {
         const int result = settings.parts ? write_parts(worker, emitter, base_name, loop)

@@ -3,6 +3,7 @@
 
 #include <cinttypes>
 #include <cstdio>
+#include <new>
 
 #include <FLAC/format.h>
 
@@ -33,40 +34,41 @@ const char* sound_file_refusal(int audio_format, const SoundShape& shape, char* 
     return text;
 }
 
-SoundFile::SoundFile(Worker& worker) : worker_(worker), format_(workspace.audio_format) {}
+namespace {
 
-SoundFile::~SoundFile() {
-    if (open_)
-        end(true);
-}
-
-int SoundFile::begin(const char* base_name, SoundPart part, const SoundShape& shape) {
-    shape_ = shape;
-    const char* extension = sound_file_extension(format_, part);
-    if (format_ == AUDIO_FLAC) {
-        flac_ = flac_begin(worker_, base_name, extension, shape);
-        open_ = flac_ != nullptr;
-    } else {
+// The WAV file: the WAV writer's header for the shape's bytes, the PCM, the smpl chunk of its loop.
+class WavSoundFile : public SoundFile {
+public:
+    explicit WavSoundFile(Worker& worker) : worker_(worker) {}
+    ~WavSoundFile() override {
+        if (open_)
+            end(true);
+    }
+    int begin(const char* base_name, SoundPart part, const SoundShape& shape) override {
+        shape_ = shape;
         const uint32_t bytes = static_cast<uint32_t>(2 * shape.samples * static_cast<uint64_t>(shape.channels));
-        open_ = wav_begin_named(worker_, bytes, base_name, extension, shape.rate, shape.channels, shape.loop) == 0;
+        open_ = wav_begin_named(worker_, bytes, base_name, sound_file_extension(AUDIO_WAV, part), shape.rate,
+                                shape.channels, shape.loop) == 0;
+        return open_ ? 0 : -1;
     }
-    return open_ ? 0 : -1;
-}
-
-int SoundFile::append(const uint8_t* pcm, size_t bytes) {
-    if (!open_)
-        return -1;
-    return format_ == AUDIO_FLAC ? flac_append(flac_, pcm, bytes) : wav_append(worker_, pcm, bytes);
-}
-
-int SoundFile::end(bool failed) {
-    if (!open_)
-        return -1;
-    open_ = false;
-    if (format_ == AUDIO_FLAC) {
-        FlacFile* file = flac_;
-        flac_ = nullptr;
-        return flac_end(file, failed);
+    int append(const uint8_t* pcm, size_t bytes) override { return open_ ? wav_append(worker_, pcm, bytes) : -1; }
+    int end(bool failed) override {
+        if (!open_)
+            return -1;
+        open_ = false;
+        return wav_end(worker_, failed, shape_.loop, shape_.rate);
     }
-    return wav_end(worker_, failed, shape_.loop, shape_.rate);
+
+private:
+    Worker& worker_;
+    bool open_ = false;
+    SoundShape shape_;
+};
+
+}  // namespace
+
+std::unique_ptr<SoundFile> sound_file_for(Worker& worker) {
+    if (workspace.audio_format == AUDIO_FLAC)
+        return flac_sound_file(worker);
+    return std::unique_ptr<SoundFile>(new (std::nothrow) WavSoundFile(worker));
 }

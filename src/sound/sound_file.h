@@ -5,11 +5,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "sound/sound.h"
 
 struct Worker;
-struct FlacFile;
 
 // Which file of a stream: the stream whole (or rendered), or its intro or one pass of its loop.
 enum class SoundPart { WHOLE, INTRO, LOOP };
@@ -35,31 +35,22 @@ constexpr uint64_t WAV_PCM_LIMIT = UINT32_MAX - 36;
 // skip names it; nullptr when it can. text holds what is said.
 const char* sound_file_refusal(int audio_format, const SoundShape& shape, char* text, size_t capacity);
 
+// One file of a stream's samples: made with its shape, fed in pieces, closed. A file left open is
+// closed as failed (removed) when it goes.
 class SoundFile {
 public:
-    explicit SoundFile(Worker& worker);
-    ~SoundFile();
-    SoundFile(const SoundFile&) = delete;
-    SoundFile& operator=(const SoundFile&) = delete;
-
+    virtual ~SoundFile() = default;
     // Claims base_name with the part's extension and makes the file; 0, or -1.
-    int begin(const char* base_name, SoundPart part, const SoundShape& shape);
+    virtual int begin(const char* base_name, SoundPart part, const SoundShape& shape) = 0;
     // Little-endian 16-bit samples, channels interleaved, whole sample frames; 0, or -1.
-    int append(const uint8_t* pcm, size_t bytes);
+    virtual int append(const uint8_t* pcm, size_t bytes) = 0;
     // Closes it: named when whole and not failed (the caller's own failure), removed otherwise.
-    int end(bool failed);
-
-private:
-    Worker& worker_;
-    int format_ = 0;
-    bool open_ = false;
-    SoundShape shape_;
-    FlacFile* flac_ = nullptr;
+    virtual int end(bool failed) = 0;
 };
 
-// The FLAC side: the writer of flac_writer.cpp. flac_begin claims and makes the file and starts the
-// encoder (level 5, 16 bits, the shape's rate and channels; Vorbis comments TITLE, ALBUM, ENCODER and
-// the loop's LOOPSTART and LOOPLENGTH); nullptr when it cannot. flac_end finishes and frees it.
-FlacFile* flac_begin(Worker& worker, const char* base_name, const char* extension, const SoundShape& shape);
-int flac_append(FlacFile* file, const uint8_t* pcm, size_t bytes);
-int flac_end(FlacFile* file, bool failed);
+// The file of the job's format (workspace.audio_format), for the worker's member in hand; nullptr
+// when its memory cannot be had.
+std::unique_ptr<SoundFile> sound_file_for(Worker& worker);
+// The FLAC file (flac_writer.cpp): libFLAC's encoder at level 5, 16 bits, the shape's rate and
+// channels; Vorbis comments TITLE, ALBUM, ENCODER and the loop's LOOPSTART and LOOPLENGTH.
+std::unique_ptr<SoundFile> flac_sound_file(Worker& worker);

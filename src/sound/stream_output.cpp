@@ -65,8 +65,8 @@ int ahx_write_sound_file(Worker& worker, BitReader& reader, uint8_t* pcm_buffer,
     char reason[128];
     if (const char* refusal = sound_file_refusal(workspace.audio_format, shape, reason, sizeof reason))
         return report_skip(worker, -1, "%s", refusal);
-    SoundFile file(worker);
-    if (file.begin(base_name, SoundPart::WHOLE, shape) < 0)
+    const std::unique_ptr<SoundFile> file = sound_file_for(worker);
+    if (file == nullptr || file->begin(base_name, SoundPart::WHOLE, shape) < 0)
         return -1;
     AhxDecoder decoder;
     AhxFrameHeader header;
@@ -75,9 +75,9 @@ int ahx_write_sound_file(Worker& worker, BitReader& reader, uint8_t* pcm_buffer,
         const int piece = decode_ahx_piece(reader, decoder, header, pcm_buffer, WORK_BUFFER_BYTES);
         if (piece <= 0)
             break;
-        result = file.append(pcm_buffer, 2 * static_cast<size_t>(piece));
+        result = file->append(pcm_buffer, 2 * static_cast<size_t>(piece));
     }
-    return file.end(result < 0 || workspace.stop_requested) < 0 ? -1 : 0;
+    return file->end(result < 0 || workspace.stop_requested) < 0 ? -1 : 0;
 }
 
 }  // namespace

@@ -68,6 +68,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bit_reader_init(reader, data + 2, stream_size - 2);
     AhxFrameHeader header;
     std::vector<uint8_t> frames(room * 12);
-    decode_ahx(main_worker, reader, header, frames.data(), frames.size());
+    decode_ahx(reader, header, frames.data(), frames.size());
     return 0;
 }

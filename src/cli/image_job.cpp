@@ -27,10 +27,8 @@ void receive_skip(const char* member_path, int picture_number, const char* reaso
 // The pictures decoded by the job in hand, each shown once (on any worker): what `view` takes.
 std::atomic<int> pictures_shown{0};
 
-void receive_message(void* /*window*/, unsigned message, uint32_t param) {
-    if (message == MSG_PROGRESS)
-        progress_bar_update(param & 0xFFFF, param >> 16);
-    else if (message == MSG_SHOW_SCREEN)
+void receive_message(void* /*window*/, unsigned message, uint32_t /*param*/) {
+    if (message == MSG_SHOW_SCREEN)
         pictures_shown++;
 }
 
@@ -204,6 +202,7 @@ int run_image_job(const ImageFile& image, OpenImage& open, int mode, const Comma
     workspace.source_file = open.file;
 
     platform_set_message_receiver(receive_message);
+    set_progress_receiver(progress_bar_update);
     set_skip_receiver(listing ? nullptr : receive_skip);
     // An image with a label has a folder of its own, and the run's top page above it.
     const std::string top_page = label.empty() ? std::string() : std::string("../") + GALLERY_PAGE_NAME;
@@ -213,6 +212,8 @@ int run_image_job(const ImageFile& image, OpenImage& open, int mode, const Comma
     progress_bar_start(line.quiet || listing);
     const int workers = job_workers(line);
     int result = workers > 1 ? run_parallel_job(workers) : run_conversion_job();
+    if (result == JOB_DONE)
+        progress_bar_complete();
     progress_bar_finish();
     if (result < 0) {
         say(image.path + ": not enough memory for " + std::to_string(workers) + " workers; try a smaller --jobs");

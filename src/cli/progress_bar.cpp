@@ -1,26 +1,79 @@
-// Draws the member count as the progress dialog does: current/total, both five digits.
+// On a terminal, one line redrawn in place: a bar and the count of the members done, as the progress
+// dialog counts them (both five digits), the member in hand by its path on the disc, and in a member
+// that gives many pictures or a long stream, how far it has come, which the bar follows too:
+//   [#########.....................] (00031/00104) DATA/FONT.PAK 1234/51001
+// Without a terminal, a line for the first member and then one for every tenth of the total:
+//   (00030/00104) member 31
 #include "cli/progress_bar.h"
 
+#include <algorithm>
+#include <cinttypes>
 #include <cstdio>
+#include <string>
 
-#ifdef _WIN32
-#include <io.h>
-#define stderr_is_terminal() (_isatty(_fileno(stderr)) != 0)
-#else
-#include <unistd.h>
-#define stderr_is_terminal() (isatty(STDERR_FILENO) != 0)
-#endif
+#include "cli/terminal_text.h"
 
 namespace {
 
 constexpr int BAR_WIDTH = 30;
-// Without a terminal, a line for the first member and then one for every tenth of the total.
+// A bar narrower than this leaves the line to the count and the path.
+constexpr int NARROWEST_BAR = 10;
+// The columns the path keeps at least before the bar is narrowed.
+constexpr int PATH_ROOM = 20;
 constexpr uint32_t PLAIN_LINES = 10;
 
 bool quiet_output = false;
 bool terminal = false;
 bool line_open = false;
+int line_columns = 0;  // of the line drawn last, which the next overwrites
 uint32_t next_plain_line = 0;
+JobProgress last;
+std::string last_path;
+
+// What the member in hand has come to, after its path: " 1234/51001", " 45%", or nothing.
+std::string part_text(const JobProgress& progress) {
+    if (progress.part_whole == 0)
+        return "";
+    char text[48];
+    if (progress.unit == PartUnit::PICTURES)
+        snprintf(text, sizeof text, " %" PRIu64 "/%" PRIu64, progress.part_done, progress.part_whole);
+    else
+        snprintf(text, sizeof text, " %" PRIu64 "%%", progress.part_done * 100 / progress.part_whole);
+    return text;
+}
+
+void draw_line(const JobProgress& progress) {
+    const int room = terminal_columns() - 1;  // the last column would wrap on some terminals
+    char count[32];
+    snprintf(count, sizeof count, "(%05u/%05u) ", progress.members_done & 0xFFFF, progress.members_total & 0xFFFF);
+    const std::string part = part_text(progress);
+    const int fixed = static_cast<int>(std::string(count).size() + part.size());
+    int bar_width = std::min(BAR_WIDTH, room - fixed - 3 - PATH_ROOM);
+    if (bar_width < NARROWEST_BAR)
+        bar_width = 0;
+
+    std::string line;
+    if (bar_width > 0) {
+        // The members done and the part of the one in hand done.
+        const double share = progress.members_total == 0
+                                 ? 1.0
+                                 : (progress.members_done + (progress.part_whole == 0 ? 0.0
+                                                                 : static_cast<double>(progress.part_done) /
+                                                                       static_cast<double>(progress.part_whole))) /
+                                       progress.members_total;
+        const int filled = std::min(bar_width, static_cast<int>(share * bar_width));
+        line = "[" + std::string(filled, '#') + std::string(bar_width - filled, '.') + "] ";
+    }
+    line += count;
+    const int path_room = room - text_columns(line) - static_cast<int>(part.size());
+    line += cut_from_start(progress.member_path, path_room) + part;
+    const int columns = text_columns(line);
+    // What is left of a longer line before is blanked.
+    fprintf(stderr, "\r%s%*s", line.c_str(), std::max(0, line_columns - columns), "");
+    fflush(stderr);
+    line_columns = columns;
+    line_open = true;
+}
 
 }  // namespace
 
@@ -28,27 +81,41 @@ void progress_bar_start(bool quiet) {
     quiet_output = quiet;
     terminal = stderr_is_terminal();
     line_open = false;
+    line_columns = 0;
     next_plain_line = 0;
+    last = JobProgress{};
+    last_path.clear();
 }
 
-void progress_bar_update(uint32_t current, uint32_t total) {
+void progress_bar_update(const JobProgress& progress) {
     if (quiet_output)
         return;
-    uint32_t done = current + 1;
+    last_path = progress.member_path;
+    last = progress;
+    last.member_path = last_path.c_str();
     if (terminal) {
-        int filled = total == 0 ? BAR_WIDTH : static_cast<int>((uint64_t)BAR_WIDTH * (done > total ? total : done) / total);
-        char bar[BAR_WIDTH + 1];
-        for (int i = 0; i < BAR_WIDTH; i++)
-            bar[i] = i < filled ? '#' : '.';
-        bar[BAR_WIDTH] = '\0';
-        fprintf(stderr, "\r[%s] (%05u/%05u) member %u", bar, current & 0xFFFF, total & 0xFFFF, done);
-        fflush(stderr);
-        line_open = true;
-    } else if (done >= next_plain_line) {
-        fprintf(stderr, "(%05u/%05u) member %u\n", current & 0xFFFF, total & 0xFFFF, done);
-        uint32_t step = total / PLAIN_LINES > 0 ? total / PLAIN_LINES : 1;
+        if (!line_open)
+            line_columns = 0;
+        draw_line(last);
+        return;
+    }
+    uint32_t done = progress.members_done + 1;
+    if (progress.part_whole == 0 && done >= next_plain_line) {
+        fprintf(stderr, "(%05u/%05u) member %u\n", progress.members_done & 0xFFFF, progress.members_total & 0xFFFF, done);
+        uint32_t step = progress.members_total / PLAIN_LINES > 0 ? progress.members_total / PLAIN_LINES : 1;
         next_plain_line = done + step;
     }
+}
+
+void progress_bar_complete() {
+    if (quiet_output || !terminal || last.members_total == 0)
+        return;
+    JobProgress all_done = last;
+    all_done.members_done = last.members_total;
+    all_done.part_done = all_done.part_whole = 0;
+    if (!line_open)
+        line_columns = 0;
+    draw_line(all_done);
 }
 
 void progress_bar_finish() {

@@ -1,9 +1,12 @@
 // The command line's progress: one line redrawn in place on a terminal, occasional lines otherwise.
 #pragma once
 
-#include <cstdint>
+#include "common/job_progress.h"
 
 void progress_bar_start(bool quiet);
-void progress_bar_update(uint32_t current, uint32_t total);
+// The job has come this far (the job's progress receiver).
+void progress_bar_update(const JobProgress& progress);
+// The job ran to its end: on a terminal the line shows every member done, naming the last.
+void progress_bar_complete();
 // Ends the redrawn line so that the summary, or a skip, starts on a line of its own.
 void progress_bar_finish();

@@ -86,6 +86,10 @@ public:
         workspace.pictures_levels_left += levels ? 1 : 0;
     }
 
+    void member_part(Worker& /*worker*/, uint64_t done, uint64_t whole, PartUnit unit) override {
+        report_member_part(done, whole, unit);
+    }
+
     bool keep_partial_on_stop = true;
 };
 

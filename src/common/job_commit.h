@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 
+#include "common/job_progress.h"
 #include "common/output_name.h"
 #include "common/workspace.h"
 #include "common/written_file.h"
@@ -61,6 +62,9 @@ public:
     virtual void looped_stream(Worker& worker) = 0;
     // A picture holds further colour tables, or mipmap levels, that the job leaves out (not asked for).
     virtual void variants_left(Worker& worker, bool tables, bool levels) = 0;
+    // The member has come to done of whole with its own pictures or bytes (common/job_progress.h):
+    // shown at once, or while the member is at its turn.
+    virtual void member_part(Worker& worker, uint64_t done, uint64_t whole, PartUnit unit) = 0;
 };
 
 // Committing at once: the job's shared state, changed by the calling thread. Every worker of a job on

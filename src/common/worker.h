@@ -48,6 +48,10 @@ struct Worker {
     // What describing has found out about it so far, while workspace.describe_members is set.
     struct MemberFacts* member_facts = nullptr;
 
+    // The pictures the member in hand holds in all (a TIM2 file's count, a pack's sum), by which its
+    // own progress counts; 0 until its converter has counted them.
+    int member_pictures = 0;
+
     // The picture in hand; a written picture file's facts are read from here.
     int picture_width = 640;
     int picture_height = 448;

@@ -6,6 +6,7 @@
 
 #include "common/byte_order.h"
 #include "common/member_name.h"
+#include "common/path_pattern.h"
 #include "common/platform.h"
 #include "common/workspace.h"
 #include "disc/disc.h"
@@ -92,10 +93,8 @@ int walk_afs_archive(MemberQueue& queue) {
                             platform_read(workspace.source_file, names, names_bytes) < 0))
         return JOB_READ_FAILED;
 
-    for (uint32_t i = 0; i < count; i++) {
-        if (workspace.stop_requested)
-            return JOB_STOPPED;
-        queue.progress(i, count);
+    // Entry i as a Member, its name from the name table.
+    auto entry = [&](uint32_t i) {
         uint8_t record[MEMBER_NAME_BYTES] = {};
         const uint32_t record_at = AFS_NAME_RECORD_BYTES * i;
         if (names_bytes > record_at)
@@ -106,6 +105,20 @@ int walk_afs_archive(MemberQueue& queue) {
         snprintf(member.folder, PATH_CAPACITY, "AFS/");
         member.start = AFS_ARCHIVE_OFFSET + uint64_t{read_u32_le(entries + AFS_ENTRY_BYTES * i)};
         member.size = read_u32_le(entries + AFS_ENTRY_BYTES * i + 4);
+        return member;
+    };
+    // The entries the job takes are counted first, from the tables in memory: the total.
+    uint32_t total = 0;
+    for (uint32_t i = 0; i < count; i++)
+        total += path_chosen(workspace.only_patterns, entry(i).path) ? 1 : 0;
+    uint32_t taken = 0;
+    for (uint32_t i = 0; i < count; i++) {
+        const Member member = entry(i);
+        if (!path_chosen(workspace.only_patterns, member.path))
+            continue;
+        if (workspace.stop_requested)
+            return JOB_STOPPED;
+        queue.progress(taken++, total, member);
         if (int ended = queue.take(member))
             return ended;
     }

@@ -12,6 +12,14 @@
 void CommitInOrder::begin() {
     events.clear();
     other_mode_count = 0;
+    part_whole = 0;
+    part_done = 0;
+}
+
+void CommitInOrder::member_part(Worker& /*worker*/, uint64_t done, uint64_t whole, PartUnit unit) {
+    part_unit = unit;
+    part_done = done;
+    part_whole = whole;
 }
 
 // The temporary goes beside the name; the name itself is claimed at the member's turn.

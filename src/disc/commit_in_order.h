@@ -5,11 +5,13 @@
 // walking thread alone.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "common/job_commit.h"
+#include "common/job_progress.h"
 
 // One thing a worker handed over for its member.
 struct MemberEvent {
@@ -30,6 +32,11 @@ public:
     std::vector<MemberEvent> events;
     // How often the member looked like what the other mode converts.
     int other_mode_count = 0;
+    // How far the member in hand has come with its own pictures or bytes, for the walking thread to
+    // show while the member is at its turn.
+    std::atomic<uint64_t> part_done = 0;
+    std::atomic<uint64_t> part_whole = 0;
+    std::atomic<PartUnit> part_unit = PartUnit::PICTURES;
 
     int claim_name(Worker& worker, const OutputName& name, char* path, size_t capacity) override;
     // The job's limits are weighed at the member's turn (job_room): ahead of it, everything may begin.
@@ -45,6 +52,7 @@ public:
     void other_mode(Worker& worker) override;
     void looped_stream(Worker& worker) override;
     void variants_left(Worker& worker, bool tables, bool levels) override;
+    void member_part(Worker& worker, uint64_t done, uint64_t whole, PartUnit unit) override;
 };
 
 // The member's turn: its events handed to commit_at_once on the committer (the walking thread's

@@ -19,7 +19,8 @@ constexpr std::array<int64_t, 6> DISC_SIZES = {2097152, 2099200, 2101248, 210329
 #else
 constexpr std::array<int64_t, 6> DISC_SIZES = {218404864, 12998656, 114061312, 421693440, 221943808, 13287424};
 #endif
-// Directory bytes read from ISO_DIRECTORY_OFFSET, and the progress total, for kinds 0 to 2.
+// Directory bytes read from ISO_DIRECTORY_OFFSET for kinds 0 to 2, and the members the directories
+// of the game's own discs hold there: what the progress total, the members a job takes, comes to on them.
 constexpr std::array<uint32_t, 3> DIRECTORY_LENGTHS = {88404, 3400, 1328};
 constexpr std::array<uint32_t, 3> MEMBER_TOTALS = {1975, 72, 30};
 

@@ -7,6 +7,7 @@
 
 #include "common/byte_order.h"
 #include "common/member_name.h"
+#include "common/path_pattern.h"
 #include "common/platform.h"
 #include "common/workspace.h"
 #include "disc/disc.h"
@@ -73,18 +74,12 @@ void iso_note_folders_past(const IsoDirectories& directories, uint32_t length) {
     }
 }
 
-}  // namespace
-
-int walk_iso_directory(MemberQueue& queue, DiscKind kind) {
-    const uint32_t length = DIRECTORY_LENGTHS[kind];
-    uint8_t* directory = workspace.directory_buffer;
-    if (platform_seek(workspace.source_file, ISO_DIRECTORY_OFFSET) < 0 ||
-        platform_read(workspace.source_file, directory, length) < 0)
-        return JOB_READ_FAILED;
-
-    IsoDirectories directories;
+// Each member record of the directory bytes, in the order the records lie, made a Member and handed
+// to visit (int(const Member&): 0 to go on, anything else ends the records with it). A record whose
+// fields run past the bytes ends them. directories: those the records name.
+template <typename Visit>
+int iso_members(const uint8_t* directory, uint32_t length, IsoDirectories& directories, Visit visit) {
     std::string current_directory;  // where the records being walked stand: "" for the first
-    uint32_t count = 0;
     uint32_t offset = ISO_FIRST_MEMBER_OFFSET;
     while (offset < length) {
         uint32_t record_length = directory[offset];
@@ -109,12 +104,6 @@ int walk_iso_directory(MemberQueue& queue, DiscKind kind) {
         if (dot == nullptr) {
             iso_note_directory(record + ISO_RECORD_NAME, name_length, location, directories, current_directory);
         } else {
-            if (workspace.stop_requested)
-                return JOB_STOPPED;
-            queue.progress(count, MEMBER_TOTALS[kind]);
-            count++;
-            if (workspace.stop_requested)
-                return JOB_STOPPED;
             Member member;
             iso_member_path(current_directory, name, member.path);
             snprintf(member.folder, PATH_CAPACITY, "%s", current_directory.c_str());
@@ -123,11 +112,45 @@ int walk_iso_directory(MemberQueue& queue, DiscKind kind) {
             snprintf(member.name, MEMBER_NAME_BYTES, "%s", name);
             member.start = (static_cast<uint64_t>(location) + DISC_HEADER_SECTORS) * DISC_SECTOR_BYTES;
             member.size = size;
-            if (int ended = queue.take(member))
+            if (int ended = visit(member))
                 return ended;
         }
         offset += record_length;
     }
+    return 0;
+}
+
+}  // namespace
+
+int walk_iso_directory(MemberQueue& queue, DiscKind kind) {
+    const uint32_t length = DIRECTORY_LENGTHS[kind];
+    uint8_t* directory = workspace.directory_buffer;
+    if (platform_seek(workspace.source_file, ISO_DIRECTORY_OFFSET) < 0 ||
+        platform_read(workspace.source_file, directory, length) < 0)
+        return JOB_READ_FAILED;
+
+    // The members the job takes are counted first, from the directory bytes in memory: the total.
+    IsoDirectories directories;
+    uint32_t total = 0;
+    iso_members(directory, length, directories, [&](const Member& member) {
+        total += path_chosen(workspace.only_patterns, member.path) ? 1 : 0;
+        return 0;
+    });
+    directories.clear();
+    uint32_t count = 0;
+    const int ended = iso_members(directory, length, directories, [&](const Member& member) {
+        if (!path_chosen(workspace.only_patterns, member.path))
+            return 0;
+        if (workspace.stop_requested)
+            return static_cast<int>(JOB_STOPPED);
+        queue.progress(count, total, member);
+        count++;
+        if (workspace.stop_requested)
+            return static_cast<int>(JOB_STOPPED);
+        return queue.take(member);
+    });
+    if (ended != 0)
+        return ended;
     iso_note_folders_past(directories, length);
     return workspace.stop_requested ? JOB_STOPPED : JOB_DONE;
 }

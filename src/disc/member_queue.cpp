@@ -1,9 +1,8 @@
 // The member queue of one worker, and the progress every queue sends.
 #include "disc/member_queue.h"
 
-#include "common/platform.h"
+#include "common/job_progress.h"
 #include "common/worker.h"
-#include "common/workspace.h"
 #include "disc/disc.h"
 
 namespace {
@@ -15,8 +14,8 @@ public:
 
 }  // namespace
 
-void MemberQueue::progress(uint32_t current, uint32_t total) {
-    report_progress(current, total);
+void MemberQueue::progress(uint32_t current, uint32_t total, const Member& member) {
+    report_progress(current, total, member);
 }
 
 MemberQueue& members_at_once() {
@@ -24,6 +23,6 @@ MemberQueue& members_at_once() {
     return queue;
 }
 
-void report_progress(uint32_t current, uint32_t total) {
-    platform_send_message(workspace.progress_dialog, MSG_PROGRESS, (total & 0xFFFF) << 16 | (current & 0xFFFF));
+void report_progress(uint32_t current, uint32_t total, const Member& member) {
+    report_members_done(current, total, member.path);
 }

@@ -65,6 +65,7 @@ int walk_pack(Worker& worker, uint8_t* pack, size_t size, uint8_t* pixel_buffer,
     for (size_t e = 0; e < table.entries; e++)
         if (const uint8_t* tim2 = pack_tim2_entry(pack, size, table, e))
             total += tim2_picture_count(tim2, size - static_cast<size_t>(tim2 - pack));
+    worker.member_pictures = total;
 
     // One picture in all carries no index in its name; otherwise they are numbered across entries.
     int picture_index = total == 1 ? -1 : 0;

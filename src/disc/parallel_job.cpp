@@ -2,18 +2,21 @@
 #include "disc/parallel_job.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
 #include "common/job_limits.h"
+#include "common/job_progress.h"
 #include "common/member_facts.h"
 #include "common/output_file.h"
 #include "common/platform.h"
@@ -36,9 +39,14 @@ constexpr size_t SLOTS_PER_WORKER = 4;
 struct MemberSlot {
     enum State { WAITING, CONVERTING, CONVERTED };
     Member member;
-    // The walk's progress since the member before, delivered at this member's turn: the bar shows
-    // the members done, as on one worker.
-    std::vector<std::pair<uint32_t, uint32_t>> progress;
+    // The walk's progress before this member, delivered at its turn: the bar shows the members
+    // done, as on one worker.
+    bool announced = false;  // whether the walk gave progress for it
+    uint32_t progress_current = 0;
+    uint32_t progress_total = 0;
+    // The commit of the worker converting it, whose own progress the walking thread passes on while
+    // it waits for the member at its turn (under the job's mutex).
+    const CommitInOrder* converting_on = nullptr;
     // The member is converted again on the walking thread at its turn: it could not be read whole
     // ahead of it (past the image's end, the job's read limit, no memory, a failed read), or its
     // reports depend on what the members before it wrote.
@@ -61,7 +69,7 @@ public:
     bool start();
     bool start_worker();
     void start_worker_if_all_busy();
-    void progress(uint32_t current, uint32_t total) override;
+    void progress(uint32_t current, uint32_t total, const Member& member) override;
     int take(const Member& member) override;
     int finish(int walk_result) override;
 
@@ -79,6 +87,7 @@ private:
     int commit(MemberSlot& slot);
     void discard(MemberSlot& slot);
     void close_later(PlatformFile replaced);
+    void wait_converted(MemberSlot& slot);
 
     // Started one by one as members wait with every started worker busy, so a small disc starts few.
     size_t worker_count_;
@@ -91,7 +100,14 @@ private:
     uint64_t taken_ = 0;      // written under the mutex by the walking thread
     uint64_t next_to_convert_ = 0;  // under the mutex
     uint64_t window_bytes_ = 0;     // the sizes of the members not yet committed
-    std::vector<std::pair<uint32_t, uint32_t>> pending_progress_;  // for the next member taken
+    // The walk's progress for the member it takes next; sent by finish when the walk stopped before
+    // taking it, as one worker sends it.
+    struct PendingProgress {
+        uint32_t current;
+        uint32_t total;
+        std::string path;
+    };
+    std::optional<PendingProgress> pending_progress_;
     std::mutex mutex_;
     // The files that committed files replaced, held open so that a worker, not the walking thread,
     // frees them (platform_prepare_replace).
@@ -165,6 +181,7 @@ void ParallelMembers::run(Started& started) {
             } else {
                 slot = &slots_[next_to_convert_++ % slots_.size()];
                 slot->state = MemberSlot::CONVERTING;
+                slot->converting_on = &started.commit;
                 pass_members_left_to_their_turn();
             }
         }
@@ -210,8 +227,8 @@ void ParallelMembers::convert(Started& started, MemberSlot& slot) {
     platform_free(own_bytes);
 }
 
-void ParallelMembers::progress(uint32_t current, uint32_t total) {
-    pending_progress_.emplace_back(current, total);
+void ParallelMembers::progress(uint32_t current, uint32_t total, const Member& member) {
+    pending_progress_ = PendingProgress{current, total, member.path};
 }
 
 int ParallelMembers::take(const Member& taken) {
@@ -220,7 +237,12 @@ int ParallelMembers::take(const Member& taken) {
     // Kept first: the slot it goes into may be one whose turn comes now.
     MemberSlot member;
     member.member = taken;
-    member.progress.swap(pending_progress_);
+    if (pending_progress_) {
+        member.announced = true;
+        member.progress_current = pending_progress_->current;
+        member.progress_total = pending_progress_->total;
+        pending_progress_.reset();
+    }
     // The members whose turn has come are committed first; then a slot is free.
     while (committed_ < taken_ && (taken_ - committed_ == slots_.size() || oldest_converted()))
         if (int ended = commit_oldest())
@@ -261,15 +283,30 @@ bool ParallelMembers::oldest_converted() {
     return slots_[committed_ % slots_.size()].state == MemberSlot::CONVERTED;
 }
 
+// The member at its turn is announced before it is waited for, and while it converts, its worker's
+// own progress is passed on: the one member whose progress shows is the one at its turn, as on one
+// worker, and every report comes from the walking thread.
+void ParallelMembers::wait_converted(MemberSlot& slot) {
+    constexpr std::chrono::milliseconds PART_INTERVAL{100};
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (!converted_.wait_for(lock, PART_INTERVAL, [&] { return slot.state == MemberSlot::CONVERTED; })) {
+        if (ended_ != 0 || slot.state != MemberSlot::CONVERTING || slot.converting_on == nullptr)
+            continue;
+        const CommitInOrder& commit = *slot.converting_on;
+        const uint64_t whole = commit.part_whole;
+        const uint64_t done = commit.part_done;
+        const PartUnit unit = commit.part_unit;
+        lock.unlock();
+        report_member_part(done, whole, unit);
+        lock.lock();
+    }
+}
+
 int ParallelMembers::commit_oldest() {
     MemberSlot& slot = slots_[committed_ % slots_.size()];
-    {
-        std::unique_lock<std::mutex> lock(mutex_);
-        converted_.wait(lock, [&] { return slot.state == MemberSlot::CONVERTED; });
-    }
-    if (ended_ == 0)
-        for (const auto& [current, total] : slot.progress)
-            report_progress(current, total);
+    if (ended_ == 0 && slot.announced)
+        report_progress(slot.progress_current, slot.progress_total, slot.member);
+    wait_converted(slot);
     const int result = ended_ != 0 || workspace.stop_requested ? (discard(slot), 0) : commit(slot);
     committed_++;
     window_bytes_ -= slot.member.size;
@@ -332,9 +369,8 @@ int ParallelMembers::commit(MemberSlot& slot) {
 int ParallelMembers::finish(int walk_result) {
     while (committed_ < taken_)
         commit_oldest();
-    if (ended_ == 0)
-        for (const auto& [current, total] : pending_progress_)
-            report_progress(current, total);
+    if (ended_ == 0 && pending_progress_)
+        report_members_done(pending_progress_->current, pending_progress_->total, pending_progress_->path.c_str());
     if (ended_ != 0 && walk_result == JOB_DONE)
         return ended_;
     return walk_result == JOB_DONE && workspace.stop_requested ? JOB_STOPPED : walk_result;

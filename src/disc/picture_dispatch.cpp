@@ -28,9 +28,11 @@ void note_kind(Worker& worker, const uint8_t* member, uint32_t size) {
 int convert_picture_member(Worker& worker, uint8_t* member, size_t member_capacity, uint32_t size, const char* base_name) {
     uint8_t* work = worker.work_buffer;
     note_kind(worker, member, size);
+    worker.member_pictures = 0;
     if (begins_with(member, size, "TIM2")) {
         // A file of one picture carries no index in its name.
-        int picture_index = tim2_picture_count(member, size) == 1 ? -1 : 0;
+        worker.member_pictures = tim2_picture_count(member, size);
+        int picture_index = worker.member_pictures == 1 ? -1 : 0;
         return read_tim2(worker, member, size, work, WORK_BUFFER_BYTES, base_name, picture_index);
     }
     if (begins_with(member, size, "pack"))

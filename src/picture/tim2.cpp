@@ -183,6 +183,10 @@ int read_tim2(Worker& worker, uint8_t* data, size_t size, uint8_t* pixel_buffer,
         if (tim2_read_picture(worker, data, size, header, pixel_buffer, capacity, base_name, picture_index + j) < 0)
             return -1;
         header += total;
+        // The member's own progress: the pictures of the member done, when it has more than one.
+        if (picture_index >= 0)
+            worker.commit->member_part(worker, static_cast<uint64_t>(picture_index + j + 1),
+                                       static_cast<uint64_t>(worker.member_pictures), PartUnit::PICTURES);
     }
     return 0;
 }

@@ -129,6 +129,7 @@ int adx_write_wav(Worker& worker, const uint8_t* data, size_t data_bytes, uint8_
             break;
         result = wav_append(worker, pcm_buffer, 2 * static_cast<size_t>(values));
         done += static_cast<uint64_t>(values) / (ADX_FRAME_SAMPLES * channels);
+        worker.commit->member_part(worker, done, frames, PartUnit::STREAM);
     }
     // A file shorter than its header says is no file.
     return wav_end(worker, result < 0 || done != frames, loop, rate) < 0 ? -1 : 0;
@@ -157,6 +158,8 @@ int ahx_write_wav(Worker& worker, const uint8_t* data, size_t data_bytes, uint8_
         if (more <= 0)
             break;
         samples += static_cast<uint64_t>(more);
+        // Counting is the first half of the member's own progress, writing the second.
+        worker.commit->member_part(worker, std::min<size_t>(reader.byte_pos, data_bytes), 2 * uint64_t{data_bytes}, PartUnit::STREAM);
     }
     if (workspace.stop_requested)
         return -1;
@@ -176,6 +179,8 @@ int ahx_write_wav(Worker& worker, const uint8_t* data, size_t data_bytes, uint8_
             break;
         result = wav_append(worker, pcm_buffer, 2 * static_cast<size_t>(piece));
         written += static_cast<uint64_t>(piece);
+        worker.commit->member_part(worker, data_bytes + std::min<size_t>(reader.byte_pos, data_bytes),
+                                   2 * uint64_t{data_bytes}, PartUnit::STREAM);
     }
     // A file shorter than its header says is no file.
     return wav_end(worker, result < 0 || written != samples) < 0 ? -1 : 0;

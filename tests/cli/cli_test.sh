@@ -40,7 +40,7 @@ contains "no progress before the signature test" "$err" "^0 members read"
 if grep -q '(0' <<<"$err"; then fail "progress shown for an unsigned image"; fi
 
 expect 0 "view the sample" -- "$convert" view --output "$scratch/out" "$scratch/tex.cvm"
-contains "progress counts from 0 over the kind's total" "$err" "\(00000/00072\)"
+contains "progress counts from 0 over the disc's members" "$err" "\(00000/00007\)"
 contains "summary" "$err" "members read, 0 files written, 0 skipped"
 expect 0 "quiet" -- "$convert" view --quiet "$scratch/tex.cvm"
 [ -z "$err" ] || fail "--quiet printed: $err"
@@ -48,7 +48,7 @@ expect 0 "quiet" -- "$convert" view --quiet "$scratch/tex.cvm"
 # On a terminal the progress line is redrawn in place and ended before the summary.
 if [ -z "$runner" ] && command -v script >/dev/null; then
   tty_out=$(script -qec "'$convert' view '$scratch/tex.cvm'" /dev/null | tr '\r' '@')
-  contains "redrawn progress line" "$tty_out" "@\[[#.]{30}\] \(00000/00072\) member 1@\["
+  contains "redrawn progress line" "$tty_out" "@\[[#.]{30}\] \(00000/00007\) README.TXT@\["
   contains "summary on a line of its own" "$tty_out" "^[0-9]+ members read"
 fi
 

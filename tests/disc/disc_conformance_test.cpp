@@ -67,7 +67,7 @@ TEST(JobConformance, AMalformedFirstMemberIsSkippedAndTheJobGoesOn) {
     std::string folder = scratch_folder("job-first-fails");
     JobRun run = run_job(image, "first-fails.cvm", MODE_PICTURES, folder);
     EXPECT_EQ(run.result, JOB_DONE);
-    EXPECT_EQ(run.progress, counting(2, 72));
+    EXPECT_EQ(run.progress, counting(2, 2));
     EXPECT_EQ(run.members_read, 2);
     EXPECT_EQ(files_in(folder), std::vector<std::string>{"SECOND.BMP"});
     EXPECT_EQ(run.skips, std::vector<std::string>{"FIRST.TM2: picture of 0 × 2 pixels has none"});
@@ -86,7 +86,7 @@ TEST(JobConformance, MembersOfNoKnownKindAreCountedAndReadButNotConverted) {
     std::string folder = scratch_folder("job-unknown");
     JobRun run = run_job(image, "unknown.cvm", MODE_PICTURES, folder);
     EXPECT_EQ(run.result, JOB_DONE);
-    EXPECT_EQ(run.progress, counting(5, 72));
+    EXPECT_EQ(run.progress, counting(5, 5));
     EXPECT_EQ(run.members_read, 5);
     EXPECT_EQ(files_in(folder), (std::vector<std::string>{"PICTURE.BMP"}));
 
@@ -94,6 +94,6 @@ TEST(JobConformance, MembersOfNoKnownKindAreCountedAndReadButNotConverted) {
     folder = scratch_folder("job-unknown");
     run = run_job(image, "unknown.cvm", MODE_SOUNDS, folder);
     EXPECT_EQ(run.result, JOB_DONE);
-    EXPECT_EQ(run.progress, counting(5, 72));
+    EXPECT_EQ(run.progress, counting(5, 5));
     EXPECT_TRUE(files_in(folder).empty());
 }

@@ -31,7 +31,7 @@ struct SizeCase {
 };
 constexpr SizeCase SIZE_CASES[] = {{0, 0}, {1, 1}, {2, 2}, {4, 0}, {5, 1}};
 
-TEST(IsoWalk, EverySizeWalksAsItsKindWithProgressOverTheKindsTotal) {
+TEST(IsoWalk, EverySizeWalksAsItsKindWithProgressOverItsMembers) {
     for (const SizeCase& c : SIZE_CASES) {
         SCOPED_TRACE(c.position);
         DiscImage image;
@@ -39,7 +39,7 @@ TEST(IsoWalk, EverySizeWalksAsItsKindWithProgressOverTheKindsTotal) {
         image.members = {{"A.TXT", bytes_of("a")}, {"B.TM2", bytes_of("b")}, {"C.DAT", bytes_of("c")}};
         JobRun run = run_job(image, "size.cvm", MODE_VIEW);
         EXPECT_EQ(run.result, JOB_DONE);
-        EXPECT_EQ(run.progress, counting(3, MEMBER_TOTALS[c.kind]));
+        EXPECT_EQ(run.progress, counting(3, 3));
         EXPECT_EQ(run.members_read, 3);
     }
 }
@@ -75,7 +75,7 @@ TEST(IsoWalk, MembersOfAnySizeAreRead) {
                      {"LAST.TXT", bytes_of("z")}};
     JobRun run = run_job(image, "large.cvm", MODE_VIEW);
     EXPECT_EQ(run.result, JOB_DONE);
-    EXPECT_EQ(run.progress, counting(3, 72));
+    EXPECT_EQ(run.progress, counting(3, 3));
     EXPECT_EQ(run.members_read, 3);
     EXPECT_TRUE(run.skips.empty());
 }
@@ -91,7 +91,7 @@ TEST(IsoWalk, RecordsOverSeveralSectorsAndDirectoriesAreAllFound) {
     image.members.push_back({"SECOND/IN.TXT", bytes_of("s")});
     JobRun run = run_job(image, "sectors.cvm", MODE_PICTURES);
     EXPECT_EQ(run.result, JOB_DONE);
-    EXPECT_EQ(run.progress, counting(122, 1975));
+    EXPECT_EQ(run.progress, counting(122, 122));
 }
 
 TEST(IsoWalk, TheWalkStopsAtTheEndOfTheDirectoryBytesRead) {
@@ -136,7 +136,7 @@ TEST(IsoWalk, DamagedRecordsEndTheWalkCleanly) {
         patch_file(file, 47104 + c.at, record);
         JobRun run = run_job_on_image(file, MODE_VIEW);
         EXPECT_EQ(run.result, JOB_DONE);
-        EXPECT_EQ(run.progress, counting(1, 30));
+        EXPECT_EQ(run.progress, counting(1, 1));
     }
 }
 
@@ -149,7 +149,7 @@ TEST(IsoWalk, IdentifiersLongerThanTheNameFieldAreCut) {
                      {"AFTER.TXT", bytes_of("a")}};
     JobRun run = run_job(image, "long.cvm", MODE_VIEW);
     EXPECT_EQ(run.result, JOB_DONE);
-    EXPECT_EQ(run.progress, counting(3, 72));
+    EXPECT_EQ(run.progress, counting(3, 3));
 }
 
 TEST(IsoWalk, AMemberPastTheEndOfTheImageIsNamedAndTheWalkGoesOn) {
@@ -161,7 +161,7 @@ TEST(IsoWalk, AMemberPastTheEndOfTheImageIsNamedAndTheWalkGoesOn) {
     patch_file(file, FIRST_RECORD + 40 + 6, {0x00, 0xFF, 0xFF, 0xFF});
     JobRun run = run_job_on_image(file, MODE_VIEW);
     EXPECT_EQ(run.result, JOB_DONE);
-    EXPECT_EQ(run.progress, counting(2, 72));
+    EXPECT_EQ(run.progress, counting(2, 2));
     EXPECT_EQ(run.members_read, 1);
     ASSERT_EQ(run.skips.size(), 1u);
     EXPECT_EQ(run.skips[0].rfind("B.TXT: lies past the end of the disc image", 0), 0u) << run.skips[0];
@@ -173,6 +173,23 @@ TEST(IsoWalk, AStopTakesEffectBeforeTheNextMember) {
         image.members.push_back({numbered("M", i, ".TXT"), bytes_of("m")});
     JobRun run = run_job(image, "stop.cvm", MODE_VIEW, "", 2);
     EXPECT_EQ(run.result, JOB_STOPPED);
-    EXPECT_EQ(run.progress, counting(2, 72));
+    EXPECT_EQ(run.progress, counting(2, 5));
     EXPECT_EQ(run.members_read, 1);
+}
+
+TEST(IsoWalk, ProgressCountsTheMembersOnlyChooses) {
+    DiscImage image;
+    image.members = {{"A.TXT", bytes_of("a")}, {"DATA/B.TXT", bytes_of("b")}, {"C.TXT", bytes_of("c")},
+                     {"DATA/D.TXT", bytes_of("d")}};
+    const std::string file = image_path("only.cvm");
+    ASSERT_EQ(write_disc_image(file, image), "");
+    workspace.only_patterns = {"DATA/*"};
+    for (int workers : {1, 3}) {
+        SCOPED_TRACE(workers);
+        JobRun run = run_job_on_image(file, MODE_VIEW, "", 0, workers);
+        EXPECT_EQ(run.result, JOB_DONE);
+        EXPECT_EQ(run.progress, counting(2, 2));
+        EXPECT_EQ(run.members_read, 2);
+    }
+    workspace.only_patterns.clear();
 }

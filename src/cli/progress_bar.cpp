@@ -62,7 +62,7 @@ void draw_line(const JobProgress& progress) {
                                                                        static_cast<double>(progress.part_whole))) /
                                        progress.members_total;
         const int filled = std::min(bar_width, static_cast<int>(share * bar_width));
-        line = "[" + std::string(filled, '#') + std::string(bar_width - filled, '.') + "] ";
+        line.append(1, '[').append(filled, '#').append(bar_width - filled, '.').append("] ");
     }
     line += count;
     const int path_room = room - text_columns(line) - static_cast<int>(part.size());

@@ -106,5 +106,5 @@ std::string cut_from_start(const std::string& text, int columns) {
         used += characters[k].columns;
         from = characters[k].start;
     }
-    return "…" + text.substr(from);
+    return std::string("…").append(text, from, std::string::npos);
 }

@@ -1,7 +1,6 @@
 // Writes the sound fuzz target's seeds: ADX streams of one and two channels (also with loops of header
 // versions 3 and 4), AHX streams from the encoder and from hand-made frames (with a check word, and
 // with pairs of subbands).
-#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -44,28 +43,6 @@ std::vector<uint8_t> three_step_frames(uint32_t header, int codes, const int* wi
     return w.bytes;
 }
 
-// The stream with a new header of the given version whose loop runs from start to end: the fields
-// before the version kept, "(c)CRI" at the end of a header long enough for version 4's loop fields.
-std::vector<uint8_t> with_loop(const std::vector<uint8_t>& stream, int version, uint32_t start, uint32_t end) {
-    const size_t old_text = static_cast<size_t>(stream[2]) << 8 | stream[3];
-    constexpr size_t TEXT = 0x3C;
-    std::vector<uint8_t> header(TEXT + 4);
-    std::copy(stream.begin(), stream.begin() + 0x12, header.begin());
-    header[2] = 0;
-    header[3] = TEXT;
-    header[0x12] = static_cast<uint8_t>(version);
-    const size_t base = version == 3 ? 0x18 : 0x24;
-    const uint32_t fields[3] = {1, start, end};
-    const size_t offsets[3] = {base, base + 4, base + 12};
-    for (int f = 0; f < 3; f++)
-        for (int b = 0; b < 4; b++)
-            header[offsets[f] + b] = static_cast<uint8_t>(fields[f] >> (24 - 8 * b));
-    const char text[] = "(c)CRI";
-    std::copy(text, text + 6, header.begin() + TEXT - 2);
-    header.insert(header.end(), stream.begin() + static_cast<std::ptrdiff_t>(old_text + 4), stream.end());
-    return header;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -77,9 +54,9 @@ int main(int argc, char** argv) {
     write_seed(folder, "adx-mono", encode_adx(make_music_like_signal(1, 22050, 300, 1, 0.7), 1, 22050));
     write_seed(folder, "adx-stereo", encode_adx(make_music_like_signal(2, 44100, 200, 2, 0.9), 2, 44100));
     write_seed(folder, "adx-loop3",
-               with_loop(encode_adx(make_music_like_signal(1, 22050, 300, 4, 0.7), 1, 22050), 3, 40, 250));
+               with_adx_loop(encode_adx(make_music_like_signal(1, 22050, 300, 4, 0.7), 1, 22050), 3, 40, 250));
     write_seed(folder, "adx-loop4",
-               with_loop(encode_adx(make_music_like_signal(2, 22050, 200, 5, 0.7), 2, 22050), 4, 0, 190));
+               with_adx_loop(encode_adx(make_music_like_signal(2, 22050, 200, 5, 0.7), 2, 22050), 4, 0, 190));
     write_seed(folder, "ahx-encoded", build_ahx_stream(make_music_like_signal(1, 22050, 2400, 3, 0.8), 22050));
 
     int single[30];

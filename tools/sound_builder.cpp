@@ -431,3 +431,23 @@ std::vector<uint8_t> repack_layer2_as_ahx(const std::vector<uint8_t>& mp2, uint3
     }
     return w.bytes;
 }
+
+std::vector<uint8_t> with_adx_loop(const std::vector<uint8_t>& stream, int version, uint32_t start, uint32_t end) {
+    const size_t old_text = static_cast<size_t>(stream[2]) << 8 | stream[3];
+    constexpr size_t TEXT = 0x3C;
+    std::vector<uint8_t> header(TEXT + 4);
+    std::copy(stream.begin(), stream.begin() + 0x12, header.begin());
+    header[2] = 0;
+    header[3] = TEXT;
+    header[0x12] = static_cast<uint8_t>(version);
+    const size_t base = version == 3 ? 0x18 : 0x24;
+    const uint32_t fields[3] = {1, start, end};
+    const size_t offsets[3] = {base, base + 4, base + 12};
+    for (int f = 0; f < 3; f++)
+        for (int b = 0; b < 4; b++)
+            header[offsets[f] + b] = static_cast<uint8_t>(fields[f] >> (24 - 8 * b));
+    const char text[] = "(c)CRI";
+    std::copy(text, text + 6, header.begin() + TEXT - 2);
+    header.insert(header.end(), stream.begin() + static_cast<std::ptrdiff_t>(old_text + 4), stream.end());
+    return header;
+}

@@ -93,12 +93,10 @@ int tim2_read_picture(Worker& worker, uint8_t* data, size_t size, size_t header,
     Tim2Layout layout;
     layout.header = header;
     layout.end = static_cast<uint64_t>(header) + total;
-    layout.image_type = image_type;
     layout.width = width;
     layout.height = height;
     layout.header_size = static_cast<uint64_t>(read_u16_le(fields + TIM2_HEADER_SIZE));
     layout.image_size = image_size;
-    layout.clut_size = clut_size;
     layout.levels = fields[TIM2_LEVEL_COUNT] > 1 ? fields[TIM2_LEVEL_COUNT] : 1;
     layout.kind = clut_size == 0 ? PIXELS_DIRECT : image_type == TIM2_TYPE_INDEX4 ? PIXELS_INDEX4 : PIXELS_INDEX8;
     layout.tables = clut_size == 0 ? 0 : tim2_stated_tables(fields, layout.kind);

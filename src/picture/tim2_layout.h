@@ -13,14 +13,12 @@ struct Tim2Layout {
     uint64_t end = 0;     // H + total size: the next picture header
     int kind = 0;         // PixelKind
     int direct_form = 0;  // DirectForm of a direct picture
-    int image_type = 0;
     int width = 0;        // of level 0
     int height = 0;
     uint64_t header_size = 0;  // 12(2): the header's bytes, mipmap header included
     uint64_t level_data = 0;   // where the levels' data stands: level 0 of an indexed picture
     uint32_t image_size = 0;   // the bytes of every level's data
-    uint64_t table = 0;        // the first colour table (indexed)
-    uint32_t clut_size = 0;    // the bytes of every colour table
+    uint64_t table = 0;        // the first colour table (indexed); the further ones follow it to the end
     int clut_format = 0;       // decode_clut's
     int tables = 1;            // colour tables the colour count states (indexed)
     int levels = 1;            // mipmap levels the header states

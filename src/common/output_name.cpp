@@ -64,6 +64,7 @@ namespace {
 // "a.bmp", so neither does the rule that keeps a job from writing over its own files.
 struct OutputNames {
     std::unordered_set<std::string> taken;
+    int last_suffix = 1;  // the "~N" the last name that follows no other took (1: none)
 };
 OutputNames output_names;
 
@@ -156,6 +157,8 @@ int make_output_name(const Worker& worker, const char* base_name, int picture_in
     if (member_stem(base_name, stem) < 0)
         return -1;
     compose_output_name(worker, stem, picture_index, extension, name);
+    // The worker's picture in hand is a further colour table or level of the one it named last.
+    name.follows = worker.picture_palette > 0 || worker.picture_level > 0;
     return 0;
 }
 
@@ -177,12 +180,15 @@ int output_name_path(const OutputName& name, int suffix, char* path, size_t capa
 }
 
 int claim_output_name(Worker& worker, const OutputName& name, char* path, size_t capacity) {
-    for (int suffix = 1;; suffix++) {
+    int suffix = name.follows ? output_names.last_suffix : 1;
+    for (;; suffix++) {
         if (output_name_path(name, suffix, path, capacity) < 0)
             return -1;
         if (output_names.taken.insert(folded_case(path)).second)
             break;
     }
+    if (!name.follows)
+        output_names.last_suffix = suffix;
     if (worker.member_facts != nullptr)
         worker.member_facts->files.push_back(path + strlen(workspace.program_directory));
     return 0;
@@ -213,4 +219,5 @@ int claim_raw_output_path(Worker& worker, const char* file_name, const char* mor
 
 void output_names_clear() {
     output_names.taken.clear();
+    output_names.last_suffix = 1;
 }

@@ -14,9 +14,14 @@ struct OutputName {
     std::string head;       // the output folder, the folders, the name with its index (and a device name's "_")
     std::string extension;  // ".BMP", ".PNG", ".WAV", or a raw member's own (and ".unpacked")
     bool device = false;    // the name is a device's, given its "_"
+    // A further colour table or mipmap level of the picture named just before (FACE.PAL1.BMP beside
+    // FACE.BMP): it takes that picture's "~N", or the first free one after it, so FACE~2.PAL1.BMP goes
+    // with FACE~2.BMP.
+    bool follows = false;
 };
 
-// The name of a picture or sound file: program_directory + the worker's member.folder (when
+// The name of a picture or sound file (it follows its picture when the worker's picture in hand is a
+// further colour table or level): program_directory + the worker's member.folder (when
 // workspace.keep_folders is set, each made safe) + base_name + index text + extension. The name part
 // is made safe: base_name's code page 932 bytes become UTF-8, and it cannot leave the output folder
 // or name a device. 0, or -1 when the name cannot be made.
@@ -31,8 +36,9 @@ void make_raw_output_name(const Worker& worker, const char* file_name, const cha
 int output_name_path(const OutputName& name, int suffix, char* path, size_t capacity);
 // The path of a file this job is about to write: the name, unless an earlier file of this job took
 // it (in any ASCII case); then "~2", "~3", ... goes before the extension, the first that no file of
-// this job has. The name counts as taken from here on, and goes into the worker's member_facts when
-// the job describes. 0, or -1 when it does not fit. Committing at once alone calls it.
+// this job has (a name that follows its picture tries from that picture's "~N" on). The name counts
+// as taken from here on, and goes into the worker's member_facts when the job describes. 0, or -1
+// when it does not fit. Committing at once alone calls it.
 int claim_output_name(Worker& worker, const OutputName& name, char* path, size_t capacity);
 
 // Built and turned into a path at once: without claiming (make_), and claimed (claim_).

@@ -94,7 +94,9 @@ int write_bmp(Worker& worker, const uint8_t* pixels, size_t pixel_bytes, const c
     if (worker.picture_width <= 0 || worker.picture_height <= 0 || picture_bytes(worker, kind, 3) > pixel_bytes)
         return -1;
     char path[PATH_CAPACITY];
-    if (output_claim_path(worker, base_name, picture_index, picture_extension(worker, FORMAT_BMP), path, sizeof path) < 0 || output_create(worker, path) < 0)
+    if (output_claim_path(worker, base_name, picture_index, picture_extension(worker, FORMAT_BMP).c_str(), path,
+                          sizeof path) < 0 ||
+        output_create(worker, path) < 0)
         return -1;
     int result = write_bmp_body(worker, pixels, pixel_bytes, kind);
     return output_close(worker, result < 0) < 0 ? -1 : 0;

@@ -184,8 +184,8 @@ int claim_picture_name(Worker& worker, const char* base_name, int picture_index)
     if (workspace.conversion_mode & MODE_VIEW)
         return 0;
     char path[PATH_CAPACITY];
-    const char* extension = picture_extension(worker, workspace.output_format);
-    return output_claim_path(worker, base_name, picture_index, extension, path, sizeof path);
+    const std::string extension = picture_extension(worker, workspace.output_format);
+    return output_claim_path(worker, base_name, picture_index, extension.c_str(), path, sizeof path);
 }
 
 int compose_out_of_memory(Worker& worker, int picture_index) {

@@ -114,7 +114,8 @@ int write_png(Worker& worker, const uint8_t* pixels, size_t pixel_bytes, const c
             }
         }
         char path[PATH_CAPACITY];
-        result = output_claim_path(worker, base_name, picture_index, picture_extension(worker, FORMAT_PNG), path, sizeof path);
+        result = output_claim_path(worker, base_name, picture_index, picture_extension(worker, FORMAT_PNG).c_str(), path,
+                                   sizeof path);
         if (result == 0)
             result = write_png_body(worker, path, row_table, kind);
         if (worker.output_file != INVALID_FILE && output_close(worker, result < 0) < 0)

@@ -152,6 +152,8 @@ for file in "$scratch/variants-first"/*; do
   cmp -s "$file" "$scratch/variants-all/${file##*/}" || fail "variants: ${file##*/} differs when every variant is written"
 done
 [ "$(ls "$scratch/variants-all" | grep -c '\.PAL\|\.MIP')" = 25 ] || fail "every variant: $(ls "$scratch/variants-all" | tr '\n' ' ')"
+[ -f "$scratch/variants-all/FACE~2.PAL3.BMP" ] && [ -f "$scratch/variants-all/FACE~2.MIP2.BMP" ] ||
+  fail "the variants of FACE~2.BMP are not named after it: $(ls "$scratch/variants-all" | grep FACE | tr '\n' ' ')"
 expect 0 "variants listed" -- "$convert" list "$scratch/variants.cvm"
 contains "list names tables and levels" "$out" \
   $'^VARIANTS/FACE.TM2\t3,040 bytes\tTIM2, 1 picture: 64 × 64 4-bit, 4 colour tables, 3 levels\t→ FACE~2.BMP$'
@@ -162,7 +164,8 @@ import json, sys
 members = {m["path"]: m for m in json.load(open(sys.argv[1], encoding="utf-8"))["images"][0]["members"]}
 face = members["VARIANTS/FACE.TM2"]
 assert face["pictures"] == [{"width": 64, "height": 64, "depth": 4, "palettes": 4, "levels": 3}], face
-assert len(face["files"]) == 6 and face["files"][0] == "FACE~2.BMP", face
+assert face["files"] == ["FACE~2.BMP", "FACE~2.PAL1.BMP", "FACE~2.PAL2.BMP", "FACE~2.PAL3.BMP", "FACE~2.MIP1.BMP",
+                         "FACE~2.MIP2.BMP"], face
 title = members["TITLE.TM2"]["pictures"]
 assert title == [{"width": 32, "height": 16, "depth": 8, "palettes": 1, "levels": 1}], title
 PY

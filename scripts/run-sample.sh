@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The main job on the built-in sample disc images: installs what is missing, builds, then converts the
 # sample picture disc and the sample sound discs (ISO 9660 and AFS) with one `all`, into
-# sample-output/<disc>/, and the pictures once more as PNG (which keep their alpha).
+# sample-output/<disc>/, and the pictures once more as PNG (which keep their alpha); then a disc of
+# pictures with several colour tables and mipmap levels, every one of them written, into
+# sample-output/variants/.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -22,9 +24,14 @@ mkdir -p sample
 build/bin/make-disc --sample pictures sample/TEX.CVM
 build/bin/make-disc --sample sounds sample/BGM.CVM
 build/bin/make-disc --sample voice sample/VOICE.CVM
+# In a folder of its own, which `all sample/` does not search.
+mkdir -p sample/variants
+build/bin/make-disc --sample variants sample/variants/VARIANTS.CVM
 rm -rf sample-output
 build/bin/vessaryn-convert all --output sample-output sample/
 build/bin/vessaryn-convert pictures --quiet --format png --gallery --output sample-output/png sample/TEX.CVM
+build/bin/vessaryn-convert pictures --quiet --format png --gallery --palettes all --mipmaps \
+  --output sample-output/variants sample/variants/VARIANTS.CVM || [ $? -eq 5 ]  # one table is cut short: skipped
 echo
 echo "written into $root/sample-output:"
 find sample-output -type f | sort | sed 's/^/  /'

@@ -28,11 +28,14 @@ struct AdxCursor {
 
 // One stream's decoding into one file: the cursor, the PCM buffer, and how far the file has come.
 struct AdxEmitter {
+    Worker& worker;
     const AdxStream& stream;
     uint8_t* pcm;
     SoundFile& file;
     AdxCursor cursor;
     uint64_t written = 0;       // samples per channel the file has had
+    uint64_t member_done = 0;   // samples per channel of all the member's files: its own progress
+    uint64_t member_samples = 0;
     uint64_t fade_start = 0;    // the file's first faded sample
     uint64_t fade_samples = 0;  // 0: no fade
     bool skipped = false;       // a file the format cannot hold was named as skipped
@@ -60,7 +63,10 @@ struct AdxEmitter {
                        fade_samples);
         }
         written += count;
-        return file.append(from, 2 * count * stream.channels);
+        member_done += count;
+        const int result = file.append(from, 2 * count * stream.channels);
+        worker.commit->member_part(worker, member_done, member_samples, PartUnit::STREAM);
+        return result;
     }
 
     // The stream's samples a to b (b excluded) into the file; the cursor stands at a's frame, and is
@@ -134,6 +140,7 @@ int write_range(Worker& worker, AdxEmitter& emitter, const char* base_name, Soun
 
 // The intro and one pass of the loop, each a file; a loop from the first sample has no intro.
 int write_parts(Worker& worker, AdxEmitter& emitter, const char* base_name, const WavLoop& loop) {
+    emitter.member_samples = uint64_t{loop.end} + 1;
     const uint64_t start = loop.start;
     const uint64_t end = uint64_t{loop.end} + 1;
     if (start > 0 && write_range(worker, emitter, base_name, SoundPart::INTRO, 0, start, {}) < 0)
@@ -154,6 +161,7 @@ int write_rendered(Worker& worker, AdxEmitter& emitter, const char* base_name, c
         stream_shape(emitter.stream, emitter.stream.rate, plan.total, whole_pass ? marked_loop(loop, plan.total) : WavLoop{});
     if (begin_file(worker, emitter.file, base_name, SoundPart::WHOLE, shape, &emitter.skipped) < 0 || emitter.skipped)
         return emitter.skipped ? 0 : -1;
+    emitter.member_samples = plan.total;
     emitter.fade_samples = plan.fade_samples;
     emitter.fade_start = plan.total - plan.fade_samples;
     int result = emitter.emit(0, plan.loop_start);
@@ -179,7 +187,7 @@ int adx_write_sound_files(Worker& worker, const AdxStream& stream, uint8_t* pcm_
     const std::unique_ptr<SoundFile> file = sound_file_for(worker);
     if (file == nullptr)
         return -1;
-    AdxEmitter emitter{stream, pcm_buffer, *file, {}};
+    AdxEmitter emitter{worker, stream, pcm_buffer, *file, {}};
     const LoopSettings& settings = workspace.loop_settings;
     if (loop.present && (settings.parts || settings.render)) {
         const int result = settings.parts ? write_parts(worker, emitter, base_name, loop)
@@ -188,6 +196,7 @@ int adx_write_sound_files(Worker& worker, const AdxStream& stream, uint8_t* pcm_
             worker.commit->looped_stream(worker);
         return result;
     }
+    emitter.member_samples = stream.frames * ADX_FRAME_SAMPLES;
     return write_range(worker, emitter, base_name, SoundPart::WHOLE, 0, stream.frames * ADX_FRAME_SAMPLES,
                        marked_loop(loop, stream.frames * ADX_FRAME_SAMPLES));
 }

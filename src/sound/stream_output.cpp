@@ -76,6 +76,7 @@ int ahx_write_sound_file(Worker& worker, BitReader& reader, uint8_t* pcm_buffer,
         if (piece <= 0)
             break;
         result = file->append(pcm_buffer, 2 * static_cast<size_t>(piece));
+        worker.commit->member_part(worker, std::min<size_t>(reader.byte_pos, reader.size), reader.size, PartUnit::STREAM);
     }
     return file->end(result < 0 || workspace.stop_requested) < 0 ? -1 : 0;
 }

@@ -47,6 +47,8 @@ int run_command(const CommandLine& line) {
     Listing list(line.json);
     if (line.background_given && line.format == FORMAT_PNG)
         say("--background changes nothing in PNG files: they keep their alpha");
+    if (line.png_compression_given && line.format != FORMAT_PNG)
+        say("--png-compression changes nothing in BMP files: they are not compressed");
     for (const ImageFile& image : images) {
         OpenImage open;
         const int opened = open_image(image, open);

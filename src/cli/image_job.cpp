@@ -194,6 +194,7 @@ int run_image_job(const ImageFile& image, OpenImage& open, int mode, const Comma
     workspace.keep_folders = line.folders || (mode & MODE_RAW) != 0;
     workspace.write_loops = line.loops;
     workspace.audio_format = line.audio_format;
+    workspace.png_compression = line.png_compression;
     workspace.loop_settings = line.loop_settings;
     workspace.image_name = image_file_name(image.path);
     workspace.write_palettes = line.palettes;

@@ -15,9 +15,10 @@ struct OptionNeed {
     const char* needs;
     const char* form;
 };
-constexpr std::array<OptionNeed, 9> OPTION_NEEDS = {{
+constexpr std::array<OptionNeed, 10> OPTION_NEEDS = {{
     {"--output", "a folder", "-o DIR"},
     {"--format", "bmp or png", "--format bmp|png"},
+    {"--png-compression", "fast, default or small", "--png-compression fast|default|small"},
     {"--background", "a colour of three numbers from 0 to 255", "--background R,G,B"},
     {"--only", "a pattern", "--only PATTERN"},
     {"--jobs", "a number of workers from 1 to 256", "-j N"},

@@ -116,6 +116,7 @@ struct Builder {
     std::string background_text;
     std::string audio_name = "wav";
     LoopTexts loop_texts;
+    std::string png_compression_name;
 
     CLI::App* command(const char* name, Command which, const char* what, const char* paths_name,
                       const char* paths_help) {
@@ -193,6 +194,19 @@ struct Builder {
             return parse_millionths(text, most, value) && (!positive || value > 0) ? std::string() : refused_value(text);
         };
     }
+    void png_compression(CLI::App* sub) {
+        sub->add_option("--png-compression", png_compression_name,
+                        "PNG files: fast (quicker, larger), default (libpng's defaults) or small (slower, smaller)")
+            ->transform(CLI::Validator(
+                [](std::string& text) {
+                    const std::string given = text;
+                    text = CLI::ignore_case(text);
+                    return text == "fast" || text == "default" || text == "small" ? std::string()
+                                                                                   : refused_value(given);
+                },
+                ""))
+            ->type_name("fast|default|small");
+    }
     void loop_render(CLI::App* sub) {
         sub->add_option("--loop-count", loop_texts.count,
                         "a looping ADX stream as the game plays it: the intro, the loop N times (1.5: a pass "
@@ -253,16 +267,16 @@ int parse_command_line(const std::vector<std::string>& arguments, CommandLine& l
     app.require_subcommand(0, 1);
     // Paths like /tmp/TEX.CVM are paths on Windows too, not options in the style of /help.
     app.allow_windows_style_options(false);
-    Builder b{app, line, "bmp", "", "wav", {}};
+    Builder b{app, line, "bmp", "", "wav", {}, {}};
 
     CLI::App* all = b.command("all", Command::ALL,
                               "every image in its own mode (pictures or sounds) into OUTPUT/<image name>/",
                               "PATH", "disc images, or folders searched (not their subfolders) for them");
-    b.output(all), b.pictures(all), b.variants(all), b.folders(all), b.loops(all), b.audio(all), b.loop_render(all);
+    b.output(all), b.pictures(all), b.png_compression(all), b.variants(all), b.folders(all), b.loops(all), b.audio(all), b.loop_render(all);
     b.loop_parts(all), b.gallery(all), b.only(all), b.jobs(all), b.quiet(all);
     CLI::App* pictures = b.command("pictures", Command::PICTURES, "the pictures as BMP or PNG files", "IMAGE",
                                    "disc images; with several, each into a folder of its name");
-    b.output(pictures), b.pictures(pictures), b.variants(pictures), b.folders(pictures), b.gallery(pictures), b.only(pictures);
+    b.output(pictures), b.pictures(pictures), b.png_compression(pictures), b.variants(pictures), b.folders(pictures), b.gallery(pictures), b.only(pictures);
     b.jobs(pictures), b.quiet(pictures);
     CLI::App* sounds = b.command("sounds", Command::SOUNDS, "the sounds as WAV or FLAC files", "IMAGE",
                                  "disc images; with several, each into a folder of its name");
@@ -349,6 +363,10 @@ int parse_command_line(const std::vector<std::string>& arguments, CommandLine& l
     }
     line.format = b.format_name == "png" ? FORMAT_PNG : FORMAT_BMP;
     line.background_given = !b.background_text.empty();
+    line.png_compression = b.png_compression_name == "fast"    ? PNG_COMPRESSION_FAST
+                           : b.png_compression_name == "small" ? PNG_COMPRESSION_SMALL
+                                                               : PNG_COMPRESSION_DEFAULT;
+    line.png_compression_given = !b.png_compression_name.empty();
     // A pattern is read before any image is, so a job never starts on one it cannot read.
     for (const std::string& pattern : line.only)
         if (!path_pattern_readable(pattern.c_str())) {

@@ -19,6 +19,8 @@ struct CommandLine {
     bool folders = false;
     bool loops = false;
     int audio_format = AUDIO_WAV;  // --audio
+    int png_compression = PNG_COMPRESSION_DEFAULT;  // --png-compression
+    bool png_compression_given = false;
     LoopSettings loop_settings;    // --loop-count, --fade, --fade-delay, --play-to-end, --loop-parts
     bool palettes = false;  // --palettes all: every colour table of a picture, each a file
     bool mipmaps = false;   // --mipmaps: every mipmap level, each a file

@@ -22,6 +22,8 @@ enum OutputFormat : int { FORMAT_BMP = 0, FORMAT_PNG = 1 };
 
 // The sound files: WAV, or FLAC (the command line's --audio).
 enum AudioFormat : int { AUDIO_WAV = 0, AUDIO_FLAC = 1 };
+// How hard PNG files are compressed: libpng's defaults, or a quicker or a smaller setting.
+enum PngCompression : int { PNG_COMPRESSION_DEFAULT = 0, PNG_COMPRESSION_FAST = 1, PNG_COMPRESSION_SMALL = 2 };
 
 // How an ADX stream whose header marks a loop is written (the command line's --loop-count, --fade,
 // --fade-delay, --play-to-end and --loop-parts); counts and seconds in millionths, so every build
@@ -118,6 +120,7 @@ struct Workspace {
     bool keep_folders = false;     // files go under the member's folders on the disc
     bool write_loops = false;      // an ADX stream's loop becomes a smpl chunk of its WAV file
     int audio_format = AUDIO_WAV;  // AudioFormat of the sound files
+    int png_compression = PNG_COMPRESSION_DEFAULT;  // PngCompression of the PNG files
     LoopSettings loop_settings;    // looping streams rendered or in parts
     std::string image_name;        // the disc image's file name: a FLAC file's ALBUM
     bool describe_members = false; // each member is described to the facts receiver; nothing is written

@@ -13,6 +13,23 @@
 
 namespace {
 
+// What fast and small ask of zlib and of libpng's row filters; default leaves libpng's own choice
+// (level 6, every filter tried on each row of a direct-colour picture, none on palette pictures).
+// Measured on pictures like the game's art (flat colours, dithering, text, photos): level 2 with
+// the Sub filter takes about a fifth of the default's time for about 1.16 times its bytes, level 9
+// with the Sub filter about five times its time for about 0.94 times its bytes. Palette rows are
+// never filtered: indices do not run smoothly from pixel to pixel.
+struct PngSetting {
+    int zlib_level;
+    int direct_filters;
+    int palette_filters;
+};
+constexpr PngSetting PNG_SETTINGS[] = {
+    {-1, 0, 0},                             // PNG_COMPRESSION_DEFAULT: not applied
+    {2, PNG_FILTER_SUB, PNG_FILTER_NONE},   // PNG_COMPRESSION_FAST
+    {9, PNG_FILTER_SUB, PNG_FILTER_NONE},   // PNG_COMPRESSION_SMALL
+};
+
 // libpng hands its output here. A failed write, or a stop, makes libpng give up at once.
 void picture_stream_write(png_structp png, png_bytep data, size_t length) {
     Worker& worker = *static_cast<Worker*>(png_get_io_ptr(png));
@@ -72,6 +89,13 @@ int write_png_body(Worker& worker, const char* path, png_bytep* row_table, int k
             palette_block[i].blue = entry[0];
         }
         png_set_PLTE(png, info, palette_block, kind);
+    }
+    const int compression = workspace.png_compression;
+    if (compression == PNG_COMPRESSION_FAST || compression == PNG_COMPRESSION_SMALL) {
+        const PngSetting& setting = PNG_SETTINGS[compression];
+        png_set_compression_level(png, setting.zlib_level);
+        png_set_filter(png, PNG_FILTER_TYPE_BASE,
+                       kind == PIXELS_DIRECT ? setting.direct_filters : setting.palette_filters);
     }
     png_write_info(png, info);
     png_write_image(png, row_table);

@@ -43,6 +43,8 @@ done <<EOF_CASES
 2|several images, none taking anything|VOICE.CVM: no member's path on the disc matches --only nothing|all -q -o "$s/made" --only nothing "$s/TEX.CVM" "$s/VOICE.CVM"
 0|--only in the other image of all|TEX.CVM: no member's path on the disc matches --only AFS/\*|all -q -o "$s/several5" --only 'AFS/*' "$s/TEX.CVM" "$s/VOICE.CVM"
 1|a pattern that cannot be read, before any image|^vessaryn-convert: --only "DATA/\[A-C": a "\[" without its "\]"; write .\\[ for the character itself$|pictures -o "$s/never" --only 'DATA/[A-C' "$s/TEX.CVM"
+0|--png-compression with BMP files|^vessaryn-convert: --png-compression changes nothing in BMP files: they are not compressed$|pictures -q --png-compression small -o "$s/bmp-small" "$s/TEX.CVM"
+1|a compression refused|^vessaryn-convert: --png-compression needs fast, default or small, not "best": --png-compression fast.default.small$|pictures --png-compression best --format png -o "$s/never" "$s/TEX.CVM"
 0|--background with PNG files|^vessaryn-convert: --background changes nothing in PNG files: they keep their alpha$|pictures -q --format png --background 0,0,0 -o "$s/png" "$s/TEX.CVM"
 1|the worst of several: cannot open|cannot open $s/missing.cvm|pictures -q -o "$s/several1" "$s/TEX.CVM" "$s/missing.cvm" "$s/NAMES.CVM"
 2|the worst of several: no image|small.bin: not one|pictures -q -o "$s/several2" "$s/NAMES.CVM" "$s/small.bin"

@@ -48,7 +48,7 @@ PYTHON
 }
 
 paragraphs COMMANDS all pictures sounds view list raw "help command"
-paragraphs OPTIONS "-o, --output dir" "--format bmp|png" "--background r,g,b" "--palettes first|all" --mipmaps --gallery "--only pattern" --folders \
+paragraphs OPTIONS "-o, --output dir" "--format bmp|png" "--png-compression fast|default|small" "--background r,g,b" "--palettes first|all" --mipmaps --gallery "--only pattern" --folders \
   --loops "--audio wav|flac" "--loop-count n" "--fade seconds" "--fade-delay seconds" --play-to-end --loop-parts \
   --json "--jobs, -j n" "--quiet, -q" --version "--help, -h"
 paragraphs "EXIT STATUS" 0 1 2 3 4 5 130

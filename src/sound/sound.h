@@ -170,4 +170,7 @@ int wav_begin(Worker& worker, uint32_t bytes, const char* base_name, int index, 
 int wav_begin_named(Worker& worker, uint32_t bytes, const char* base_name, const char* extension, uint32_t rate,
                     int channels, const WavLoop& loop);
 int wav_append(Worker& worker, const uint8_t* pcm, size_t bytes);
+// A file begun with a header for another size (one learnt only once the PCM is written): its header
+// then states bytes of PCM and no loop. 0, or -1 as wav_append.
+int wav_restate_size(Worker& worker, uint32_t bytes);
 int wav_end(Worker& worker, bool failed, const WavLoop& loop = {}, uint32_t rate = 0);

@@ -81,6 +81,26 @@ int ahx_write_sound_file(Worker& worker, BitReader& reader, uint8_t* pcm_buffer,
     return file->end(result < 0 || workspace.stop_requested) < 0 ? -1 : 0;
 }
 
+// The rest of an AHX stream whose first piece (first samples in pcm_buffer) filled the buffer: each
+// piece written as it is decoded, the header's sizes stated once the count is known.
+int ahx_write_wav_in_one_pass(Worker& worker, BitReader& reader, AhxDecoder& decoder, AhxFrameHeader& header,
+                              uint8_t* pcm_buffer, int first, uint32_t rate, const char* base_name) {
+    if (wav_begin(worker, 0, base_name, -1, rate, 1) < 0)
+        return -1;
+    int result = wav_append(worker, pcm_buffer, 2 * static_cast<size_t>(first));
+    uint64_t samples = static_cast<uint64_t>(first);
+    while (result == 0 && !decoder.ended) {
+        const int piece = decode_ahx_piece(reader, decoder, header, pcm_buffer, WORK_BUFFER_BYTES);
+        if (piece <= 0)
+            break;
+        result = wav_append(worker, pcm_buffer, 2 * static_cast<size_t>(piece));
+        samples += static_cast<uint64_t>(piece);
+    }
+    if (result == 0)
+        result = wav_restate_size(worker, static_cast<uint32_t>(2 * samples));
+    return wav_end(worker, result < 0) < 0 ? -1 : 0;
+}
+
 }  // namespace
 
 int adx_write_wav(Worker& worker, const uint8_t* data, size_t data_bytes, uint8_t* pcm_buffer, int32_t total_samples,
@@ -152,7 +172,12 @@ int ahx_write_wav(Worker& worker, const uint8_t* data, size_t data_bytes, uint8_
     if (decoder.ended && worker.member_facts == nullptr)
         return write_wav(worker, pcm_buffer, 2 * static_cast<uint32_t>(first), base_name, -1, rate, 1) < 0 ? -1 : 0;
 
-    // Longer than the buffer: a first pass counts the samples for the header, a second writes them.
+    // Longer than the buffer. A stream whose samples cannot pass what a WAV file holds (each frame
+    // takes at least its 32-bit header) is written in one pass, its header's sizes stated at the end;
+    // a longer one, and one described, is counted first, so one too long is skipped before any file.
+    const uint64_t most_frames = data_bytes / 4 + 1;
+    if (worker.member_facts == nullptr && 2 * AHX_FRAME_SAMPLES * most_frames <= WAV_PCM_LIMIT)
+        return ahx_write_wav_in_one_pass(worker, reader, decoder, header, pcm_buffer, first, rate, base_name);
     uint64_t samples = static_cast<uint64_t>(first);
     while (!decoder.ended && !workspace.stop_requested) {
         const int more = decode_ahx_piece(reader, decoder, header, pcm_buffer, WORK_BUFFER_BYTES);

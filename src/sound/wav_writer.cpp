@@ -120,6 +120,15 @@ int wav_append(Worker& worker, const uint8_t* pcm, size_t bytes) {
     return output_write(worker, pcm, bytes);
 }
 
+int wav_restate_size(Worker& worker, uint32_t bytes) {
+    const WavHeader wav_header = wav_fill_header(bytes, 0, 1, {});
+    // 4(4): bytes + 36; 40(4): bytes
+    return output_rewrite_at(worker, 4, wav_header.data() + 4, 4) < 0 ||
+                   output_rewrite_at(worker, 40, wav_header.data() + 40, 4) < 0
+               ? -1
+               : 0;
+}
+
 int wav_end(Worker& worker, bool failed, const WavLoop& loop, uint32_t rate) {
     if (!failed && wav_write_loop(worker, loop, rate) < 0)
         failed = true;

@@ -1,5 +1,6 @@
 // AHX against ffmpeg: Layer II streams from ffmpeg and twolame, re-packed as AHX frames, decode to
-// -1/2 times ffmpeg's decoding of the original stream.
+// -1/2 times ffmpeg's decoding of the original stream; one longer than the work buffer holds (written
+// in one pass, its header's sizes stated at the end) too.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/workspace.h"
 #include "sound/sound.h"
 #include "sound_builder.h"
 #include "sound_fixture.h"
@@ -22,13 +24,16 @@ struct Encoder {
     int rate;
     const char* command;  // %s: the WAV input, then the MP2 output
     bool twolame;
+    int seconds;
 };
 
 constexpr Encoder ENCODERS[] = {
-    {"ffmpeg-24000", 24000, "ffmpeg -hide_banner -loglevel error -y -i \"%s\" -c:a mp2 -b:a 64k \"%s\"", false},
-    {"twolame-22050", 22050, "twolame --quiet -b 48 -m m \"%s\" \"%s\"", true},
+    {"ffmpeg-24000", 24000, "ffmpeg -hide_banner -loglevel error -y -i \"%s\" -c:a mp2 -b:a 64k \"%s\"", false, 2},
+    {"twolame-22050", 22050, "twolame --quiet -b 48 -m m \"%s\" \"%s\"", true, 2},
     // With the check word after each header, and padded frames.
-    {"twolame-22050-crc", 22050, "twolame --quiet -p -d -b 40 -m m \"%s\" \"%s\"", true},
+    {"twolame-22050-crc", 22050, "twolame --quiet -p -d -b 40 -m m \"%s\" \"%s\"", true, 2},
+    // 22 MB of samples: more than the work buffer holds.
+    {"ffmpeg-22050-long", 22050, "ffmpeg -hide_banner -loglevel error -y -i \"%s\" -c:a mp2 -b:a 64k \"%s\"", false, 500},
 };
 
 std::string format(const char* pattern, const std::string& a, const std::string& b) {
@@ -53,7 +58,7 @@ TEST(AhxOracle, RepackedLayerTwoDecodesToMinusHalfOfFfmpeg) {
         std::string mp2 = folder + e.name + ".mp2";
         std::string f32 = folder + e.name + ".f32";
         ASSERT_EQ(run_command("ffmpeg -hide_banner -loglevel error -y -f lavfi -i \"aevalsrc=" + std::string(SIGNAL) +
-                              ":s=" + std::to_string(e.rate) + ":d=2\" -ac 1 \"" + wav + "\""),
+                              ":s=" + std::to_string(e.rate) + ":d=" + std::to_string(e.seconds) + "\" -ac 1 \"" + wav + "\""),
                   0);
         ASSERT_EQ(run_command(format(e.command, wav, mp2)), 0);
         ASSERT_EQ(run_command("ffmpeg -hide_banner -loglevel error -y -c:a mp2float -i \"" + mp2 + "\" -f f32le \"" +
@@ -76,6 +81,11 @@ TEST(AhxOracle, RepackedLayerTwoDecodesToMinusHalfOfFfmpeg) {
         memcpy(reference.data(), raw.data(), reference.size() * 4);
         ASSERT_EQ(ours.samples.size(), static_cast<size_t>(frames) * 1152);
         ASSERT_EQ(ours.samples.size(), reference.size());
+        EXPECT_EQ(ours.data_size, 2 * ours.samples.size());
+        EXPECT_EQ(ours.riff_size, ours.data_size + 36);
+        if (e.seconds > 2) {
+            EXPECT_GT(ours.data_size, WORK_BUFFER_BYTES);
+        }
         double largest_error = 0;
         int loudest = 0;
         for (size_t i = 0; i < reference.size(); i++) {

@@ -107,6 +107,10 @@ sigset_t interrupt_signal_set() {
     _exit(128 + signal_number);  // not reached: the signal ends the process
 }
 
+// Never runs (the signals stay blocked in every thread); it only replaces an inherited "ignore", so
+// that the interrupts of a program started in the background still reach sigwait.
+void interrupt_taken_by_thread(int) {}
+
 // The interrupt thread: the first interrupt asks the job to stop (it stops at its next safe point),
 // the second removes the files and ends the process.
 void take_interrupts(sigset_t set) {
@@ -324,7 +328,13 @@ void platform_catch_interrupt() {
         } catch (const std::system_error&) {
             // No thread: the interrupts end the process at once, as without this call.
             pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+            return;
         }
+        struct sigaction action = {};
+        action.sa_handler = interrupt_taken_by_thread;
+        sigemptyset(&action.sa_mask);
+        for (int signal_number : INTERRUPT_SIGNALS)
+            sigaction(signal_number, &action, nullptr);
     });
 }
 

@@ -109,6 +109,7 @@ bool start_worker(HWND window, const wchar_t* dialog_name, LPTHREAD_START_ROUTIN
     HWND dialog = CreateDialogParamW(static_cast<HINSTANCE>(workspace.instance), dialog_name, window,
                                      progress_dialog_proc, 0);
     workspace.progress_dialog = dialog;
+    set_progress_receiver(pass_member_part);
     HANDLE worker = dialog == nullptr ? nullptr : CreateThread(nullptr, 0, body, window, 0, &worker_thread_id);
     if (worker == nullptr) {
         // Without its dialog or its thread no job can run or be stopped: back to idle.

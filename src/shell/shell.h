@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "common/job_progress.h"
+
 // The main window's caption, and the caption of the program's own message boxes.
 inline constexpr wchar_t PROGRAM_TITLE[] = L"PS2版VessarynConverter";
 
@@ -45,7 +47,14 @@ DWORD WINAPI job_thread(void* parameter);
 bool start_worker(HWND window, const wchar_t* dialog_name, LPTHREAD_START_ROUTINE body);
 // To the progress dialog from the worker: the image in hand is the text at the second parameter.
 constexpr UINT MSG_IMAGE_IN_HAND = WM_APP + 1;
+// To the progress dialog from the worker: the member in hand has come to the thousandths at the first
+// parameter with its own pictures or stream; answered early with 0, as MSG_PROGRESS.
+constexpr UINT MSG_MEMBER_PART = WM_APP + 2;
+// The progress dialog's bar, made with the dialog: the members done and the part of the one in hand.
+constexpr int IDC_PROGRESS_BAR = 460;
 INT_PTR CALLBACK progress_dialog_proc(HWND dialog, UINT message, WPARAM first, LPARAM second);
+// The job's progress receiver (common/job_progress.h): a member's own progress to the dialog.
+void pass_member_part(const JobProgress& progress);
 // The stop: the worker ends at its next safe point; the dialog goes and the commands come back at once.
 void stop_job();
 // Waits until a worker has ended, answering its messages meanwhile; closing: its result box is closed.

@@ -7,6 +7,8 @@
 #include "common/workspace.h"
 #include "picture_builder.h"
 #include "resource.h"
+#include "sample_disc.h"
+#include "shell/shell.h"
 #include "shell_harness.h"
 
 namespace {
@@ -59,7 +61,7 @@ TEST(Job, ProgressCountsMembersWhileTheCommandsAreGrey) {
     gate.release(0);
     // Held before member 1: member 0 is counted, converted and on the window.
     ASSERT_TRUE(gate.wait_held(1));
-    EXPECT_EQ(control_text(dialog, IDC_PROGRESS_TEXT), L"(00000/00072)");
+    EXPECT_EQ(control_text(dialog, IDC_PROGRESS_TEXT), L"(00000/00003)");
     EXPECT_TRUE(job_commands_grey(program.menu()));
     EXPECT_EQ(screen_pixel(program.window(), 3, 3), picture_colour(0));
     EXPECT_EQ(screen_pixel(program.window(), 7, 7), picture_colour(0));
@@ -73,6 +75,56 @@ TEST(Job, ProgressCountsMembersWhileTheCommandsAreGrey) {
     EXPECT_EQ(screen_pixel(program.window(), 3, 3), picture_colour(2));
     EXPECT_EQ(files_in(output), (std::vector<std::string>{"PIC0.BMP", "PIC1.BMP", "PIC2.BMP"}));
     EXPECT_EQ(find_dialog(program.thread_id(), nullptr), nullptr);
+}
+
+struct SampleProgressCase {
+    const char* name;
+    DiscImage (*make)();
+    int command;
+};
+constexpr SampleProgressCase SAMPLE_PROGRESS_CASES[] = {
+    {"pictures", make_sample_picture_disc, IDM_CONVERT_PICTURES},
+    {"sounds", make_sample_sound_disc, IDM_CONVERT_SOUNDS},
+    {"voice", make_sample_voice_disc, IDM_CONVERT_SOUNDS},
+};
+
+// The dialog counts out of the disc's members, as the disc was built: its ISO 9660 files or its AFS entries.
+TEST(Job, TheDialogsTotalIsTheSampleDiscsMemberCount) {
+    for (const SampleProgressCase& c : SAMPLE_PROGRESS_CASES) {
+        SCOPED_TRACE(c.name);
+        const DiscImage image = c.make();
+        const uint32_t members = static_cast<uint32_t>(image.members.size() + image.afs_entries.size());
+        ASSERT_GE(members, 2u);
+        const std::string disc = scratch_path(std::string("sample-") + c.name + ".cvm");
+        ASSERT_EQ(write_disc_image(disc, image), "");
+        RunningProgram program(fresh_folder(std::string("job-sample-") + c.name));
+        WorkerGate gate({members - 1});
+        start_job_on(program, c.command, disc);
+        HWND dialog = wait_for_dialog(program.thread_id(), L"Process...", program.window());
+        ASSERT_NE(dialog, nullptr);
+        // Held before the last member: every member before it is counted out of all of them.
+        ASSERT_TRUE(gate.wait_held(members - 1));
+        wchar_t text[16];
+        wsprintfW(text, L"(%05u/%05u)", members - 2, members);
+        EXPECT_EQ(control_text(dialog, IDC_PROGRESS_TEXT), text);
+        // The bar shows the members done: some of the way, not all of it.
+        RECT bar = {}, client = {};
+        EXPECT_TRUE(IsWindowVisible(GetDlgItem(dialog, IDC_PROGRESS_BAR)));
+        GetWindowRect(GetDlgItem(dialog, IDC_PROGRESS_BAR), &bar);
+        GetClientRect(dialog, &client);
+        EXPECT_GT(bar.right - bar.left, 0);
+        EXPECT_LT(bar.right - bar.left, client.right);
+        gate.release(members - 1);
+        ASSERT_TRUE(gate.wait_worker_ended());
+        std::vector<uint32_t> progress;
+        for (const auto& [message, param] : gate.passed())
+            if (message == MSG_PROGRESS)
+                progress.push_back(param);
+        std::vector<uint32_t> expected;
+        for (uint32_t i = 0; i < members; i++)
+            expected.push_back(members << 16 | i);
+        EXPECT_EQ(progress, expected);
+    }
 }
 
 TEST(Job, ProgressCountsAreUnsigned16BitAndAnsweredWith0) {

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 
+#include "common/worker.h"
 #include "common/workspace.h"
 #include "disc/disc.h"
 #include "disc/job_fixture.h"
@@ -183,6 +184,9 @@ TEST(IsoWalk, ProgressCountsTheMembersOnlyChooses) {
                      {"DATA/D.TXT", bytes_of("d")}};
     const std::string file = image_path("only.cvm");
     ASSERT_EQ(write_disc_image(file, image), "");
+    if (main_worker.member_buffer == nullptr) {
+        ASSERT_TRUE(workspace_setup(nullptr));  // before the pattern: the setup starts from nothing
+    }
     workspace.only_patterns = {"DATA/*"};
     for (int workers : {1, 3}) {
         SCOPED_TRACE(workers);

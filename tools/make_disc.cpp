@@ -25,7 +25,11 @@ constexpr const char* USAGE =
     "  --member PATH=FILE         a member of the ISO 9660 volume (PATH like DIR/NAME.EXT)\n"
     "  --declare PATH=BYTES       state another data length for a member\n"
     "  --afs NAME=FILE            an entry of the AFS archive (position 3)\n"
-    "  --picture-flood PATH=N     a pack member of N copies of a TIM2 file of 255 one-pixel pictures\n";
+    "  --picture-flood PATH=N     a pack member of N copies of a TIM2 file of 255 one-pixel pictures\n"
+    "  --listing-flood PATH       an OOCH member of about 1.6 KB: a pack of 65,025 entries that all name\n"
+    "                             one TIM2 file of 65,535 one-pixel pictures\n"
+    "  --size-flood PATH=N        N OOCH members PATH1, PATH2, ... of a few hundred bytes: a pack of 255\n"
+    "                             entries that all name one 2,000 x 2,000 picture (3 GB of BMP files each)\n";
 
 bool read_file(const std::string& path, std::vector<uint8_t>& bytes) {
     std::ifstream in(path, std::ios::binary);
@@ -55,6 +59,38 @@ std::vector<uint8_t> picture_flood(int entries) {
     for (int left = entries; left > 0; left -= 255)
         groups.push_back(left < 255 ? left : 255);
     return build_pack(std::vector<std::vector<uint8_t>>(static_cast<size_t>(entries), tim2), groups);
+}
+
+// A pack of groups x 255 entries that all name the one TIM2 file, OOCH-compressed: a member of a
+// few hundred bytes that unfolds into every picture of that file once for each entry.
+std::vector<uint8_t> ooch_flood(const std::vector<uint8_t>& tim2, size_t groups) {
+    const size_t entries = 255 * groups;
+    const size_t table = ((8 + groups + 3) & ~static_cast<size_t>(3)) + 4 * groups;
+    const size_t at = (table + 4 * entries + 15) & ~static_cast<size_t>(15);
+    std::vector<uint8_t> pack(at, 0);
+    memcpy(pack.data(), "pack", 4);
+    pack[4] = static_cast<uint8_t>(groups);
+    for (size_t g = 0; g < groups; g++)
+        pack[8 + g] = 255;
+    for (size_t e = 0; e < entries; e++)
+        for (size_t b = 0; b < 4; b++)
+            pack[table + 4 * e + b] = static_cast<uint8_t>(at >> (8 * b));
+    pack.insert(pack.end(), tim2.begin(), tim2.end());
+    return build_ooch(pack, 13, 24);
+}
+
+std::vector<uint8_t> listing_flood() {
+    const std::vector<Tim2Picture> pictures(65535, make_direct_picture(1, 1, 3, 0, false));
+    return ooch_flood(build_tim2(pictures), 255);
+}
+
+std::vector<uint8_t> size_flood() {
+    Tim2Picture picture;
+    picture.width = 2000;
+    picture.height = 2000;
+    picture.image_type = 2;  // 24-bit direct
+    picture.image.assign(2000 * 2000 * 3, 0x40);
+    return ooch_flood(build_tim2({picture}), 1);
 }
 
 }  // namespace
@@ -107,6 +143,18 @@ int main(int argc, char** argv) {
             i++;
         } else if (arg == "--picture-flood" && value && split(value, left, right)) {
             image.members.push_back({left, picture_flood(atoi(right.c_str()))});
+            i++;
+        } else if (arg == "--listing-flood" && value) {
+            image.members.push_back({value, listing_flood()});
+            i++;
+        } else if (arg == "--size-flood" && value && split(value, left, right)) {
+            const std::vector<uint8_t> member = size_flood();
+            for (int n = 1; n <= atoi(right.c_str()); n++) {
+                const size_t dot = left.find('.');
+                const std::string path = dot == std::string::npos ? left + std::to_string(n)
+                                                                  : left.substr(0, dot) + std::to_string(n) + left.substr(dot);
+                image.members.push_back({path, member});
+            }
             i++;
         } else if (arg[0] != '-' && out.empty()) {
             out = arg;

@@ -87,7 +87,7 @@ int run_command(const CommandLine& line) {
             break;
     }
     if (listing)
-        list.finish();
+        status = worse_status(status, list.finish());
     if (line.gallery && own_folders && !totals.gallery_pages.empty())
         status = worse_status(status, write_top_gallery(line, totals.gallery_pages));
     // A run whose jobs took no member at all has nothing to show for it; with several images, one

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <new>
 #include <thread>
 
 #include "cli/messages.h"
@@ -38,6 +39,7 @@ const char* problem_of(int result) {
     case JOB_CONVERT_FAILED: return "a file could not be written";
     case JOB_READ_FAILED: return "the disc image could not be read";
     case JOB_STOPPED: return "stopped by an interrupt; the files written so far stay, none is left in part";
+    case EXIT_NO_MEMORY: return "not enough memory to go on (for the job's names, files in hand, reports or facts); the files written so far stay, none is left in part";
     default: return nullptr;
     }
 }
@@ -212,14 +214,18 @@ int run_image_job(const ImageFile& image, OpenImage& open, int mode, const Comma
     pictures_shown = 0;
     progress_bar_start(line.quiet || listing);
     const int workers = job_workers(line);
-    int result = workers > 1 ? run_parallel_job(workers) : run_conversion_job();
+    int result = JOB_DONE;
+    try {
+        result = workers > 1 ? run_parallel_job(workers) : run_conversion_job();
+    } catch (const std::bad_alloc&) {
+        // The job's own memory (names, held files, reports, facts) ran out: it ends here, its file in
+        // hand removed; the files written so far stay.
+        output_abandon(main_worker);
+        result = EXIT_NO_MEMORY;
+    }
     if (result == JOB_DONE)
         progress_bar_complete();
     progress_bar_finish();
-    if (result < 0) {
-        say(image.path + ": not enough memory for " + std::to_string(workers) + " workers; try a smaller --jobs");
-        result = JOB_CONVERT_FAILED;
-    }
     note_folders_past(image, open.kind);
     const bool took_nothing = result == JOB_DONE && !took_a_member(mode, listing);
     if (line.gallery)

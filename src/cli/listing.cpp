@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
+#include <new>
 #include <string>
 
 #include "cli/messages.h"
@@ -173,10 +174,16 @@ void Listing::end_image() {
     fflush(stdout);
 }
 
-void Listing::finish() {
+int Listing::finish() {
     if (!state->json)
-        return;
-    const nlohmann::json document = {{"images", state->images}};
-    const std::string text = document.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
-    printf("%s\n", text.c_str());
+        return 0;
+    try {
+        const nlohmann::json document = {{"images", state->images}};
+        const std::string text = document.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
+        printf("%s\n", text.c_str());
+    } catch (const std::bad_alloc&) {
+        say("not enough memory for the listing's JSON document");
+        return EXIT_NO_MEMORY;
+    }
+    return 0;
 }

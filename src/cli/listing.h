@@ -15,8 +15,9 @@ public:
     // The members between begin_image and end_image are the image's; they come from the job's facts.
     void begin_image(const ImageFile& image, const OpenImage& open);
     void end_image();
-    // Writes the JSON document (text lines are written as they come).
-    void finish();
+    // Writes the JSON document (text lines are written as they come): 0, or EXIT_NO_MEMORY when it
+    // cannot be made.
+    int finish();
 
     struct State;
 

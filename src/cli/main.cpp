@@ -1,5 +1,6 @@
 // vessaryn-convert: the command-line front end, running the conversion job on this thread, image by image.
 #include <cstdio>
+#include <new>
 
 #include "cli/commands.h"
 #include "cli/messages.h"
@@ -18,7 +19,7 @@ int main(int argc, char** argv) {
 
     if (!workspace_setup(nullptr)) {
         say("not enough memory for the conversion buffers");
-        return EXIT_USAGE;
+        return EXIT_NO_MEMORY;
     }
     init_ahx_tables();
     workspace.show_preview = false;  // no window shows the screen
@@ -26,7 +27,14 @@ int main(int argc, char** argv) {
     // folder removes it, where the system cannot say).
     output_keep_partial_on_stop(false);
     platform_catch_interrupt();
-    const int result = run_command(line);
+    int result;
+    try {
+        result = run_command(line);
+    } catch (const std::bad_alloc&) {
+        // Outside any job (the images' paths, the listing's document): nothing of a job is in hand.
+        say("not enough memory to go on");
+        result = EXIT_NO_MEMORY;
+    }
     workspace_release();
     return result;
 }

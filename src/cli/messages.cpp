@@ -11,8 +11,9 @@ void say(const std::string& text) {
 }
 
 int worse_status(int a, int b) {
-    // The rank of each status 0 to 5: a write that fails concerns every later image most.
-    constexpr int RANK[] = {0, 3, 2, 5, 4, 1};
-    auto rank = [&](int s) { return s >= 0 && s <= 5 ? RANK[s] : 6; };
+    // The rank of each status 0 to 6: memory that cannot be had, and a write that fails, concern
+    // every later image most.
+    constexpr int RANK[] = {0, 3, 2, 5, 4, 1, 6};
+    auto rank = [&](int s) { return s >= 0 && s <= 6 ? RANK[s] : 7; };
     return rank(a) >= rank(b) ? a : b;
 }

@@ -10,10 +10,11 @@
 constexpr int EXIT_USAGE = 1;         // bad usage; an image or the output folder cannot be opened or made
 constexpr int EXIT_NOTHING_TAKEN = 2; // the job (every job of the run) took no member
 constexpr int EXIT_SKIPPED = 5;       // the job ran to its end but skipped something
+constexpr int EXIT_NO_MEMORY = 6;     // memory (or a thread) that the run cannot go on without could not be had
 constexpr int EXIT_INTERRUPTED = 130; // stopped by an interrupt (Ctrl-C); the files written so far stay
 
 // "vessaryn-convert: " + the text, on a line of its own.
 void say(const std::string& text);
 
-// The worse of two exit statuses: 3, 4, 1, 2, 5, 0 from worst.
+// The worse of two exit statuses: 6, 3, 4, 1, 2, 5, 0 from worst.
 int worse_status(int a, int b);

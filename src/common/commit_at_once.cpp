@@ -33,15 +33,24 @@ public:
             skip(worker, 0, reason);
             return false;
         }
-        if (job_begin_member(member_size))
-            return true;
-        snprintf(reason, sizeof reason, "%" PRIu64 " bytes of files in this job: the most an image of %" PRIu64
-                 " bytes may give", ledger.byte_limit, ledger.image_bytes);
-        skip(worker, 0, reason);
-        return false;
+        if (!job_begin_member(member_size)) {
+            snprintf(reason, sizeof reason, "%" PRIu64 " bytes of files in this job: the most an image of %" PRIu64
+                     " bytes may give", ledger.byte_limit, ledger.image_bytes);
+            skip(worker, 0, reason);
+            return false;
+        }
+        if (job_files_spent()) {
+            snprintf(reason, sizeof reason, "%" PRIu64 " files in this job: the most one job may give",
+                     ledger.file_limit);
+            skip(worker, 0, reason);
+            return false;
+        }
+        return true;
     }
 
     bool reserve_bytes(Worker& /*worker*/, uint64_t bytes) override { return job_reserve_bytes(bytes); }
+
+    bool reserve_file(Worker& /*worker*/) override { return job_reserve_file(); }
 
     PlatformFile hold_replaced(Worker& /*worker*/) override { return INVALID_FILE; }
 

@@ -41,6 +41,8 @@ public:
     // not, it is reported as skipped); whether bytes more may be written (then they count).
     virtual bool begin_member(Worker& worker, uint64_t member_size) = 0;
     virtual bool reserve_bytes(Worker& worker, uint64_t bytes) = 0;
+    // Whether the job may give one file more (then it counts), as the worker is about to make it.
+    virtual bool reserve_file(Worker& worker) = 0;
 
     // Files. The worker's file in hand is written and about to be closed whole: the file its final
     // name has now, held open for the commit so the rename has nothing to free, or INVALID_FILE.

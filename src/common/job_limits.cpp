@@ -33,6 +33,8 @@ void job_set_limits(const OutputLimits& limits) {
     ledger.bytes = 0;
     ledger.read_limit = UINT64_MAX;
     ledger.read_bytes = 0;
+    ledger.file_limit = UINT64_MAX;
+    ledger.files = 0;
     ledger.spent = false;
 }
 
@@ -43,6 +45,8 @@ void job_begin(int64_t image_size) {
     ledger.bytes = 0;
     ledger.read_limit = scaled_limit(ledger.image_bytes, ledger.limits.job_read_factor, 0);
     ledger.read_bytes = 0;
+    ledger.file_limit = ledger.limits.job_files;
+    ledger.files = 0;
     ledger.spent = false;
     job.failure[0] = '\0';
 }
@@ -72,16 +76,31 @@ bool job_reserve_bytes(uint64_t bytes) {
     return true;
 }
 
-JobRoom job_room(uint64_t member_size, uint64_t member_bytes) {
-    const JobLedger& ledger = job.ledger;
-    if (!job_may_read(member_size) || ledger.spent || ledger.bytes >= ledger.byte_limit)
-        return JobRoom::SPENT;
-    return member_bytes > ledger.byte_limit - ledger.bytes ? JobRoom::CROSSED : JobRoom::FITS;
+bool job_reserve_file() {
+    JobLedger& ledger = job.ledger;
+    if (ledger.files >= ledger.file_limit)
+        return false;
+    ledger.files++;
+    return true;
 }
 
-void job_count_member(uint64_t member_size, uint64_t member_bytes) {
+bool job_files_spent() {
+    return job.ledger.files >= job.ledger.file_limit;
+}
+
+JobRoom job_room(uint64_t member_size, uint64_t member_bytes, uint64_t member_files) {
+    const JobLedger& ledger = job.ledger;
+    if (!job_may_read(member_size) || ledger.spent || ledger.bytes >= ledger.byte_limit || job_files_spent())
+        return JobRoom::SPENT;
+    if (member_bytes > ledger.byte_limit - ledger.bytes || member_files > ledger.file_limit - ledger.files)
+        return JobRoom::CROSSED;
+    return JobRoom::FITS;
+}
+
+void job_count_member(uint64_t member_size, uint64_t member_bytes, uint64_t member_files) {
     job.ledger.read_bytes += member_size;
     job.ledger.bytes += member_bytes;
+    job.ledger.files += member_files;
 }
 
 const char* job_failure() {

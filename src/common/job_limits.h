@@ -27,6 +27,10 @@ struct OutputLimits {
     // disc do not overlap, so together they are at most the image; 65,535 AFS entries that all name
     // the whole archive would read it 65,535 times before writing anything.
     uint64_t job_read_factor = 2;
+    // Files a whole job may give (each picture of list and view counts as the file it would be). A
+    // real disc gives a few thousand; a file system holds a few million (16.7 M inodes on a 256 GB
+    // ext4 volume), and 1,900 members of 65,535 files each would take more.
+    uint64_t job_files = 1000000;
 };
 
 constexpr uint64_t GIBIBYTE = uint64_t{1} << 30;
@@ -43,6 +47,8 @@ struct JobLedger {
     uint64_t bytes = 0;                // what they hold
     uint64_t read_limit = UINT64_MAX;  // what its members may be
     uint64_t read_bytes = 0;           // the sizes of the members begun in this job
+    uint64_t file_limit = UINT64_MAX;  // the files it may give
+    uint64_t files = 0;                // the files it gave
     bool spent = false;                // a write was refused at the job's limit
 };
 const JobLedger& job_ledger();
@@ -60,13 +66,18 @@ bool job_may_read(uint64_t member_bytes);
 bool job_begin_member(uint64_t member_size);
 // Whether bytes more may be written; they then count as written. A refusal spends the job.
 bool job_reserve_bytes(uint64_t bytes);
+// Whether one file more may be given; it then counts.
+bool job_reserve_file();
+// Whether every file the job may give is given.
+bool job_files_spent();
 
-// A member converted ahead of its turn, at its turn: whether the job may read it and take the bytes
-// its files hold. SPENT as job_begin_member would find it, CROSSED when a write of the member would
-// reach the job's limit (the member is then converted again, to end where it ends on one worker).
+// A member converted ahead of its turn, at its turn: whether the job may read it and take its files
+// and the bytes they hold. SPENT as begin_member would find it, CROSSED when a file or a write of the
+// member would reach one of the job's limits (the member is then converted again, to end where it
+// ends on one worker).
 enum class JobRoom { FITS, SPENT, CROSSED };
-JobRoom job_room(uint64_t member_size, uint64_t member_bytes);
-void job_count_member(uint64_t member_size, uint64_t member_bytes);
+JobRoom job_room(uint64_t member_size, uint64_t member_bytes, uint64_t member_files);
+void job_count_member(uint64_t member_size, uint64_t member_bytes, uint64_t member_files);
 
 // The last failure to make a folder or to write a file in this job, with its path and the system's
 // reason ("cannot write out/TITLE.BMP: No space left on device"); "" when there was none.

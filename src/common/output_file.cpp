@@ -111,6 +111,23 @@ bool reserve_bytes(Worker& worker, size_t bytes) {
     return true;
 }
 
+// Whether the member and the job may give one file more: the job then counts it (the member once
+// it is whole).
+bool file_room(Worker& worker) {
+    OutputState& output = worker.output;
+    if (output.member_files >= job_ledger().limits.member_files) {
+        output.limit_reached = LimitReached::MEMBER_FILES;
+        return false;
+    }
+    if (!reserve_bytes(worker, 0))
+        return false;
+    if (!worker.commit->reserve_file(worker)) {
+        output.limit_reached = LimitReached::JOB_FILES;
+        return false;
+    }
+    return true;
+}
+
 void remove_stale_temporary(const char* name, void* folder) {
     uint32_t writer = 0;
     if (!output_is_temporary_name(name, &writer))
@@ -239,6 +256,9 @@ int output_end_member(Worker& worker, int converted) {
     case LimitReached::MEMBER_BYTES:
         return report_skip(worker, -1, "the rest, past %" PRIu64 " bytes of files: the most a member of %" PRIu64
                            " bytes may give", output.member_byte_limit, output.member_size);
+    case LimitReached::JOB_FILES:
+        return report_skip(worker, -1, "the rest, past %" PRIu64 " files in this job: the most one job may give",
+                           job_ledger().file_limit);
     case LimitReached::JOB_BYTES:
         return report_skip(worker, -1, "the rest, past %" PRIu64 " bytes of files in this job: the most an image of %"
                            PRIu64 " bytes may give", job_ledger().byte_limit, job_ledger().image_bytes);
@@ -274,11 +294,7 @@ int output_create(Worker& worker, const char* path) {
         return -1;
     if (!copy_path(output.final_path, path))
         return output_refuse_name(worker, "cannot write a file in", workspace.program_directory, PATH_TOO_LONG);
-    if (output.member_files >= job_ledger().limits.member_files) {
-        output.limit_reached = LimitReached::MEMBER_FILES;
-        return -1;
-    }
-    if (!reserve_bytes(worker, 0))
+    if (!file_room(worker))
         return -1;
     // A folder of the member that cannot be made is the member's fault, whatever the reason.
     if (make_folders(path, strlen(workspace.program_directory), output.failure) < 0) {
@@ -298,6 +314,13 @@ int output_create(Worker& worker, const char* path) {
     }
     output.chunk_used = 0;
     output.failed = false;
+    return 0;
+}
+
+int output_count_file(Worker& worker) {
+    if (!file_room(worker))
+        return -1;
+    worker.output.member_files++;
     return 0;
 }
 

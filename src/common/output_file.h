@@ -47,6 +47,10 @@ int output_end_member(Worker& worker, int converted);
 // Opens a new file that will take the name path when it is closed whole, making the member's folders
 // it needs within the output folder; 0 or -1. worker.output_file is the handle.
 int output_create(Worker& worker, const char* path);
+// A picture that list or view takes as the file a conversion would write: counted against the
+// member's and the job's file limits as output_create counts it, so both end where a conversion ends.
+// 0, or -1 at a limit (output_end_member names it).
+int output_count_file(Worker& worker);
 // Buffered; once a write has failed, a limit was reached or a stop was requested, nothing more is written.
 int output_write(Worker& worker, const void* data, size_t bytes);
 // Writes bytes over those the file in hand holds from offset on (a header whose fields are known only

@@ -19,7 +19,7 @@ constexpr size_t BMP_ROW_CAPACITY = 32768;
 // Why the member in hand ended before its end without failing the job: one of the limits, or a name
 // of its own that cannot be had (a path too long, a folder that cannot be made; output.failure says
 // what and why).
-enum class LimitReached { NONE, MEMBER_FILES, MEMBER_BYTES, JOB_BYTES, NAME };
+enum class LimitReached { NONE, MEMBER_FILES, MEMBER_BYTES, JOB_FILES, JOB_BYTES, NAME };
 
 // The output side of one worker: the file in hand and what the member in hand has written so far.
 struct OutputState {

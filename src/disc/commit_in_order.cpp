@@ -1,17 +1,79 @@
 // Committing in walk order: a worker's hand-overs kept as events, replayed at the member's turn.
 #include "disc/commit_in_order.h"
 
+#include <algorithm>
 #include <utility>
 
+#include "common/job_limits.h"
 #include "common/output_file.h"
 #include "common/platform.h"
 #include "common/replaced_file.h"
 #include "common/worker.h"
 #include "common/output_name.h"
 
+void JobInFlight::settle(uint64_t released_bytes, uint64_t released_files) {
+    const JobLedger& ledger = job_ledger();
+    std::lock_guard<std::mutex> guard(lock_);
+    byte_limit_ = ledger.byte_limit;
+    file_limit_ = ledger.file_limit;
+    job_bytes_ = ledger.bytes;
+    job_files_ = ledger.files;
+    spent_ = ledger.spent;
+    held_bytes_ -= std::min(released_bytes, held_bytes_);
+    held_files_ -= std::min(released_files, held_files_);
+}
+
+void JobInFlight::release(uint64_t bytes, uint64_t files) {
+    std::lock_guard<std::mutex> guard(lock_);
+    held_bytes_ -= std::min(bytes, held_bytes_);
+    held_files_ -= std::min(files, held_files_);
+}
+
+bool JobInFlight::reserve_bytes(uint64_t bytes) {
+    std::lock_guard<std::mutex> guard(lock_);
+    const uint64_t taken = job_bytes_ + held_bytes_;
+    if (spent_ || closed_ || taken > byte_limit_ || bytes > byte_limit_ - taken)
+        return false;
+    held_bytes_ += bytes;
+    return true;
+}
+
+bool JobInFlight::reserve_file() {
+    std::lock_guard<std::mutex> guard(lock_);
+    if (closed_ || job_files_ + held_files_ >= file_limit_)
+        return false;
+    held_files_++;
+    return true;
+}
+
+bool JobInFlight::has_room() {
+    std::lock_guard<std::mutex> guard(lock_);
+    return !spent_ && !closed_ && job_bytes_ + held_bytes_ < byte_limit_ && job_files_ + held_files_ < file_limit_;
+}
+
+bool JobInFlight::crowds(uint64_t member_bytes, uint64_t member_files) {
+    std::lock_guard<std::mutex> guard(lock_);
+    const bool bytes = held_bytes_ > 0 && job_bytes_ + held_bytes_ + std::min(member_bytes, byte_limit_) > byte_limit_;
+    const bool files = held_files_ > 0 && job_files_ + held_files_ + std::min(member_files, file_limit_) > file_limit_;
+    return bytes || files;
+}
+
+void JobInFlight::close() {
+    std::lock_guard<std::mutex> guard(lock_);
+    closed_ = true;
+}
+
+void JobInFlight::open() {
+    std::lock_guard<std::mutex> guard(lock_);
+    closed_ = false;
+}
+
 void CommitInOrder::begin() {
     events.clear();
     other_mode_count = 0;
+    reserved_bytes = 0;
+    reserved_files = 0;
+    refused = false;
     part_whole = 0;
     part_done = 0;
 }
@@ -37,7 +99,21 @@ bool CommitInOrder::begin_member(Worker& /*worker*/, uint64_t /*member_size*/) {
     return true;
 }
 
-bool CommitInOrder::reserve_bytes(Worker& /*worker*/, uint64_t /*bytes*/) {
+bool CommitInOrder::reserve_bytes(Worker& /*worker*/, uint64_t bytes) {
+    if (!in_flight_.reserve_bytes(bytes)) {
+        refused = true;
+        return false;
+    }
+    reserved_bytes += bytes;
+    return true;
+}
+
+bool CommitInOrder::reserve_file(Worker& /*worker*/) {
+    if (!in_flight_.reserve_file()) {
+        refused = true;
+        return false;
+    }
+    reserved_files++;
     return true;
 }
 

@@ -6,7 +6,9 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -23,9 +25,46 @@ struct MemberEvent {
     HeldFile file = {};  // FILE: the file, whole under its temporary name, its final name not yet its own
 };
 
+// What the workers of a parallel job hold ahead of their members' turn (files and the bytes they
+// hold, on disk or in facts), against the job's limits: a worker reserves before it writes, so the
+// job's files and temporaries together never pass them. The walking thread settles it after each turn
+// with the job's own counts (job_limits.h); the workers reserve and release from their threads.
+class JobInFlight {
+public:
+    // After a member's turn (and before the first): the job's limits and counts now, and what the
+    // member's worker had reserved, now counted by the job or gone.
+    void settle(uint64_t released_bytes, uint64_t released_files);
+    // A worker's member whose files went before its turn.
+    void release(uint64_t bytes, uint64_t files);
+    // Whether bytes more, or one file more, fit beside what the job has and the workers hold; they
+    // are then held. A refusal changes nothing: the member is converted at its turn.
+    bool reserve_bytes(uint64_t bytes);
+    bool reserve_file();
+    // Whether anything more fits at all.
+    bool has_room();
+    // Whether a member of that many bytes and files at most, converted at its turn by the job's own
+    // counts, could pass the job's limits beside what the workers hold.
+    bool crowds(uint64_t member_bytes, uint64_t member_files);
+    // While closed, nothing is reserved (a member converted at its turn writes alone).
+    void close();
+    void open();
+
+private:
+    std::mutex lock_;
+    uint64_t byte_limit_ = 0;
+    uint64_t file_limit_ = 0;
+    uint64_t job_bytes_ = 0;  // the job's, at the last turn
+    uint64_t job_files_ = 0;
+    bool spent_ = true;
+    bool closed_ = false;
+    uint64_t held_bytes_ = 0;  // reserved by workers, not yet settled
+    uint64_t held_files_ = 0;
+};
+
 // What one worker of a parallel job hands over for the member in hand; each worker has its own.
 class CommitInOrder : public JobCommit {
 public:
+    explicit CommitInOrder(JobInFlight& in_flight) : in_flight_(in_flight) {}
     // A new member in hand: nothing handed over yet.
     void begin();
     // What the member in hand handed over, in order; taken away by the parallel job for its turn.
@@ -37,11 +76,18 @@ public:
     std::atomic<uint64_t> part_done = 0;
     std::atomic<uint64_t> part_whole = 0;
     std::atomic<PartUnit> part_unit = PartUnit::PICTURES;
+    // What it reserved in flight; whether a reservation was refused (the member then waits for its
+    // turn, where it is converted again as on one worker).
+    uint64_t reserved_bytes = 0;
+    uint64_t reserved_files = 0;
+    bool refused = false;
 
     int claim_name(Worker& worker, const OutputName& name, char* path, size_t capacity) override;
-    // The job's limits are weighed at the member's turn (job_room): ahead of it, everything may begin.
+    // The job's limits are weighed at the member's turn (job_room): ahead of it, everything may begin,
+    // and what it writes is reserved in flight.
     bool begin_member(Worker& worker, uint64_t member_size) override;
     bool reserve_bytes(Worker& worker, uint64_t bytes) override;
+    bool reserve_file(Worker& worker) override;
     PlatformFile hold_replaced(Worker& worker) override;
     int file_made_whole(Worker& worker, HeldFile file) override;
     // A cut file has no name of its own yet: it goes.
@@ -53,6 +99,9 @@ public:
     void looped_stream(Worker& worker) override;
     void variants_left(Worker& worker, bool tables, bool levels) override;
     void member_part(Worker& worker, uint64_t done, uint64_t whole, PartUnit unit) override;
+
+private:
+    JobInFlight& in_flight_;
 };
 
 // The member's turn: its events handed to commit_at_once on the committer (the walking thread's

@@ -11,6 +11,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -56,6 +57,8 @@ struct MemberSlot {
     int converted = 0;
     int other_mode_count = 0;
     uint64_t member_bytes = 0;  // the bytes its files hold
+    uint64_t reserved_bytes = 0;  // what it holds in flight (JobInFlight)
+    uint64_t reserved_files = 0;
     std::vector<MemberEvent> events;
     std::string failure;  // the worker's last failure, when converted is negative
     MemberFacts facts;    // when the job describes
@@ -76,19 +79,26 @@ public:
 private:
     // A started worker and where it hands over what it converts.
     struct Started {
+        // worker(): zero-filled, as the worker of one is (its AHX state among it).
+        explicit Started(JobInFlight& in_flight) : worker(), commit(in_flight) {}
         Worker worker;
         CommitInOrder commit;
     };
     void run(Started& started);
     void convert(Started& started, MemberSlot& slot);
+    bool convert_ahead(Started& started, MemberSlot& slot, uint8_t* bytes, size_t capacity);
     void pass_members_left_to_their_turn();
     bool oldest_converted();
     int commit_oldest();
     int commit(MemberSlot& slot);
     void discard(MemberSlot& slot);
+    void leave_to_turn(MemberSlot& slot);
+    bool make_room_for_turn(uint32_t member_size);
     void close_later(PlatformFile replaced);
     void wait_converted(MemberSlot& slot);
 
+    // What the workers hold ahead of their members' turn, against the job's limits.
+    JobInFlight in_flight_;
     // Started one by one as members wait with every started worker busy, so a small disc starts few.
     size_t worker_count_;
     std::vector<std::unique_ptr<Started>> workers_;  // the started workers, in order
@@ -123,20 +133,31 @@ bool ParallelMembers::start() {
     return start_worker();
 }
 
+// A worker whose memory or thread cannot be had is not started.
 bool ParallelMembers::start_worker() {
-    std::unique_ptr<Started> worker(new (std::nothrow) Started());
+    std::unique_ptr<Started> worker(new (std::nothrow) Started(in_flight_));
     if (worker == nullptr || !worker_setup(worker->worker))
         return false;
     worker->worker.commit = &worker->commit;
     worker->worker.draws_screen = false;
     Started& started = *worker;
-    workers_.push_back(std::move(worker));
-    threads_.emplace_back([this, &started] { run(started); });
+    try {
+        threads_.reserve(worker_count_);
+        workers_.reserve(worker_count_);
+        threads_.emplace_back([this, &started] { run(started); });
+    } catch (const std::system_error&) {
+        worker_release(started.worker);
+        return false;
+    } catch (const std::bad_alloc&) {
+        worker_release(started.worker);
+        return false;
+    }
+    workers_.push_back(std::move(worker));  // room reserved: cannot throw
     return true;
 }
 
-// One more worker while members wait than started workers are idle. A worker whose memory cannot be
-// had is not started: the job goes on with those it has.
+// One more worker while members wait than started workers are idle. A worker whose memory or thread
+// cannot be had is not started: the job goes on with those it has.
 void ParallelMembers::start_worker_if_all_busy() {
     if (workers_.size() == worker_count_)
         return;
@@ -149,6 +170,7 @@ void ParallelMembers::start_worker_if_all_busy() {
 }
 
 ParallelMembers::~ParallelMembers() {
+    abandoned_ = true;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         quitting_ = true;
@@ -156,6 +178,9 @@ ParallelMembers::~ParallelMembers() {
     work_.notify_all();
     for (std::thread& thread : threads_)
         thread.join();
+    // A job that ended by an exception (no memory on the walking thread) leaves no held file.
+    for (uint64_t n = committed_; n < taken_; n++)
+        discard(slots_[n % slots_.size()]);
     for (PlatformFile file : to_close_)
         close_replaced_file(file);
     for (const std::unique_ptr<Started>& worker : workers_)
@@ -198,10 +223,15 @@ void ParallelMembers::run(Started& started) {
     }
 }
 
-// Reads the member whole and converts it as one worker does, keeping what it did for its turn.
+// Reads the member whole and converts it as one worker does, keeping what it did for its turn. What
+// does not fit in flight, or finds no memory, goes at once and is left to the member's turn.
 void ParallelMembers::convert(Started& started, MemberSlot& slot) {
     if (abandoned_ || workspace.stop_requested)
         return;
+    if (!in_flight_.has_room()) {
+        slot.at_its_turn = true;
+        return;
+    }
     Worker& worker = started.worker;
     const uint32_t size = slot.member.size;
     uint8_t* own_bytes = size > MEMBER_BUFFER_BYTES ? static_cast<uint8_t*>(platform_alloc(size)) : nullptr;
@@ -213,18 +243,42 @@ void ParallelMembers::convert(Started& started, MemberSlot& slot) {
         platform_free(own_bytes);
         return;
     }
+    bool ahead = false;
+    try {
+        ahead = convert_ahead(started, slot, bytes, capacity);
+    } catch (const std::bad_alloc&) {
+        output_abandon(worker);
+        worker.member_facts = nullptr;
+    }
+    if (!ahead) {
+        discard_member_events(started.commit.events, [this](PlatformFile replaced) { close_later(replaced); });
+        in_flight_.release(started.commit.reserved_bytes, started.commit.reserved_files);
+        slot.facts = MemberFacts{};
+        slot.at_its_turn = true;
+    }
+    platform_free(own_bytes);
+}
+
+// True when the member was converted within what the job let it hold in flight.
+bool ParallelMembers::convert_ahead(Started& started, MemberSlot& slot, uint8_t* bytes, size_t capacity) {
+    Worker& worker = started.worker;
     worker.member = slot.member;
     started.commit.begin();
     worker.member_facts = workspace.describe_members ? &slot.facts : nullptr;
-    output_begin_member(worker, size);
-    slot.converted = output_end_member(worker, convert_member_bytes(worker, bytes, capacity));
+    output_begin_member(worker, slot.member.size);
+    const int converted = output_end_member(worker, convert_member_bytes(worker, bytes, capacity));
     worker.member_facts = nullptr;
+    if (started.commit.refused)
+        return false;
+    slot.converted = converted;
     slot.events.swap(started.commit.events);
     slot.other_mode_count = started.commit.other_mode_count;
     slot.member_bytes = worker.output.member_bytes;
+    slot.reserved_bytes = started.commit.reserved_bytes;
+    slot.reserved_files = started.commit.reserved_files;
     if (slot.converted < 0)
         slot.failure = worker.output.failure;
-    platform_free(own_bytes);
+    return true;
 }
 
 void ParallelMembers::progress(uint32_t current, uint32_t total, const Member& member) {
@@ -234,6 +288,8 @@ void ParallelMembers::progress(uint32_t current, uint32_t total, const Member& m
 int ParallelMembers::take(const Member& taken) {
     if (!member_chosen(taken))
         return 0;
+    if (taken_ == 0)
+        in_flight_.settle(0, 0);  // the job's limits, set as the walk began
     // Kept first: the slot it goes into may be one whose turn comes now.
     MemberSlot member;
     member.member = taken;
@@ -308,6 +364,7 @@ int ParallelMembers::commit_oldest() {
         report_progress(slot.progress_current, slot.progress_total, slot.member);
     wait_converted(slot);
     const int result = ended_ != 0 || workspace.stop_requested ? (discard(slot), 0) : commit(slot);
+    in_flight_.settle(slot.reserved_bytes, slot.reserved_files);
     committed_++;
     window_bytes_ -= slot.member.size;
     if (ended_ == 0 && result != 0)
@@ -321,6 +378,37 @@ int ParallelMembers::commit_oldest() {
 
 void ParallelMembers::discard(MemberSlot& slot) {
     discard_member_events(slot.events, [this](PlatformFile replaced) { close_later(replaced); });
+}
+
+// What the member's worker left goes, with what it held in flight: the member is converted at its turn.
+void ParallelMembers::leave_to_turn(MemberSlot& slot) {
+    discard(slot);
+    in_flight_.release(slot.reserved_bytes, slot.reserved_files);
+    slot.reserved_bytes = 0;
+    slot.reserved_files = 0;
+    slot.facts = MemberFacts{};
+    slot.at_its_turn = true;
+}
+
+// A member converted at its turn writes by the job's own counts, as on one worker. When that beside
+// what the workers hold could pass the job's limits, the workers reserve nothing more, those at work
+// end their member, and what they hold for the members after it goes (those members are converted
+// at their turn too): the member then writes alone. True when it does (in_flight_.open() after it).
+bool ParallelMembers::make_room_for_turn(uint32_t member_size) {
+    if (!in_flight_.crowds(job_member_byte_limit(member_size), job_ledger().limits.member_files))
+        return false;
+    in_flight_.close();
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (uint64_t n = committed_ + 1; n < taken_; n++) {
+        MemberSlot& later = slots_[n % slots_.size()];
+        converted_.wait(lock, [&] { return later.state != MemberSlot::CONVERTING; });
+        if (later.state == MemberSlot::CONVERTED && !later.at_its_turn) {
+            lock.unlock();
+            leave_to_turn(later);
+            lock.lock();
+        }
+    }
+    return true;
 }
 
 void ParallelMembers::close_later(PlatformFile replaced) {
@@ -339,12 +427,16 @@ int ParallelMembers::commit(MemberSlot& slot) {
     Worker& committer = main_worker;
     committer.member = slot.member;
     const uint32_t size = slot.member.size;
-    if (slot.at_its_turn || job_room(size, slot.member_bytes) != JobRoom::FITS) {
-        discard(slot);
-        return convert_member(committer, slot.member);
+    if (slot.at_its_turn || job_room(size, slot.member_bytes, slot.reserved_files) != JobRoom::FITS) {
+        leave_to_turn(slot);
+        const bool alone = make_room_for_turn(size);
+        const int result = convert_member(committer, slot.member);
+        if (alone)
+            in_flight_.open();
+        return result;
     }
     workspace.members_read++;
-    job_count_member(size, slot.member_bytes);
+    job_count_member(size, slot.member_bytes, slot.reserved_files);
     committer.member_facts = workspace.describe_members ? &slot.facts : nullptr;
     committer.output.limit_reached = LimitReached::NONE;
     bool committed = commit_member_events(slot.events, slot.other_mode_count, committer,
@@ -379,8 +471,13 @@ int ParallelMembers::finish(int walk_result) {
 }  // namespace
 
 int run_parallel_job(int workers) {
-    auto queue = std::make_unique<ParallelMembers>(workers < 1 ? 1 : workers);
-    if (!queue->start())
-        return -1;
+    std::unique_ptr<ParallelMembers> queue;
+    try {
+        queue = std::make_unique<ParallelMembers>(workers < 1 ? 1 : workers);
+    } catch (const std::bad_alloc&) {
+    }
+    // Not one worker of its own can be had: the job runs on the walking thread's, as on one worker.
+    if (queue == nullptr || !queue->start())
+        return run_conversion_job_on(members_at_once());
     return run_conversion_job_on(*queue);
 }

@@ -8,6 +8,8 @@
 // it, claims the final names, renames the files into place, reports the member's skips and files and
 // hands over its facts when the job describes. The output folder, the reports, the listing, the
 // progress, the counts and the result are those of one worker. Up to 4 members per worker are
-// walked ahead of their turn, only workers of them in memory. -1 when the first worker's memory cannot
-// be had; a later worker whose memory cannot be had is not started, and the job goes on with fewer.
+// walked ahead of their turn, only workers of them in memory; what a worker writes ahead of a turn is
+// reserved against the job's limits (JobInFlight), and a member that does not fit waits for its turn.
+// A worker whose memory or thread cannot be had is not started, and the job goes on with fewer: with
+// none of its own, on the walking thread's worker, as run_conversion_job.
 int run_parallel_job(int workers);

@@ -171,10 +171,11 @@ void preview_blended(Worker& worker, const uint8_t* bgr, int columns, int rows) 
 
 // The output format is read for each picture once it has been shown: the user may change it while a
 // job runs.
+// View writes nothing, but takes each picture as the file it would be: the same limits end it.
 int write_picture(Worker& worker, int format, const uint8_t* pixels, size_t pixel_bytes, const char* base_name, int picture_index,
                   int kind) {
     if (workspace.conversion_mode & MODE_VIEW)
-        return 0;
+        return output_count_file(worker);
     if (format == FORMAT_BMP)
         return write_bmp(worker, pixels, pixel_bytes, base_name, picture_index, kind);
     return write_png(worker, pixels, pixel_bytes, base_name, picture_index, kind);
@@ -203,9 +204,10 @@ int compose_stored_picture(Worker& worker, const uint8_t* pixels, size_t pixel_b
         picture_bytes(worker, kind, direct_form_bytes(direct_form)) > pixel_bytes)
         return report_skip(worker, picture_index, "picture of %d × %d pixels does not fit its data", worker.picture_width,
                            worker.picture_height);
-    // A job that describes takes the name the picture would be written under, and nothing more.
+    // A job that describes takes the name the picture would be written under, and nothing more; the
+    // picture counts as that file.
     if (worker.member_facts != nullptr)
-        return claim_picture_name(worker, base_name, picture_index);
+        return output_count_file(worker) < 0 ? -1 : claim_picture_name(worker, base_name, picture_index);
     const uint64_t count = static_cast<uint64_t>(worker.picture_width) * worker.picture_height;
     const int columns = worker.picture_width < SCREEN_WIDTH ? worker.picture_width : SCREEN_WIDTH;
     const int rows = worker.picture_height < SCREEN_HEIGHT ? worker.picture_height : SCREEN_HEIGHT;
@@ -268,7 +270,7 @@ int compose_stored_picture(Worker& worker, const uint8_t* pixels, size_t pixel_b
     const int format = workspace.output_format;
     worker.picture_colours = format == FORMAT_BMP ? COLOURS_BLENDED : COLOURS_ALPHA;
     if (workspace.conversion_mode & MODE_VIEW)
-        return 0;
+        return output_count_file(worker);
     if (format == FORMAT_BMP) {
         if (!preview)
             blend_pixels();

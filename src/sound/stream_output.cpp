@@ -44,12 +44,19 @@ int describe_stream(Worker& worker, const SoundFacts& sound, uint64_t pcm_bytes,
                                                  sizeof reason))
         return report_skip(worker, -1, "%s", refusal);
     char path[PATH_CAPACITY];
+    // Each file it would write counts as a conversion counts it.
     if (!sound.loop || !workspace.loop_settings.parts)
-        return output_claim_path(worker, base_name, -1, sound_file_extension(format, SoundPart::WHOLE), path, sizeof path);
+        return output_count_file(worker) < 0
+                   ? -1
+                   : output_claim_path(worker, base_name, -1, sound_file_extension(format, SoundPart::WHOLE), path,
+                                       sizeof path);
     if (sound.loop_start > 0 &&
-        output_claim_path(worker, base_name, -1, sound_file_extension(format, SoundPart::INTRO), path, sizeof path) < 0)
+        (output_count_file(worker) < 0 ||
+         output_claim_path(worker, base_name, -1, sound_file_extension(format, SoundPart::INTRO), path, sizeof path) < 0))
         return -1;
-    return output_claim_path(worker, base_name, -1, sound_file_extension(format, SoundPart::LOOP), path, sizeof path);
+    return output_count_file(worker) < 0
+               ? -1
+               : output_claim_path(worker, base_name, -1, sound_file_extension(format, SoundPart::LOOP), path, sizeof path);
 }
 
 // Whether a stream goes through the sound file of the job's format (sound_file.h) rather than the

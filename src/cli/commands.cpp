@@ -75,13 +75,19 @@ int run_command(const CommandLine& line) {
         const std::string label = own_folders ? image.path + ": " : "";
         const size_t pages = totals.gallery_pages.size();
         const int took_nothing = totals.images_took_nothing;
-        status = worse_status(status, run_image_job(image, open, mode, line, label, totals));
+        const int job_status = run_image_job(image, open, mode, line, label, totals);
+        status = worse_status(status, job_status);
         if (totals.images_took_nothing > took_nothing)
             made.remove_empty();
         if (totals.gallery_pages.size() > pages)
             totals.gallery_pages.back().page = folder_name + "/" + GALLERY_PAGE_NAME;
         if (listing)
             list.end_image();
+        // The run ends where memory ran out; a listing then writes no document.
+        if (job_status == EXIT_NO_MEMORY) {
+            list.abandon();
+            break;
+        }
         // An interrupt stops the run, not only its image.
         if (workspace.stop_requested)
             break;

@@ -231,7 +231,10 @@ int run_image_job(const ImageFile& image, OpenImage& open, int mode, const Comma
     if (line.gallery)
         result = finish_gallery(result, took_nothing, totals);
 
-    if (const char* problem = problem_of(result)) {
+    // Said without taking memory: there may be none.
+    if (result == EXIT_NO_MEMORY)
+        say_without_memory(image.path.c_str(), problem_of(result));
+    else if (const char* problem = problem_of(result)) {
         const std::string detail = result == JOB_CONVERT_FAILED && output_failure()[0] != '\0'
                                        ? std::string(": ") + output_failure()
                                        : std::string();

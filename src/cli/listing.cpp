@@ -123,6 +123,7 @@ struct Listing::State {
     bool json;
     nlohmann::json images = nlohmann::json::array();
     nlohmann::json* members = nullptr;  // the image in hand's
+    bool abandoned = false;
 };
 
 namespace {
@@ -174,8 +175,14 @@ void Listing::end_image() {
     fflush(stdout);
 }
 
+void Listing::abandon() {
+    state->images = nlohmann::json::array();
+    state->members = nullptr;
+    state->abandoned = true;
+}
+
 int Listing::finish() {
-    if (!state->json)
+    if (!state->json || state->abandoned)
         return 0;
     try {
         const nlohmann::json document = {{"images", state->images}};

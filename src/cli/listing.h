@@ -18,6 +18,8 @@ public:
     // Writes the JSON document (text lines are written as they come): 0, or EXIT_NO_MEMORY when it
     // cannot be made.
     int finish();
+    // A job of the run ran out of memory: what the document holds goes, and finish writes none.
+    void abandon();
 
     struct State;
 

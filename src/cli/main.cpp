@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
         result = run_command(line);
     } catch (const std::bad_alloc&) {
         // Outside any job (the images' paths, the listing's document): nothing of a job is in hand.
-        say("not enough memory to go on");
+        say_without_memory(nullptr, "not enough memory to go on");
         result = EXIT_NO_MEMORY;
     }
     workspace_release();

@@ -10,6 +10,14 @@ void say(const std::string& text) {
     fprintf(stderr, "vessaryn-convert: %s\n", text.c_str());
 }
 
+void say_without_memory(const char* subject, const char* text) {
+    progress_bar_finish();
+    if (subject != nullptr)
+        fprintf(stderr, "vessaryn-convert: %s: %s\n", subject, text);
+    else
+        fprintf(stderr, "vessaryn-convert: %s\n", text);
+}
+
 int worse_status(int a, int b) {
     // The rank of each status 0 to 6: memory that cannot be had, and a write that fails, concern
     // every later image most.

@@ -15,6 +15,8 @@ constexpr int EXIT_INTERRUPTED = 130; // stopped by an interrupt (Ctrl-C); the f
 
 // "vessaryn-convert: " + the text, on a line of its own.
 void say(const std::string& text);
+// "vessaryn-convert: " + subject + ": " + text (or text alone for no subject), taking no memory.
+void say_without_memory(const char* subject, const char* text);
 
 // The worse of two exit statuses: 6, 3, 4, 1, 2, 5, 0 from worst.
 int worse_status(int a, int b);

@@ -387,8 +387,15 @@ int output_close(Worker& worker, bool failed) {
         finish_temporary(output, false);
         return -1;
     }
-    HeldFile whole = {output.temporary_path, output.final_path, written_picture_of(worker), output.interrupt_slot,
-                      replaced};
+    // The file is handed over whole, or goes: memory that cannot be had for its names leaves no temporary.
+    HeldFile whole;
+    try {
+        whole = {output.temporary_path, output.final_path, written_picture_of(worker), output.interrupt_slot, replaced};
+    } catch (const std::bad_alloc&) {
+        close_replaced_file(replaced);
+        finish_temporary(output, false);
+        throw;
+    }
     output.interrupt_slot = -1;
     if (worker.commit->file_made_whole(worker, std::move(whole)) < 0)
         return -1;

@@ -126,7 +126,15 @@ int CommitInOrder::file_made_whole(Worker& /*worker*/, HeldFile file) {
     MemberEvent held;
     held.kind = MemberEvent::FILE;
     held.file = std::move(file);
-    events.push_back(std::move(held));
+    try {
+        events.push_back(std::move(held));
+    } catch (const std::bad_alloc&) {
+        // Not kept, so it goes now: no temporary outlives the job.
+        platform_remove_file(held.file.temporary.c_str());
+        platform_forget_on_interrupt(held.file.interrupt_slot);
+        close_replaced_file(held.file.replaced);
+        throw;
+    }
     return 0;
 }
 

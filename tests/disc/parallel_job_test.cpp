@@ -2,10 +2,12 @@
 // facts in the same order, the same counts and result, on the sample discs and at the output limits.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <thread>
 #include <vector>
 
 #include "common/member_facts.h"
@@ -199,4 +201,39 @@ TEST(ParallelJob, FilesOfAnEarlierJobAreReplaced) {
     const JobRun run = run_job_on_image(file, MODE_PICTURES, folder, 0, 4);
     EXPECT_EQ(run.result, JOB_DONE);
     EXPECT_TRUE(contents_of(folder) == one_files);
+}
+
+// The job's byte limit holds at every moment at 15 workers: what they write ahead of the members'
+// turn is reserved first, so the folder's files and temporaries together never pass it, and the job
+// still ends where it ends on one worker.
+TEST(ParallelJob, FilesAndTemporariesNeverPassTheJobsLimit) {
+    const std::string file = (std::filesystem::path(VESSARYN_TEST_ROOT) / "in-flight-gallery.cvm").string();
+    ASSERT_EQ(write_disc_image(file, make_sample_gallery_disc()), "");
+    constexpr uint64_t JOB_LIMIT = 300000;
+    output_set_limits({65535, 1024, 4 * GIBIBYTE, 0, JOB_LIMIT});
+    const std::string one_folder = scratch_folder("in-flight-1");
+    const JobRun one = run_job_on_image(file, MODE_PICTURES, one_folder);
+    const std::string folder = scratch_folder("in-flight-15");
+    std::atomic<bool> done = false;
+    uint64_t most = 0;
+    std::thread watcher([&] {
+        while (!done) {
+            uint64_t bytes = 0;
+            std::error_code error;
+            for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+                const uintmax_t size = entry.is_regular_file(error) ? entry.file_size(error) : 0;
+                bytes += error ? 0 : size;
+            }
+            most = bytes > most ? bytes : most;
+        }
+    });
+    const JobRun run = run_job_on_image(file, MODE_PICTURES, folder, 0, 15);
+    done = true;
+    watcher.join();
+    output_set_limits(OUTPUT_LIMITS);
+    EXPECT_LE(most, JOB_LIMIT);
+    EXPECT_GT(one.members_skipped, 0);  // the limit was reached
+    EXPECT_EQ(run.skips, one.skips);
+    EXPECT_EQ(run.files_written, one.files_written);
+    EXPECT_TRUE(contents_of(folder) == contents_of(one_folder));
 }

@@ -51,7 +51,7 @@ paragraphs COMMANDS all pictures sounds view list raw "help command"
 paragraphs OPTIONS "-o, --output dir" "--format bmp|png" "--png-compression fast|default|small" "--background r,g,b" "--palettes first|all" --mipmaps --gallery "--only pattern" --folders \
   --loops "--audio wav|flac" "--loop-count n" "--fade seconds" "--fade-delay seconds" --play-to-end --loop-parts \
   --json "--jobs, -j n" "--quiet, -q" --version "--help, -h"
-paragraphs "EXIT STATUS" 0 1 2 3 4 5 130
+paragraphs "EXIT STATUS" 0 1 2 3 4 5 6 130
 
 # A menu item's shortcut mark (&Output) is the resource's, not the name a user reads.
 marks=$(grep -n '&[[:alpha:]]' "$root"/packaging/*.txt)

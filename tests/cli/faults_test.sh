@@ -1,0 +1,124 @@
+#!/usr/bin/env bash
+# Faults the command line must survive, at one worker and at 15: a SIGKILL at a random moment (the
+# next job leaves every file whole and no temporary anywhere, also in the disc's folders); memory
+# that cannot be had (address-space limits: fewer workers, or status 6, never an abort or a
+# temporary left); names and folders the system refuses (the member is skipped, the job goes on); a
+# raw member named like a temporary; the 132-byte member that asks list and view for 4 G pictures.
+#   faults_test.sh CONVERT MAKE_DISC SCRATCH [RUNNER]   (RUNNER: scripts/wine-run.sh for the Windows build)
+set -uo pipefail
+
+convert=$1 make_disc=$2 scratch=$3 runner=${4:-}
+rm -rf "$scratch" && mkdir -p "$scratch"
+source "$(dirname "${BASH_SOURCE[0]}")/../lib.sh"
+
+sums() { (cd "$1" && find . -type f -print0 | LC_ALL=C sort -z | xargs -0r md5sum); }
+temporaries() { find "$1" -name '~vessaryn-*' | wc -l; }
+
+run "$make_disc" --sample gallery "$scratch/gallery.cvm"
+run "$make_disc" --sample names "$scratch/names.cvm"
+floods=()
+for i in $(seq 1 12); do floods+=(--picture-flood "F$i.PAK=2"); done
+run "$make_disc" "${floods[@]}" "$scratch/flood.cvm"  # 12 members of 510 one-pixel pictures each
+
+# --- A SIGKILL at a random moment, then the same job: the folder is the reference's, no temporary.
+# Each case: command, image, options.
+kill_cases=(
+  "pictures flood.cvm -j 1"
+  "pictures flood.cvm -j 15"
+  "pictures gallery.cvm -j 15 --folders"
+  "raw gallery.cvm -j 15"
+)
+if [ -z "$runner" ]; then
+  for case in "${kill_cases[@]}"; do
+    read -r command image options <<<"$case"
+    name=$(tr ' ' '_' <<<"$case")
+    reference=$scratch/reference-$name
+    run "$convert" $command -q $options -o "$reference" "$scratch/$image" 2>/dev/null
+    for attempt in 1 2; do
+      out_dir=$scratch/killed-$name-$attempt
+      "$convert" $command -q $options -o "$out_dir" "$scratch/$image" >/dev/null 2>&1 &
+      pid=$!
+      sleep "0.$((RANDOM % 20 + 1))"
+      kill -KILL "$pid" 2>/dev/null
+      wait "$pid" 2>/dev/null
+      run "$convert" $command -q $options -o "$out_dir" "$scratch/$image" >/dev/null 2>&1
+      [ "$(temporaries "$out_dir")" = 0 ] || fail "$case, killed: temporaries left after the next job"
+      [ "$(sums "$out_dir")" = "$(sums "$reference")" ] || fail "$case, killed: the next job's files differ from the reference"
+    done
+  done
+fi
+
+# --- Address-space limits: the job ends whole (fewer workers) or with status 6 and its message.
+# A sanitizer build cannot start under such a limit at all; that build checks the rest.
+if [ -z "$runner" ] && (ulimit -v 1048576 && "$convert" --version >/dev/null 2>&1); then
+  run "$convert" pictures -q -o "$scratch/flood-reference" "$scratch/flood.cvm"
+  for kb in 16384 49152 131072 524288; do
+    for jobs in 4 15; do
+      out_dir=$scratch/limited-$kb-$jobs
+      err=$( (ulimit -v "$kb"; "$convert" pictures -q -j "$jobs" -o "$out_dir" "$scratch/flood.cvm") 2>&1 >/dev/null)
+      got=$?
+      what="$((kb / 1024)) MB at -j $jobs"
+      case $got in
+        0) [ "$(sums "$out_dir")" = "$(sums "$scratch/flood-reference")" ] || fail "$what: the files differ" ;;
+        6) contains "$what: the message" "$err" "not enough memory" ;;
+        *) fail "$what: status $got"; indented "$err" ;;
+      esac
+      [ ! -d "$out_dir" ] || [ "$(temporaries "$out_dir")" = 0 ] || fail "$what: temporaries left"
+    done
+  done
+  expect 6 "no memory for the buffers" -- bash -c "ulimit -v 16384; exec \"$convert\" view \"$scratch/gallery.cvm\""
+  contains "no memory for the buffers: the message" "$err" "not enough memory for the conversion buffers$"
+fi
+
+# --- list and view on a member that asks for 65,025 x 65,535 pictures: the member's file limit
+# ends both where it ends a conversion, at once and in little memory.
+run "$make_disc" --listing-flood FLOOD.OCH "$scratch/listing-flood.cvm"
+limit_line="FLOOD.OCH: skipped: the rest, past 65535 files: the most one member may give"
+for jobs in 1 15; do
+  memory_cap=true
+  [ -z "$runner" ] && (ulimit -v 1048576 && "$convert" --version >/dev/null 2>&1) && memory_cap="ulimit -v 1048576"
+  expect 5 "view at -j $jobs" -- bash -c "$memory_cap; exec timeout 60 $runner \"$convert\" view -j $jobs \"$scratch/listing-flood.cvm\""
+  contains "view at -j $jobs: the limit" "$err" "$limit_line$"
+  expect 0 "list at -j $jobs" -- bash -c "$memory_cap; exec timeout 60 $runner \"$convert\" list --json -j $jobs \"$scratch/listing-flood.cvm\""
+  printf '%s' "$out" | python3 -c '
+import json, sys
+member = json.load(sys.stdin)["images"][0]["members"][0]
+assert len(member["files"]) == 65535, len(member["files"])
+assert member["skipped"] == [{"picture": None, "reason": "the rest, past 65535 files: the most one member may give"}], member["skipped"]
+' || fail "list --json at -j $jobs: not the member's 65,535 files and the limit's skip"
+done
+expect 5 "the conversion of that member" -- "$convert" pictures -q -o "$scratch/listing-flood" "$scratch/listing-flood.cvm"
+contains "the conversion's limit" "$err" "$limit_line$"
+
+# --- Names: a raw member named like a temporary keeps its bytes through two jobs, under a safe name.
+printf 'member bytes' >"$scratch/member.bin"
+(cd "$scratch" && run "$make_disc" --member '~vessaryn-4000000-1.tmp=member.bin' temporary-name.cvm)
+for job in 1 2; do
+  expect 0 "raw with a temporary's name, job $job" -- "$convert" raw -q -o "$scratch/temporary-name" "$scratch/temporary-name.cvm"
+done
+[ "$(cat "$scratch/temporary-name/_vessaryn-4000000-1.tmp" 2>/dev/null)" = "member bytes" ] ||
+  fail "the raw member named like a temporary did not survive two jobs as _vessaryn-4000000-1.tmp"
+
+# Names too long for the system, in a folder and in a raw name (110 and 106 two-byte characters:
+# 330 and 318 bytes of UTF-8), and a path past 1,023 bytes: each member skipped with the reason,
+# the others written.
+if [ -z "$runner" ]; then
+  long_folder=$(python3 -c 'import sys; sys.stdout.buffer.write("あ".encode("cp932") * 110)')
+  long_name=$(python3 -c 'import sys; sys.stdout.buffer.write("あ".encode("cp932") * 106 + b".BIN")')
+  (cd "$scratch" && run "$make_disc" --member A.TXT=member.bin --member "$long_folder/X.TXT=member.bin" \
+    --member "$long_name=member.bin" --member Z.TXT=member.bin long-names.cvm)
+  for jobs in 1 15; do
+    expect 5 "names too long at -j $jobs" -- "$convert" raw -q -j "$jobs" -o "$scratch/long-$jobs" "$scratch/long-names.cvm"
+    contains "a folder too long" "$err" "X.TXT: skipped: cannot make the folder .*: File name too long$"
+    contains "a name too long" "$err" "\.BIN: skipped: cannot give its name to .*: File name too long$"
+    [ "$(ls "$scratch/long-$jobs" | tr '\n' ' ')" = "A.TXT Z.TXT " ] || fail "names too long at -j $jobs: the other members"
+  done
+  deep=$(python3 -c 'import sys; print(sys.argv[1] + "".join("/" + c * 200 for c in "defg"))' "$scratch")
+  expect 5 "a path past 1,023 bytes" -- "$convert" raw -q -o "$deep" "$scratch/long-names.cvm"
+  contains "a path past 1,023 bytes: the reason" "$err" "the path would be longer than 1,023 bytes$"
+  far=$(python3 -c 'import sys; p = sys.argv[1]; p += "/" + "h" * (1000 - len(p) - 1); print(p)' "$deep")
+  expect 1 "an output folder with no room for a temporary" -- "$convert" pictures -q -o "$far" "$scratch/names.cvm"
+  contains "the folder's reason" "$err" "a file in it would have a path longer than 1,023 bytes$"
+fi
+
+finish "all fault checks passed"

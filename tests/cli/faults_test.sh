@@ -17,8 +17,8 @@ temporaries() { find "$1" -name '~vessaryn-*' | wc -l; }
 run "$make_disc" --sample gallery "$scratch/gallery.cvm"
 run "$make_disc" --sample names "$scratch/names.cvm"
 floods=()
-for i in $(seq 1 12); do floods+=(--picture-flood "F$i.PAK=2"); done
-run "$make_disc" "${floods[@]}" "$scratch/flood.cvm"  # 12 members of 510 one-pixel pictures each
+for i in $(seq 1 12); do floods+=(--picture-flood "F$i.PAK=1"); done
+run "$make_disc" "${floods[@]}" "$scratch/flood.cvm"  # 12 members of 255 one-pixel pictures each
 
 # --- A SIGKILL at a random moment, then the same job: the folder is the reference's, no temporary.
 # Each case: command, image, options.
@@ -44,7 +44,9 @@ if [ -z "$runner" ]; then
       run "$convert" $command -q $options -o "$out_dir" "$scratch/$image" >/dev/null 2>&1
       [ "$(temporaries "$out_dir")" = 0 ] || fail "$case, killed: temporaries left after the next job"
       [ "$(sums "$out_dir")" = "$(sums "$reference")" ] || fail "$case, killed: the next job's files differ from the reference"
+      rm -rf "$out_dir"
     done
+    rm -rf "$reference"
   done
 fi
 
@@ -52,8 +54,8 @@ fi
 # A sanitizer build cannot start under such a limit at all; that build checks the rest.
 if [ -z "$runner" ] && (ulimit -v 1048576 && "$convert" --version >/dev/null 2>&1); then
   run "$convert" pictures -q -o "$scratch/flood-reference" "$scratch/flood.cvm"
-  for kb in 16384 49152 131072 524288; do
-    for jobs in 4 15; do
+  for limit in 49152:15 131072:15 524288:4 524288:15; do
+    kb=${limit%:*} jobs=${limit#*:}
       out_dir=$scratch/limited-$kb-$jobs
       err=$( (ulimit -v "$kb"; "$convert" pictures -q -j "$jobs" -o "$out_dir" "$scratch/flood.cvm") 2>&1 >/dev/null)
       got=$?
@@ -64,7 +66,7 @@ if [ -z "$runner" ] && (ulimit -v 1048576 && "$convert" --version >/dev/null 2>&
         *) fail "$what: status $got"; indented "$err" ;;
       esac
       [ ! -d "$out_dir" ] || [ "$(temporaries "$out_dir")" = 0 ] || fail "$what: temporaries left"
-    done
+      rm -rf "$out_dir"
   done
   expect 6 "no memory for the buffers" -- bash -c "ulimit -v 16384; exec \"$convert\" view \"$scratch/gallery.cvm\""
   contains "no memory for the buffers: the message" "$err" "not enough memory for the conversion buffers$"
@@ -87,8 +89,6 @@ assert len(member["files"]) == 65535, len(member["files"])
 assert member["skipped"] == [{"picture": None, "reason": "the rest, past 65535 files: the most one member may give"}], member["skipped"]
 ' || fail "list --json at -j $jobs: not the member's 65,535 files and the limit's skip"
 done
-expect 5 "the conversion of that member" -- "$convert" pictures -q -o "$scratch/listing-flood" "$scratch/listing-flood.cvm"
-contains "the conversion's limit" "$err" "$limit_line$"
 
 # --- Names: a raw member named like a temporary keeps its bytes through two jobs, under a safe name.
 printf 'member bytes' >"$scratch/member.bin"

@@ -70,8 +70,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (error)
         return 0;
 
-    const int modes[] = {MODE_PICTURES, MODE_VIEW, MODE_SOUNDS, MODE_SOUNDS};
-    const int command_line_modes[] = {MODE_RAW, MODE_EVERYTHING, MODE_EVERYTHING, MODE_SOUNDS};
+    const ConversionMode modes[] = {MODE_PICTURES, MODE_VIEW, MODE_SOUNDS, MODE_SOUNDS};
+    const ConversionMode command_line_modes[] = {MODE_RAW, MODE_EVERYTHING, MODE_EVERYTHING, MODE_SOUNDS};
     const int choice = (flags >> 3) & 3;
     const bool command_line = (flags & 0x80) != 0;
     workspace.conversion_mode = command_line ? command_line_modes[choice] : modes[choice];

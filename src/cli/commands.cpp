@@ -14,7 +14,7 @@
 
 namespace {
 
-int command_mode(Command command) {
+ConversionMode command_mode(Command command) {
     switch (command) {
     case Command::PICTURES: return MODE_PICTURES;
     case Command::SOUNDS: return MODE_SOUNDS;
@@ -60,7 +60,7 @@ int run_command(const CommandLine& line) {
                 fprintf(stderr, "%s%s\n", own_folders ? (image.path + ": ").c_str() : "", summary_text(0, 0, 0).c_str());
             continue;
         }
-        const int mode = command_mode(line.command);
+        const ConversionMode mode = command_mode(line.command);
         const std::string folder_name = own_folders && !listing ? folders.next(image.stem) : std::string();
         const std::string folder = folder_name.empty() ? line.output : line.output + "/" + folder_name;
         const MadeFolders made(listing ? std::string() : folder);

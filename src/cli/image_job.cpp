@@ -46,12 +46,12 @@ const char* problem_of(int result) {
 
 // Whether the job that ran to its end took a member: something came out of it or was skipped. raw
 // and list take every member they read; view decodes pictures and writes nothing.
-bool took_a_member(int mode, bool listing) {
+bool took_a_member(ConversionMode mode, bool listing) {
     if (workspace.members_skipped > 0)
         return true;
-    if (listing || (mode & MODE_RAW))
+    if (listing || mode.raw)
         return workspace.members_read > 0;
-    if (mode & MODE_VIEW)
+    if (mode.view_only)
         return pictures_shown > 0;
     return workspace.files_written > 0;
 }
@@ -65,10 +65,10 @@ std::string joined_patterns(const std::vector<std::string>& patterns) {
 
 // Why a job took no member: nothing matched --only, or nothing it read is what its mode converts. When
 // the image holds what the other mode converts, it says which command would.
-void say_why_nothing_taken(const ImageFile& image, DiscKind kind, int mode, const CommandLine& line) {
+void say_why_nothing_taken(const ImageFile& image, DiscKind kind, ConversionMode mode, const CommandLine& line) {
     const ModeHint hint = mode_hint(kind, mode);
-    const bool sounds_wanted = (mode & MODE_SOUNDS) != 0;
-    const bool pictures_wanted = !(mode & (MODE_SOUNDS | MODE_RAW | MODE_EVERYTHING));
+    const bool sounds_wanted = mode == MODE_SOUNDS;
+    const bool pictures_wanted = mode.pictures && !mode.sounds;
     // kind 3 is not walked for pictures: no pattern was tried there.
     const bool walked = !(pictures_wanted && kind == 3);
     if (workspace.members_read == 0 && !line.only.empty() && walked)
@@ -186,14 +186,14 @@ std::string variants_left_text(int tables, int levels) {
     return text;
 }
 
-int run_image_job(const ImageFile& image, OpenImage& open, int mode, const CommandLine& line, const std::string& label,
+int run_image_job(const ImageFile& image, OpenImage& open, ConversionMode mode, const CommandLine& line, const std::string& label,
                   RunTotals& totals) {
     const bool listing = line.command == Command::LIST;
     workspace.conversion_mode = mode;
     workspace.output_format = line.format;
     workspace.background_colour = line.background;
     workspace.only_patterns = line.only;
-    workspace.keep_folders = line.folders || (mode & MODE_RAW) != 0;
+    workspace.keep_folders = line.folders || mode.raw;
     workspace.write_loops = line.loops;
     workspace.audio_format = line.audio_format;
     workspace.png_compression = line.png_compression;

@@ -27,7 +27,7 @@ int set_output_folder(const std::string& folder);
 // label: what the summary line begins with ("" for the only image). Closes the image. Returns the
 // exit status: the JobResult, or EXIT_SKIPPED when the job ran to its end and skipped something. A job
 // that ran to its end but took no member says why and counts in totals.images_took_nothing, with 0.
-int run_image_job(const ImageFile& image, OpenImage& open, int mode, const CommandLine& line, const std::string& label,
+int run_image_job(const ImageFile& image, OpenImage& open, ConversionMode mode, const CommandLine& line, const std::string& label,
                   RunTotals& totals);
 
 // "N members read, M files written, K skipped".

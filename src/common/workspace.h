@@ -14,9 +14,22 @@
 
 #include "common/platform.h"
 
-// ConversionMode, read as bit values: 4 converts sounds, 2 only shows pictures, 8 writes the members'
-// bytes as they are, 16 converts pictures and sounds alike, each member by what it holds.
-enum ConversionMode : int { MODE_PICTURES = 0, MODE_VIEW = 2, MODE_SOUNDS = 4, MODE_RAW = 8, MODE_EVERYTHING = 16 };
+// What a job converts: one of the modes below, chosen by the front end; the core asks the mode what
+// it converts, never which one it is.
+struct ConversionMode {
+    bool pictures;   // TIM2, pack and OOCH members become pictures
+    bool sounds;     // ADX and AHX streams become sound files
+    bool raw;        // each member is written as it stands on the disc, nothing converted
+    bool view_only;  // the pictures are shown on the screen, and no file is written
+    // Pictures and sounds alike: each member by what it holds.
+    constexpr bool by_content() const { return pictures && sounds; }
+    constexpr bool operator==(const ConversionMode&) const = default;
+};
+constexpr ConversionMode MODE_PICTURES = {true, false, false, false};
+constexpr ConversionMode MODE_VIEW = {true, false, false, true};
+constexpr ConversionMode MODE_SOUNDS = {false, true, false, false};
+constexpr ConversionMode MODE_RAW = {false, false, true, false};
+constexpr ConversionMode MODE_EVERYTHING = {true, true, false, false};
 
 enum OutputFormat : int { FORMAT_BMP = 0, FORMAT_PNG = 1 };
 
@@ -107,7 +120,7 @@ using Palette = std::array<uint8_t, 256 * 4>;
 // worker's own state is its Worker (common/worker.h).
 struct Workspace {
     // Settings.
-    int conversion_mode = MODE_PICTURES;  // front end, before a job
+    ConversionMode conversion_mode = MODE_PICTURES;  // front end, before a job
     // OutputFormat and BackgroundColour may change while a job runs: the interface thread stores each
     // whole, a worker reads each whole where it takes it.
     std::atomic<int> output_format = FORMAT_BMP;                       // front end, any time

@@ -26,7 +26,7 @@ void deliver_written_file(const char* path, const char* member_path, const Writt
         return;
     // Sound files are the WAV and FLAC writers': in a job of every kind the mode does not say which a file is.
     const size_t length = strlen(path);
-    if ((workspace.conversion_mode & MODE_SOUNDS) || (length >= 4 && strcmp(path + length - 4, ".WAV") == 0) ||
+    if (workspace.conversion_mode == MODE_SOUNDS || (length >= 4 && strcmp(path + length - 4, ".WAV") == 0) ||
         (length >= 5 && strcmp(path + length - 5, ".FLAC") == 0)) {
         written_file_receiver(path, member_path, nullptr);
         return;

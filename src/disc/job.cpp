@@ -21,7 +21,7 @@ int walk_image(MemberQueue& queue) {
     }
     output_begin_job(size);
     if (kind == 3)
-        return (workspace.conversion_mode & (MODE_SOUNDS | MODE_RAW | MODE_EVERYTHING)) ? walk_afs_archive(queue)
+        return (workspace.conversion_mode.sounds || workspace.conversion_mode.raw) ? walk_afs_archive(queue)
                                                                                        : JOB_DONE;
     return walk_iso_directory(queue, kind);
 }

@@ -80,16 +80,16 @@ int take_member(Worker& worker) {
 int convert_member_bytes(Worker& worker, uint8_t* bytes, size_t capacity) {
     const uint32_t size = worker.member.size;
     const char* base_name = worker.member.name;
-    const int mode = workspace.conversion_mode;
-    if (mode & MODE_RAW)
+    const ConversionMode mode = workspace.conversion_mode;
+    if (mode.raw)
         return write_raw_member(worker, bytes, size);
     const bool sound = looks_like_sound(bytes, size);
-    if ((mode & MODE_EVERYTHING) ? sound : (mode & MODE_SOUNDS)) {
-        if (!(mode & MODE_EVERYTHING) && looks_like_picture(bytes, size))
+    if (mode.by_content() ? sound : mode.sounds) {
+        if (!mode.pictures && looks_like_picture(bytes, size))
             worker.commit->other_mode(worker);
         return convert_sound_member(worker, bytes, size, base_name);
     }
-    if (!(mode & MODE_EVERYTHING) && sound)
+    if (!mode.sounds && sound)
         worker.commit->other_mode(worker);
     return convert_picture_member(worker, bytes, capacity, size, base_name);
 }

@@ -3,10 +3,10 @@
 
 #include "common/workspace.h"
 
-ModeHint mode_hint(DiscKind kind, int mode) {
-    if (workspace.files_written > 0 || (mode & (MODE_RAW | MODE_EVERYTHING)))
+ModeHint mode_hint(DiscKind kind, ConversionMode mode) {
+    if (workspace.files_written > 0 || (mode.raw || mode.by_content()))
         return ModeHint::NONE;
-    const bool sounds_wanted = (mode & MODE_SOUNDS) != 0;
+    const bool sounds_wanted = mode.sounds;
     if (!sounds_wanted && (kind == 3 || workspace.members_other_mode > 0))
         return ModeHint::SOUND_IMAGE;
     if (sounds_wanted && workspace.members_other_mode > 0)

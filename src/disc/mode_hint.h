@@ -11,4 +11,4 @@ enum class ModeHint {
 
 // After a job in mode that ran to its end, from its counts (workspace.files_written and
 // members_other_mode): kind 3 holds only sounds, and is not walked for pictures.
-ModeHint mode_hint(DiscKind kind, int mode);
+ModeHint mode_hint(DiscKind kind, ConversionMode mode);

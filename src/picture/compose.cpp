@@ -174,7 +174,7 @@ void preview_blended(Worker& worker, const uint8_t* bgr, int columns, int rows) 
 // View writes nothing, but takes each picture as the file it would be: the same limits end it.
 int write_picture(Worker& worker, int format, const uint8_t* pixels, size_t pixel_bytes, const char* base_name, int picture_index,
                   int kind) {
-    if (workspace.conversion_mode & MODE_VIEW)
+    if (workspace.conversion_mode.view_only)
         return output_count_file(worker);
     if (format == FORMAT_BMP)
         return write_bmp(worker, pixels, pixel_bytes, base_name, picture_index, kind);
@@ -182,7 +182,7 @@ int write_picture(Worker& worker, int format, const uint8_t* pixels, size_t pixe
 }
 
 int claim_picture_name(Worker& worker, const char* base_name, int picture_index) {
-    if (workspace.conversion_mode & MODE_VIEW)
+    if (workspace.conversion_mode.view_only)
         return 0;
     char path[PATH_CAPACITY];
     const std::string extension = picture_extension(worker, workspace.output_format);
@@ -269,7 +269,7 @@ int compose_stored_picture(Worker& worker, const uint8_t* pixels, size_t pixel_b
     // BMP files show the blended pixels; PNG files keep the alpha.
     const int format = workspace.output_format;
     worker.picture_colours = format == FORMAT_BMP ? COLOURS_BLENDED : COLOURS_ALPHA;
-    if (workspace.conversion_mode & MODE_VIEW)
+    if (workspace.conversion_mode.view_only)
         return output_count_file(worker);
     if (format == FORMAT_BMP) {
         if (!preview)

@@ -18,7 +18,7 @@ bool show_open_file_dialog(HWND owner, wchar_t* path, DWORD capacity) {
     OPENFILENAMEW choice = {};
     choice.lStructSize = sizeof choice;
     choice.hwndOwner = owner;
-    choice.lpstrFilter = (workspace.conversion_mode & MODE_SOUNDS) ? SOUND_FILTER : PICTURE_FILTER;
+    choice.lpstrFilter = workspace.conversion_mode == MODE_SOUNDS ? SOUND_FILTER : PICTURE_FILTER;
     choice.nFilterIndex = 1;
     choice.lpstrFile = path;
     choice.nMaxFile = capacity;

@@ -38,7 +38,7 @@ const wchar_t* mode_hint_text(ModeHint hint) {
 
 // Why a picture or sound job that ran to its end took nothing (wrote no file, skipped nothing), as the
 // command line says it: the disc holds what the other converts, nothing of this kind, or no member.
-const wchar_t* nothing_taken_text(int mode) {
+const wchar_t* nothing_taken_text(ConversionMode mode) {
     if (workspace.files_written > 0 || workspace.members_skipped > 0)
         return nullptr;
     const DiscKind kind = disc_kind_of_size(platform_file_size(workspace.source_file));
@@ -57,7 +57,7 @@ std::wstring job_end_text(int result) {
         const bool written = write_skip_log(where);
         return result == JOB_DONE ? skip_box_text(workspace.members_skipped, written, where) : std::wstring();
     }
-    const int mode = workspace.conversion_mode;
+    const ConversionMode mode = workspace.conversion_mode;
     if (result == JOB_DONE && (mode == MODE_PICTURES || mode == MODE_SOUNDS))
         if (const wchar_t* why = nothing_taken_text(mode))
             return why;

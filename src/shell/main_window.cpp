@@ -25,7 +25,7 @@ void on_create(HWND window) {
 }
 
 void on_command(HWND window, int command) {
-    int mode = -1;
+    ConversionMode mode = MODE_PICTURES;
     switch (command) {
     case IDM_CONVERT_PICTURES: mode = MODE_PICTURES; break;
     case IDM_CONVERT_SOUNDS: mode = MODE_SOUNDS; break;

@@ -48,7 +48,7 @@ TEST(IsoWalk, EverySizeWalksAsItsKindWithProgressOverItsMembers) {
 TEST(IsoWalk, KindThreeOutsideSoundModeEndsAtOnce) {
     DiscImage image;
     image.size_position = 3;
-    for (int mode : {MODE_PICTURES, MODE_VIEW}) {
+    for (ConversionMode mode : {MODE_PICTURES, MODE_VIEW}) {
         JobRun run = run_job(image, "kind3.cvm", mode);
         EXPECT_EQ(run.result, JOB_DONE);
         EXPECT_TRUE(run.progress.empty());

@@ -45,7 +45,7 @@ std::string scratch_folder(const std::string& name) {
     return text + static_cast<char>(std::filesystem::path::preferred_separator);
 }
 
-JobRun run_job_on_image(const std::string& file, int mode, const std::string& output_folder, int stop_after,
+JobRun run_job_on_image(const std::string& file, ConversionMode mode, const std::string& output_folder, int stop_after,
                         int workers) {
     if (main_worker.member_buffer == nullptr) {
         EXPECT_TRUE(workspace_setup(nullptr));
@@ -77,7 +77,7 @@ JobRun run_job_on_image(const std::string& file, int mode, const std::string& ou
     return run;
 }
 
-JobRun run_job(const DiscImage& image, const std::string& file, int mode, const std::string& output_folder,
+JobRun run_job(const DiscImage& image, const std::string& file, ConversionMode mode, const std::string& output_folder,
                int stop_after) {
     std::string path = (std::filesystem::path(VESSARYN_TEST_ROOT) / file).string();
     std::string problem = write_disc_image(path, image);

@@ -30,9 +30,9 @@ std::string scratch_folder(const std::string& name);
 // output_folder (a scratch folder of that name when empty). stop_after: request a stop when that many
 // progress messages have arrived (0: never).
 // workers: 1 runs the job on main_worker, more the parallel job.
-JobRun run_job_on_image(const std::string& file, int mode, const std::string& output_folder = "",
+JobRun run_job_on_image(const std::string& file, ConversionMode mode, const std::string& output_folder = "",
                         int stop_after = 0, int workers = 1);
-JobRun run_job(const DiscImage& image, const std::string& file, int mode, const std::string& output_folder = "",
+JobRun run_job(const DiscImage& image, const std::string& file, ConversionMode mode, const std::string& output_folder = "",
                int stop_after = 0);
 
 // The bytes of a text, as a member's content.

@@ -55,7 +55,7 @@ void record_facts(const MemberFacts& facts) {
 struct SampleCase {
     const char* name;
     DiscImage (*make)();
-    int mode;
+    ConversionMode mode;
     int format;
     bool keep_folders = false;
     bool describe = false;
@@ -78,7 +78,7 @@ const SampleCase SAMPLE_CASES[] = {
 };
 
 // One worker, then 2, 4 and 15: every run as the first.
-JobRun expect_alike_on_every_count(const std::string& file, int mode, const std::string& name) {
+JobRun expect_alike_on_every_count(const std::string& file, ConversionMode mode, const std::string& name) {
     const std::string one_folder = scratch_folder("parallel-" + name + "-1");
     described.clear();
     const JobRun one = run_job_on_image(file, mode, one_folder);
@@ -136,7 +136,7 @@ TEST(ParallelJob, OutputLimitsEndWhereTheyEndOnOneWorker) {
     struct LimitCase {
         const char* name;
         const std::string& file;
-        int mode;
+        ConversionMode mode;
         OutputLimits limits;
     };
     const LimitCase cases[] = {

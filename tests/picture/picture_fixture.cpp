@@ -31,7 +31,7 @@ void count_screens(void* /*window*/, unsigned message, uint32_t /*param*/) {
 
 }  // namespace
 
-std::string picture_setup(const std::string& folder, int mode, int format) {
+std::string picture_setup(const std::string& folder, ConversionMode mode, int format) {
     if (main_worker.member_buffer == nullptr) {
         EXPECT_TRUE(workspace_setup(nullptr));
     }

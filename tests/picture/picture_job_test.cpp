@@ -52,7 +52,7 @@ struct JobOutput {
     std::string folder;
 };
 
-JobOutput run_picture_job(const DiscImage& image, int mode, int format, BackgroundColour background) {
+JobOutput run_picture_job(const DiscImage& image, ConversionMode mode, int format, BackgroundColour background) {
     std::string base = picture_setup("job", mode, format);
     std::string disc_file = base + "TEX.CVM";
     EXPECT_EQ(write_disc_image(disc_file, image), "");

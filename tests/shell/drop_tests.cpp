@@ -29,7 +29,7 @@ DiscImage root_sound_disc() {
 struct DropCase {
     const char* name;
     std::function<std::vector<std::string>()> files;  // what is dropped, the disc image first
-    int mode;                                         // the job's mode
+    ConversionMode mode;                              // the job's mode
     std::vector<std::string> written;
 };
 

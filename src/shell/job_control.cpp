@@ -15,9 +15,6 @@ namespace {
 constexpr int JOB_COMMANDS[] = {IDM_CONVERT_PICTURES, IDM_CONVERT_SOUNDS, IDM_VIEW_PICTURES, IDM_CONVERT_ALL,
                                 IDM_OUTPUT_FOLDER};
 
-// The worker's thread id, to find a result box it shows while the main window closes.
-DWORD worker_thread_id = 0;
-
 const wchar_t* job_result_text(int result) {
     switch (result) {
     case JOB_NOT_TARGET: return L"このファイルは変換対象外です.";
@@ -62,13 +59,6 @@ std::wstring job_end_text(int result) {
         if (const wchar_t* why = nothing_taken_text(mode))
             return why;
     return {};
-}
-
-BOOL CALLBACK close_result_box(HWND window, LPARAM /*unused*/) {
-    wchar_t class_name[8];
-    if (GetClassNameW(window, class_name, 8) > 0 && lstrcmpW(class_name, L"#32770") == 0)
-        PostMessageW(window, WM_COMMAND, IDOK, 0);
-    return TRUE;
 }
 
 }  // namespace
@@ -151,25 +141,4 @@ void stop_job() {
     if (dialog != nullptr && IsWindow(dialog))
         DestroyWindow(dialog);
     enable_job_commands(true);
-}
-
-void wait_for_worker(bool closing) {
-    HANDLE worker = static_cast<HANDLE>(workspace.worker_thread);
-    if (worker == nullptr)
-        return;
-    // The worker may be waiting in a synchronous message to this thread: those are answered while
-    // waiting, so it always reaches its end. Closing, a result box it shows is closed too.
-    for (;;) {
-        DWORD woken = MsgWaitForMultipleObjects(1, &worker, FALSE, closing ? 50 : INFINITE, QS_SENDMESSAGE);
-        if (woken == WAIT_OBJECT_0 || woken == WAIT_FAILED)
-            break;
-        if (woken == WAIT_OBJECT_0 + 1) {
-            MSG message;
-            PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
-        } else if (closing) {
-            EnumThreadWindows(worker_thread_id, close_result_box, 0);
-        }
-    }
-    CloseHandle(worker);
-    workspace.worker_thread = nullptr;
 }

@@ -57,8 +57,11 @@ INT_PTR CALLBACK progress_dialog_proc(HWND dialog, UINT message, WPARAM first, L
 void pass_member_part(const JobProgress& progress);
 // The stop: the worker ends at its next safe point; the dialog goes and the commands come back at once.
 void stop_job();
-// Waits until a worker has ended, answering its messages meanwhile; closing: its result box is closed.
+// Waits until a worker has ended, answering its messages meanwhile; closing: its result box is closed
+// (worker_wait.cpp, apart from job control, so choosing a folder, which waits, calls nothing back).
 void wait_for_worker(bool closing);
+// The worker's thread id, set as it starts, to find a result box it shows while the main window closes.
+extern DWORD worker_thread_id;
 void enable_job_commands(bool enabled);
 
 INT_PTR CALLBACK options_dialog_proc(HWND dialog, UINT message, WPARAM first, LPARAM second);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "common/workspace.h"
 #include "disc_builder.h"
 #include "test_files.h"
 

@@ -1,4 +1,6 @@
 // The "pack" container: its TIM2 entries handed to the TIM2 reader with a running picture index.
+#include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 
@@ -61,11 +63,13 @@ int walk_pack(Worker& worker, uint8_t* pack, size_t size, uint8_t* pixel_buffer,
     const PackTable table = pack_table(pack, size);
     if (worker.member_facts != nullptr)
         worker.member_facts->pack_entries = static_cast<int>(table.entries);
-    int total = 0;
+    // 65,535 entries of 65,535 pictures each pass what an int counts: the sum is taken wide and held
+    // at INT_MAX, far past where the member's file limit ends it.
+    int64_t total = 0;
     for (size_t e = 0; e < table.entries; e++)
         if (const uint8_t* tim2 = pack_tim2_entry(pack, size, table, e))
             total += tim2_picture_count(tim2, size - static_cast<size_t>(tim2 - pack));
-    worker.member_pictures = total;
+    worker.member_pictures = static_cast<int>(std::min<int64_t>(total, INT_MAX));
 
     // One picture in all carries no index in its name; otherwise they are numbered across entries.
     int picture_index = total == 1 ? -1 : 0;
@@ -78,9 +82,12 @@ int walk_pack(Worker& worker, uint8_t* pack, size_t size, uint8_t* pixel_buffer,
             continue;
         }
         size_t offset = static_cast<size_t>(tim2 - pack);
+        const int count = tim2_picture_count(tim2, size - offset);
+        if (picture_index > INT_MAX - count)
+            break;  // no picture number is left to name the rest by (the file limit ends a member long before)
         if (read_tim2(worker, pack + offset, size - offset, pixel_buffer, capacity, base_name, picture_index) < 0)
             return -1;
-        picture_index += tim2_picture_count(tim2, size - offset);
+        picture_index += count;
     }
     return 0;
 }

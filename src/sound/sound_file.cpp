@@ -9,17 +9,6 @@
 
 #include "common/workspace.h"
 
-namespace {
-
-// By format (AudioFormat), then part (SoundPart).
-constexpr const char* EXTENSIONS[2][3] = {{".WAV", "-intro.WAV", "-loop.WAV"}, {".FLAC", "-intro.FLAC", "-loop.FLAC"}};
-
-}  // namespace
-
-const char* sound_file_extension(int audio_format, SoundPart part) {
-    return EXTENSIONS[audio_format == AUDIO_FLAC ? 1 : 0][static_cast<int>(part)];
-}
-
 const char* sound_file_refusal(int audio_format, const SoundShape& shape, char* text, size_t capacity) {
     if (audio_format == AUDIO_FLAC) {
         if (shape.rate > 0 && FLAC__format_sample_rate_is_valid(shape.rate))

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "common/workspace.h"
 #include "sound/sound.h"
 
 struct Worker;
@@ -15,8 +16,12 @@ struct Worker;
 enum class SoundPart { WHOLE, INTRO, LOOP };
 
 // What goes after the member's name: ".WAV", "-intro.WAV", "-loop.WAV", or the same with ".FLAC".
-// The texts live for the whole run, as a claimed name's extension must.
-const char* sound_file_extension(int audio_format, SoundPart part);
+// The texts live for the whole run, as a claimed name's extension must. By format, then part.
+constexpr const char* SOUND_FILE_EXTENSIONS[2][3] = {{".WAV", "-intro.WAV", "-loop.WAV"},
+                                                     {".FLAC", "-intro.FLAC", "-loop.FLAC"}};
+constexpr const char* sound_file_extension(int audio_format, SoundPart part) {
+    return SOUND_FILE_EXTENSIONS[audio_format == AUDIO_FLAC ? 1 : 0][static_cast<int>(part)];
+}
 
 // What a file holds: samples per channel (all of them, known before the first), its rate and
 // channels, and the one loop it marks (a WAV file's smpl chunk with --loops; a FLAC file's

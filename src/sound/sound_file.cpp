@@ -1,9 +1,8 @@
-// The sound file of the job's format: the WAV writer's functions, or the FLAC writer's.
+// What the job's sound format can hold.
 #include "sound/sound_file.h"
 
 #include <cinttypes>
 #include <cstdio>
-#include <new>
 
 #include <FLAC/format.h>
 
@@ -21,43 +20,4 @@ const char* sound_file_refusal(int audio_format, const SoundShape& shape, char* 
         return nullptr;
     snprintf(text, capacity, "%" PRIu64 " bytes of samples are more than a WAV file can hold", bytes);
     return text;
-}
-
-namespace {
-
-// The WAV file: the WAV writer's header for the shape's bytes, the PCM, the smpl chunk of its loop.
-class WavSoundFile : public SoundFile {
-public:
-    explicit WavSoundFile(Worker& worker) : worker_(worker) {}
-    ~WavSoundFile() override {
-        if (open_)
-            end(true);
-    }
-    int begin(const char* base_name, SoundPart part, const SoundShape& shape) override {
-        shape_ = shape;
-        const uint32_t bytes = static_cast<uint32_t>(2 * shape.samples * static_cast<uint64_t>(shape.channels));
-        open_ = wav_begin_named(worker_, bytes, base_name, sound_file_extension(AUDIO_WAV, part), shape.rate,
-                                shape.channels, shape.loop) == 0;
-        return open_ ? 0 : -1;
-    }
-    int append(const uint8_t* pcm, size_t bytes) override { return open_ ? wav_append(worker_, pcm, bytes) : -1; }
-    int end(bool failed) override {
-        if (!open_)
-            return -1;
-        open_ = false;
-        return wav_end(worker_, failed, shape_.loop, shape_.rate);
-    }
-
-private:
-    Worker& worker_;
-    bool open_ = false;
-    SoundShape shape_;
-};
-
-}  // namespace
-
-std::unique_ptr<SoundFile> sound_file_for(Worker& worker) {
-    if (workspace.audio_format == AUDIO_FLAC)
-        return flac_sound_file(worker);
-    return std::unique_ptr<SoundFile>(new (std::nothrow) WavSoundFile(worker));
 }

@@ -53,8 +53,8 @@ public:
     virtual int end(bool failed) = 0;
 };
 
-// The file of the job's format (workspace.audio_format), for the worker's member in hand; nullptr
-// when its memory cannot be had.
+// The file of the job's format (workspace.audio_format), for the worker's member in hand
+// (sound_file_choice.cpp); nullptr when its memory cannot be had.
 std::unique_ptr<SoundFile> sound_file_for(Worker& worker);
 // The FLAC file (flac_writer.cpp): libFLAC's encoder at level 5, 16 bits, the shape's rate and
 // channels; Vorbis comments TITLE, ALBUM, ENCODER and the loop's LOOPSTART and LOOPLENGTH.

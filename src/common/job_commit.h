@@ -1,7 +1,7 @@
 // The seam between a conversion and its job: everything a converter or a writer hands over for the
 // member in hand goes through the worker's JobCommit. Two kinds stand behind it: committing at once
 // (one worker, the Windows program: commit_at_once here), and committing in walk order (the workers
-// of the parallel job: disc/commit_in_order.h, which keeps what a worker hands over until the
+// of the parallel job: disc/walk_order_commit.h, which keeps what a worker hands over until the
 // member's turn and then hands it to commit_at_once on the walking thread). A converter never asks
 // which it has. The job's shared state (its limits and counts, job_limits.h; the names taken; the
 // counts of workspace; the reports to the front end) is touched by committing at once alone.

@@ -24,7 +24,7 @@
 #include "common/replaced_file.h"
 #include "common/worker.h"
 #include "common/workspace.h"
-#include "disc/commit_in_order.h"
+#include "disc/walk_order_commit.h"
 #include "disc/disc.h"
 #include "disc/member_queue.h"
 

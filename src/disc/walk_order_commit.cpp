@@ -1,5 +1,5 @@
 // Committing in walk order: a worker's hand-overs kept as events, replayed at the member's turn.
-#include "disc/commit_in_order.h"
+#include "disc/walk_order_commit.h"
 
 #include <algorithm>
 #include <utility>

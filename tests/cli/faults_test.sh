@@ -76,12 +76,13 @@ fi
 # ends both where it ends a conversion, at once and in little memory.
 run "$make_disc" --listing-flood FLOOD.OCH "$scratch/listing-flood.cvm"
 limit_line="FLOOD.OCH: skipped: the rest, past 65535 files: the most one member may give"
+# bash runs the command itself (with the Windows build's runner inside it), so expect adds none.
 for jobs in 1 15; do
   memory_cap=true
   [ -z "$runner" ] && (ulimit -v 1048576 && "$convert" --version >/dev/null 2>&1) && memory_cap="ulimit -v 1048576"
-  expect 5 "view at -j $jobs" -- bash -c "$memory_cap; exec timeout 60 $runner \"$convert\" view -j $jobs \"$scratch/listing-flood.cvm\""
+  runner= expect 5 "view at -j $jobs" -- bash -c "$memory_cap; exec timeout 60 $runner \"$convert\" view -j $jobs \"$scratch/listing-flood.cvm\""
   contains "view at -j $jobs: the limit" "$err" "$limit_line$"
-  expect 0 "list at -j $jobs" -- bash -c "$memory_cap; exec timeout 60 $runner \"$convert\" list --json -j $jobs \"$scratch/listing-flood.cvm\""
+  runner= expect 0 "list at -j $jobs" -- bash -c "$memory_cap; exec timeout 60 $runner \"$convert\" list --json -j $jobs \"$scratch/listing-flood.cvm\""
   printf '%s' "$out" | python3 -c '
 import json, sys
 member = json.load(sys.stdin)["images"][0]["members"][0]

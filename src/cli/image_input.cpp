@@ -10,15 +10,6 @@
 
 namespace {
 
-std::filesystem::path as_path(const std::string& text) {
-    return std::filesystem::path(std::u8string(text.begin(), text.end()));
-}
-
-std::string as_text(const std::filesystem::path& path) {
-    const std::u8string text = path.u8string();
-    return std::string(text.begin(), text.end());
-}
-
 std::string system_reason() {
     char reason[256];
     platform_error_text(reason, sizeof reason);
@@ -40,10 +31,10 @@ std::string not_an_image(int check, int64_t size) {
 std::vector<ImageFile> expand_paths(const std::vector<std::string>& paths, bool search_folders, int& status) {
     std::vector<ImageFile> images;
     for (const std::string& text : paths) {
-        const std::filesystem::path path = as_path(text);
+        const std::filesystem::path path = utf8_path(text);
         std::error_code error;
         if (!search_folders || !std::filesystem::is_directory(path, error)) {
-            images.push_back({text, as_text(path.stem()), false});
+            images.push_back({text, path_stem(text), false});
             continue;
         }
         std::string problem;

@@ -116,15 +116,21 @@ int platform_read(PlatformFile file, void* destination, size_t bytes) {
     return 0;
 }
 
+// Where a read or write on a synchronous handle starts.
+static OVERLAPPED overlapped_at(uint64_t offset) {
+    OVERLAPPED at = {};
+    at.Offset = static_cast<DWORD>(offset);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    return at;
+}
+
 int platform_read_at(PlatformFile file, uint64_t offset, void* destination, size_t bytes) {
     char* to = static_cast<char*>(destination);
     while (bytes > 0) {
         DWORD ask = bytes > 0x40000000 ? 0x40000000 : static_cast<DWORD>(bytes);
         DWORD got = 0;
         // On a synchronous handle the read starts at the offset given and returns once done.
-        OVERLAPPED at = {};
-        at.Offset = static_cast<DWORD>(offset);
-        at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+        OVERLAPPED at = overlapped_at(offset);
         if (!ReadFile(as_handle(file), to, ask, &got, &at) || got == 0)
             return -1;
         to += got;
@@ -171,9 +177,7 @@ int platform_write_at(PlatformFile file, uint64_t offset, const void* data, size
         DWORD ask = bytes > 0x40000000 ? 0x40000000 : static_cast<DWORD>(bytes);
         DWORD put = 0;
         // On a synchronous handle the write starts at the offset given and moves the file position.
-        OVERLAPPED at = {};
-        at.Offset = static_cast<DWORD>(offset);
-        at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+        OVERLAPPED at = overlapped_at(offset);
         if (!WriteFile(as_handle(file), from, ask, &put, &at) || put == 0)
             return -1;
         from += put;

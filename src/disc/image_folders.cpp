@@ -5,11 +5,11 @@
 #include <filesystem>
 #include <system_error>
 
-namespace {
-
-std::filesystem::path as_path(const std::string& text) {
+std::filesystem::path utf8_path(const std::string& text) {
     return std::filesystem::path(std::u8string(text.begin(), text.end()));
 }
+
+namespace {
 
 std::string as_text(const std::filesystem::path& path) {
     const std::u8string text = path.u8string();
@@ -22,7 +22,7 @@ std::vector<std::string> files_of_folder(const std::string& folder, std::string&
     problem.clear();
     std::error_code error;
     std::vector<std::filesystem::path> found;
-    for (std::filesystem::directory_iterator entry(as_path(folder), error), end; !error && entry != end;
+    for (std::filesystem::directory_iterator entry(utf8_path(folder), error), end; !error && entry != end;
          entry.increment(error))
         if (entry->is_regular_file(error))
             found.push_back(entry->path());
@@ -38,7 +38,7 @@ std::vector<std::string> files_of_folder(const std::string& folder, std::string&
 }
 
 std::string path_stem(const std::string& path) {
-    return as_text(as_path(path).stem());
+    return as_text(utf8_path(path).stem());
 }
 
 std::string ImageFolderNames::next(const std::string& stem) {

@@ -81,19 +81,19 @@ int run_command(const CommandLine& line) {
             made.remove_empty();
         if (totals.gallery_pages.size() > pages)
             totals.gallery_pages.back().page = folder_name + "/" + GALLERY_PAGE_NAME;
+        // The run ends where memory ran out; a listing's document then breaks off.
+        if (job_status == EXIT_NO_MEMORY)
+            list.abandon();
         if (listing)
             list.end_image();
-        // The run ends where memory ran out; a listing then writes no document.
-        if (job_status == EXIT_NO_MEMORY) {
-            list.abandon();
+        if (job_status == EXIT_NO_MEMORY)
             break;
-        }
         // An interrupt stops the run, not only its image.
         if (workspace.stop_requested)
             break;
     }
     if (listing)
-        status = worse_status(status, list.finish());
+        list.finish();
     if (line.gallery && own_folders && !totals.gallery_pages.empty())
         status = worse_status(status, write_top_gallery(line, totals.gallery_pages));
     // A run whose jobs took no member at all has nothing to show for it; with several images, one

@@ -1,12 +1,10 @@
 // The listing's two forms: tab-separated lines for people and scripts, and a JSON document.
 #include "cli/listing.h"
 
-#include <nlohmann/json.hpp>
-
 #include <cstdio>
-#include <new>
 #include <string>
 
+#include "cli/json_text.h"
 #include "cli/messages.h"
 #include "common/member_facts.h"
 #include "common/skip_text.h"
@@ -87,42 +85,104 @@ std::string joined(const std::vector<std::string>& parts, const char* between) {
     return text;
 }
 
-nlohmann::json member_json(const MemberFacts& facts) {
-    nlohmann::json member = {{"path", facts.path}, {"size", facts.size}, {"kind", facts.kind}};
-    nlohmann::json pictures = nlohmann::json::array();
-    for (const PictureFacts& p : facts.pictures)
-        pictures.push_back({{"width", p.width},
-                            {"height", p.height},
-                            {"depth", p.depth},
-                            {"palettes", p.palettes},
-                            {"levels", p.levels}});
-    member["pictures"] = pictures;
-    member["pack_entries"] = facts.pack_entries >= 0 ? nlohmann::json(facts.pack_entries) : nlohmann::json();
-    member["unpacked_size"] = facts.kind == "OOCH" ? nlohmann::json(facts.unpacked_bytes) : nlohmann::json();
+// The member as one object of the document, its keys in byte order; written as it is made, so the
+// listing holds no more than the member in hand.
+void write_member(JsonText& json, const MemberFacts& facts) {
+    json.open_object();
+    json.key("files");
+    json.open_array();
+    for (const std::string& file : facts.files)
+        json.text(file);
+    json.close();
+    json.key("kind");
+    json.text(facts.kind);
+    json.key("pack_entries");
+    if (facts.pack_entries >= 0)
+        json.number(facts.pack_entries);
+    else
+        json.null();
+    json.key("path");
+    json.text(facts.path);
+    json.key("pictures");
+    json.open_array();
+    for (const PictureFacts& p : facts.pictures) {
+        json.open_object();
+        json.key("depth");
+        json.number(p.depth);
+        json.key("height");
+        json.number(p.height);
+        json.key("levels");
+        json.number(p.levels);
+        json.key("palettes");
+        json.number(p.palettes);
+        json.key("width");
+        json.number(p.width);
+        json.close();
+    }
+    json.close();
+    json.key("size");
+    json.number(facts.size);
+    json.key("skipped");
+    json.open_array();
+    for (const SkipFacts& skip : facts.skips) {
+        json.open_object();
+        json.key("picture");
+        if (skip.picture_number > 0)
+            json.number(skip.picture_number - 1);
+        else
+            json.null();
+        json.key("reason");
+        json.text(skip.reason);
+        json.close();
+    }
+    json.close();
+    json.key("sound");
     if (facts.kind == "ADX" || facts.kind == "AHX") {
         const SoundFacts& s = facts.sound;
-        member["sound"] = {{"format", s.format}, {"rate", s.rate},         {"channels", s.channels},
-                           {"samples", s.samples}, {"duration", seconds(s)}, {"loop", nullptr}};
-        if (s.loop)
-            member["sound"]["loop"] = {{"start", s.loop_start}, {"end", s.loop_end}};
+        json.open_object();
+        json.key("channels");
+        json.number(s.channels);
+        json.key("duration");
+        json.number(seconds(s));
+        json.key("format");
+        json.text(s.format);
+        json.key("loop");
+        if (s.loop) {
+            json.open_object();
+            json.key("end");
+            json.number(s.loop_end);
+            json.key("start");
+            json.number(s.loop_start);
+            json.close();
+        } else {
+            json.null();
+        }
+        json.key("rate");
+        json.number(s.rate);
+        json.key("samples");
+        json.number(s.samples);
+        json.close();
     } else {
-        member["sound"] = nullptr;
+        json.null();
     }
-    member["files"] = facts.files;
-    nlohmann::json skipped = nlohmann::json::array();
-    for (const SkipFacts& skip : facts.skips)
-        skipped.push_back({{"picture", skip.picture_number > 0 ? nlohmann::json(skip.picture_number - 1) : nlohmann::json()},
-                           {"reason", skip.reason}});
-    member["skipped"] = skipped;
-    return member;
+    json.key("unpacked_size");
+    if (facts.kind == "OOCH")
+        json.number(facts.unpacked_bytes);
+    else
+        json.null();
+    json.close();
 }
 
 }  // namespace
 
+// The document goes out as it is made: its start before the first image, each member as it comes, each
+// image's path (its last key) at the image's end.
 struct Listing::State {
+    explicit State(bool json) : json(json) {}
     bool json;
-    nlohmann::json images = nlohmann::json::array();
-    nlohmann::json* members = nullptr;  // the image in hand's
+    JsonText document{stdout};
+    bool started = false;
+    std::string image_path;  // the image in hand's
     bool abandoned = false;
 };
 
@@ -149,20 +209,30 @@ int set_listing_folder() {
     return 0;
 }
 
-Listing::Listing(bool json) : state(new State{json}) {}
+Listing::Listing(bool json) : state(new State(json)) {}
 Listing::~Listing() = default;
 
 void Listing::begin_image(const ImageFile& image, const OpenImage& open) {
     if (state->json) {
-        state->images.push_back({{"path", image.path}, {"disc_kind", open.kind}, {"members", nlohmann::json::array()}});
-        state->members = &state->images.back()["members"];
+        if (!state->started) {
+            state->document.open_object();
+            state->document.key("images");
+            state->document.open_array();
+            state->started = true;
+        }
+        state->image_path = image.path;
+        state->document.open_object();
+        state->document.key("disc_kind");
+        state->document.number(open.kind);
+        state->document.key("members");
+        state->document.open_array();
     } else {
         printf("== %s: disc kind %d\n", image.path.c_str(), open.kind);
     }
     active_listing = state.get();
     set_facts_receiver([](const MemberFacts& facts) {
         if (active_listing->json)
-            active_listing->members->push_back(member_json(facts));
+            write_member(active_listing->document, facts);
         else
             print_line(facts);
     });
@@ -171,26 +241,28 @@ void Listing::begin_image(const ImageFile& image, const OpenImage& open) {
 void Listing::end_image() {
     set_facts_receiver(nullptr);
     active_listing = nullptr;
-    state->members = nullptr;
+    if (state->json && !state->abandoned) {
+        state->document.close();
+        state->document.key("path");
+        state->document.text(state->image_path);
+        state->document.close();
+    }
     fflush(stdout);
 }
 
 void Listing::abandon() {
-    state->images = nlohmann::json::array();
-    state->members = nullptr;
     state->abandoned = true;
 }
 
-int Listing::finish() {
+void Listing::finish() {
     if (!state->json || state->abandoned)
-        return 0;
-    try {
-        const nlohmann::json document = {{"images", state->images}};
-        const std::string text = document.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
-        printf("%s\n", text.c_str());
-    } catch (const std::bad_alloc&) {
-        say("not enough memory for the listing's JSON document");
-        return EXIT_NO_MEMORY;
+        return;
+    if (!state->started) {
+        state->document.open_object();
+        state->document.key("images");
+        state->document.open_array();
     }
-    return 0;
+    while (state->document.depth() > 0)
+        state->document.close();
+    printf("\n");
 }

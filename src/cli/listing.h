@@ -1,4 +1,5 @@
-// `list`: each member's facts as a line of text, or all of them as one JSON document on standard output.
+// `list`: each member's facts as a line of text, or all of them as one JSON document on standard output,
+// both written as each member is described.
 #pragma once
 
 #include <memory>
@@ -15,10 +16,10 @@ public:
     // The members between begin_image and end_image are the image's; they come from the job's facts.
     void begin_image(const ImageFile& image, const OpenImage& open);
     void end_image();
-    // Writes the JSON document (text lines are written as they come): 0, or EXIT_NO_MEMORY when it
-    // cannot be made.
-    int finish();
-    // A job of the run ran out of memory: what the document holds goes, and finish writes none.
+    // Ends the JSON document.
+    void finish();
+    // A job of the run ran out of memory (before end_image): the document breaks off where it stands,
+    // unended, so no reader takes what was listed for the whole.
     void abandon();
 
     struct State;

@@ -51,30 +51,53 @@ if [ -z "$runner" ]; then
 fi
 
 # --- Address-space limits: the job ends whole (fewer workers) or with status 6 and its message.
-# A sanitizer build cannot start under such a limit at all; that build checks the rest.
+# A listing's JSON document is written as it is made: under a limit it is the whole listing or status
+# 6, never an abort. A sanitizer build cannot start under such a limit at all; that build checks the rest.
+run "$make_disc" --listing-flood FLOOD.OCH "$scratch/listing-flood.cvm"
 if [ -z "$runner" ] && (ulimit -v 1048576 && "$convert" --version >/dev/null 2>&1); then
   run "$convert" pictures -q -o "$scratch/flood-reference" "$scratch/flood.cvm"
-  for limit in 49152:15 131072:15 524288:4 524288:15; do
-    kb=${limit%:*} jobs=${limit#*:}
-      out_dir=$scratch/limited-$kb-$jobs
-      err=$( (ulimit -v "$kb"; "$convert" pictures -q -j "$jobs" -o "$out_dir" "$scratch/flood.cvm") 2>&1 >/dev/null)
-      got=$?
-      what="$((kb / 1024)) MB at -j $jobs"
-      case $got in
-        0) [ "$(sums "$out_dir")" = "$(sums "$scratch/flood-reference")" ] || fail "$what: the files differ" ;;
-        6) contains "$what: the message" "$err" "not enough memory" ;;
-        *) fail "$what: status $got"; indented "$err" ;;
-      esac
-      [ ! -d "$out_dir" ] || [ "$(temporaries "$out_dir")" = 0 ] || fail "$what: temporaries left"
-      rm -rf "$out_dir"
+  "$convert" list --json "$scratch/listing-flood.cvm" >"$scratch/listing-reference.json"
+  # Each case: command, image, limit in KB, workers.
+  limit_cases=(
+    "pictures flood.cvm 49152 15"
+    "pictures flood.cvm 131072 15"
+    "pictures flood.cvm 524288 4"
+    "pictures flood.cvm 524288 15"
+    "list listing-flood.cvm 65536 1"
+    "list listing-flood.cvm 65536 15"
+    "list listing-flood.cvm 98304 4"
+    "list listing-flood.cvm 131072 15"
+  )
+  for case in "${limit_cases[@]}"; do
+    read -r command image kb jobs <<<"$case"
+    out_dir=$scratch/limited-$kb-$jobs
+    what="$command, $((kb / 1024)) MB at -j $jobs"
+    if [ "$command" = list ]; then
+      err=$( (ulimit -v "$kb"; "$convert" list --json -j "$jobs" "$scratch/$image" >"$scratch/listing.json") 2>&1)
+    else
+      err=$( (ulimit -v "$kb"; "$convert" "$command" -q -j "$jobs" -o "$out_dir" "$scratch/$image") 2>&1 >/dev/null)
+    fi
+    got=$?
+    case $got in
+      0) if [ "$command" = list ]; then
+           cmp -s "$scratch/listing.json" "$scratch/listing-reference.json" || fail "$what: not the whole listing"
+         else
+           [ "$(sums "$out_dir")" = "$(sums "$scratch/flood-reference")" ] || fail "$what: the files differ"
+         fi ;;
+      6) contains "$what: the message" "$err" "not enough memory" ;;
+      *) fail "$what: status $got"; indented "$err" ;;
+    esac
+    [ ! -d "$out_dir" ] || [ "$(temporaries "$out_dir")" = 0 ] || fail "$what: temporaries left"
+    rm -rf "$out_dir"
   done
+  python3 -c 'import json, sys; json.load(open(sys.argv[1]))' "$scratch/listing-reference.json" ||
+    fail "the listing's JSON document does not parse"
   expect 6 "no memory for the buffers" -- bash -c "ulimit -v 16384; exec \"$convert\" view \"$scratch/gallery.cvm\""
   contains "no memory for the buffers: the message" "$err" "not enough memory for the conversion buffers$"
 fi
 
 # --- list and view on a member that asks for 65,025 x 65,535 pictures: the member's file limit
 # ends both where it ends a conversion, at once and in little memory.
-run "$make_disc" --listing-flood FLOOD.OCH "$scratch/listing-flood.cvm"
 limit_line="FLOOD.OCH: skipped: the rest, past 65535 files: the most one member may give"
 # bash runs the command itself (with the Windows build's runner inside it), so expect adds none.
 for jobs in 1 15; do

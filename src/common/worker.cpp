@@ -5,9 +5,10 @@
 
 Worker main_worker;
 
-bool worker_setup(Worker& worker) {
-    worker.member_buffer = static_cast<uint8_t*>(platform_alloc_zeroed(MEMBER_BUFFER_BYTES));
-    worker.work_buffer = static_cast<uint8_t*>(platform_alloc_zeroed(WORK_BUFFER_BYTES));
+bool worker_setup(Worker& worker, BufferStart start) {
+    void* (*const alloc)(size_t) = start == BufferStart::ZERO_FILLED ? platform_alloc_zeroed : platform_alloc;
+    worker.member_buffer = static_cast<uint8_t*>(alloc(MEMBER_BUFFER_BYTES));
+    worker.work_buffer = static_cast<uint8_t*>(alloc(WORK_BUFFER_BYTES));
     if (worker.member_buffer != nullptr && worker.work_buffer != nullptr)
         return true;
     worker_release(worker);

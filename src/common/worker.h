@@ -74,8 +74,12 @@ struct Worker {
     uint8_t bmp_row[BMP_ROW_CAPACITY];  // a 4-bit row of odd width laid out on whole bytes
 };
 
-// The member and work buffers, zero-filled; false when either cannot be had (neither is then held).
-bool worker_setup(Worker& worker);
+// How a worker's member and work buffers start. The Windows program's worker (main_worker) keeps
+// its zero-filled start; the workers of a parallel job take them as the system gives them: no
+// converter reads a byte of either before it has written it.
+enum class BufferStart { ZERO_FILLED, AS_GIVEN };
+// The member and work buffers; false when either cannot be had (neither is then held).
+bool worker_setup(Worker& worker, BufferStart start);
 void worker_release(Worker& worker);
 
 // The worker of the Windows program, and of a job on one worker; its buffers come with workspace_setup.

@@ -50,7 +50,7 @@ bool workspace_setup(void* instance) {
         workspace.*buffer.field = static_cast<uint8_t*>(platform_alloc_zeroed(buffer.bytes));
         all_there = all_there && workspace.*buffer.field != nullptr;
     }
-    all_there = worker_setup(main_worker) && all_there;
+    all_there = worker_setup(main_worker, BufferStart::ZERO_FILLED) && all_there;
     compute_program_directory();
     return all_there;
 }

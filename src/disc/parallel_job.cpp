@@ -79,8 +79,9 @@ public:
 private:
     // A started worker and where it hands over what it converts.
     struct Started {
-        // worker(): zero-filled, as the worker of one is (its AHX state among it).
-        explicit Started(JobInFlight& in_flight) : worker(), commit(in_flight) {}
+        // Its buffers as the system gives them, its fields as their initialisers set them: nothing
+        // of a worker is read before the member in hand writes it.
+        explicit Started(JobInFlight& in_flight) : commit(in_flight) {}
         Worker worker;
         CommitInOrder commit;
     };
@@ -136,7 +137,7 @@ bool ParallelMembers::start() {
 // A worker whose memory or thread cannot be had is not started.
 bool ParallelMembers::start_worker() {
     std::unique_ptr<Started> worker(new (std::nothrow) Started(in_flight_));
-    if (worker == nullptr || !worker_setup(worker->worker))
+    if (worker == nullptr || !worker_setup(worker->worker, BufferStart::AS_GIVEN))
         return false;
     worker->worker.commit = &worker->commit;
     worker->worker.draws_screen = false;

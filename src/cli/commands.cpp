@@ -10,6 +10,7 @@
 #include "cli/messages.h"
 #include "common/platform.h"
 #include "disc/image_folders.h"
+#include "disc/parallel_job.h"
 #include "gallery/gallery.h"
 
 namespace {
@@ -44,6 +45,8 @@ int run_command(const CommandLine& line) {
     // The folder of each image's files when images get folders of their own.
     ImageFolderNames folders;
     RunTotals totals;
+    // Started by the first image's job as it needs them, kept for the images after it.
+    WorkerPool workers(job_workers(line));
     Listing list(line.json);
     if (line.background_given && line.format == FORMAT_PNG)
         say("--background changes nothing in PNG files: they keep their alpha");
@@ -75,7 +78,7 @@ int run_command(const CommandLine& line) {
         const std::string label = own_folders ? image.path + ": " : "";
         const size_t pages = totals.gallery_pages.size();
         const int took_nothing = totals.images_took_nothing;
-        const int job_status = run_image_job(image, open, mode, line, label, totals);
+        const int job_status = run_image_job(image, open, mode, line, label, workers, totals);
         status = worse_status(status, job_status);
         if (totals.images_took_nothing > took_nothing)
             made.remove_empty();

@@ -119,14 +119,6 @@ int finish_gallery(int result, bool took_nothing, RunTotals& totals) {
     return JOB_CONVERT_FAILED;
 }
 
-// The workers of the job: --jobs, or one for each core.
-int job_workers(const CommandLine& line) {
-    if (line.jobs > 0)
-        return line.jobs;
-    const unsigned cores = std::thread::hardware_concurrency();
-    return cores > 0 ? static_cast<int>(cores) : 1;
-}
-
 // The image's file name: after the last separator ("/" included, as Windows takes both).
 std::string image_file_name(const std::string& path) {
     size_t name = path.size();
@@ -136,6 +128,13 @@ std::string image_file_name(const std::string& path) {
 }
 
 }  // namespace
+
+int job_workers(const CommandLine& line) {
+    if (line.jobs > 0)
+        return line.jobs;
+    const unsigned cores = std::thread::hardware_concurrency();
+    return cores > 0 ? static_cast<int>(cores) : 1;
+}
 
 bool loops_counted(const CommandLine& line) {
     return line.loop_settings.render || line.loop_settings.parts;
@@ -187,7 +186,7 @@ std::string variants_left_text(int tables, int levels) {
 }
 
 int run_image_job(const ImageFile& image, OpenImage& open, ConversionMode mode, const CommandLine& line, const std::string& label,
-                  RunTotals& totals) {
+                  WorkerPool& workers, RunTotals& totals) {
     const bool listing = line.command == Command::LIST;
     workspace.conversion_mode = mode;
     workspace.output_format = line.format;
@@ -213,10 +212,9 @@ int run_image_job(const ImageFile& image, OpenImage& open, ConversionMode mode, 
         gallery_collect(image.path, receive_skip, top_page);
     pictures_shown = 0;
     progress_bar_start(line.quiet || listing);
-    const int workers = job_workers(line);
     int result = JOB_DONE;
     try {
-        result = workers > 1 ? run_parallel_job(workers) : run_conversion_job();
+        result = workers.run_job();
     } catch (const std::bad_alloc&) {
         // The job's own memory (names, held files, reports, facts) ran out: it ends here, its file in
         // hand removed; the files written so far stay.

@@ -8,6 +8,8 @@
 #include "cli/options.h"
 #include "gallery/gallery.h"
 
+class WorkerPool;
+
 // What the images of one run have done, for the total.
 struct RunTotals {
     int images = 0;
@@ -23,12 +25,15 @@ struct RunTotals {
 // when it cannot. 0, or EXIT_USAGE.
 int set_output_folder(const std::string& folder);
 
-// Runs the job on the open image in mode with the command line's settings, into program_directory.
-// label: what the summary line begins with ("" for the only image). Closes the image. Returns the
+// The workers of a run's jobs: --jobs, or one for each core.
+int job_workers(const CommandLine& line);
+
+// Runs the job on the open image in mode with the command line's settings, into program_directory,
+// on the run's workers. label: what the summary line begins with ("" for the only image). Closes the image. Returns the
 // exit status: the JobResult, or EXIT_SKIPPED when the job ran to its end and skipped something. A job
 // that ran to its end but took no member says why and counts in totals.images_took_nothing, with 0.
 int run_image_job(const ImageFile& image, OpenImage& open, ConversionMode mode, const CommandLine& line, const std::string& label,
-                  RunTotals& totals);
+                  WorkerPool& workers, RunTotals& totals);
 
 // "N members read, M files written, K skipped".
 // Whether the summaries count the streams that had a loop: with --loop-count or --loop-parts.

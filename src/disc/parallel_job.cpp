@@ -64,11 +64,15 @@ struct MemberSlot {
     MemberFacts facts;    // when the job describes
 };
 
+}  // namespace
+
 class ParallelMembers : public MemberQueue {
 public:
     explicit ParallelMembers(int count)
         : worker_count_(static_cast<size_t>(count)), slots_(SLOTS_PER_WORKER * static_cast<size_t>(count)) {}
     ~ParallelMembers() override;
+    // A new job: nothing walked yet; the started workers wait for its members.
+    void begin_job();
     bool start();
     bool start_worker();
     void start_worker_if_all_busy();
@@ -130,8 +134,20 @@ private:
     int ended_ = 0;  // the JobResult a committed member ended the job with
 };
 
+void ParallelMembers::begin_job() {
+    committed_ = 0;
+    window_bytes_ = 0;
+    pending_progress_.reset();
+    ended_ = 0;
+    abandoned_ = false;
+    std::lock_guard<std::mutex> lock(mutex_);
+    taken_ = 0;
+    next_to_convert_ = 0;
+}
+
+// Each job has a worker of its own at least: the first is started for it when none is.
 bool ParallelMembers::start() {
-    return start_worker();
+    return !workers_.empty() || start_worker();
 }
 
 // A worker whose memory or thread cannot be had is not started.
@@ -469,16 +485,40 @@ int ParallelMembers::finish(int walk_result) {
     return walk_result == JOB_DONE && workspace.stop_requested ? JOB_STOPPED : walk_result;
 }
 
+namespace {
+
+// The job on the members' workers, started now when none are; a job that ends by an exception ends
+// them with it (its members' held files go with them).
+int run_on(std::unique_ptr<ParallelMembers>& members, int workers) {
+    if (members == nullptr) {
+        try {
+            members = std::make_unique<ParallelMembers>(workers < 1 ? 1 : workers);
+        } catch (const std::bad_alloc&) {
+        }
+    }
+    // Not one worker of its own can be had: the job runs on the walking thread's, as on one worker.
+    if (members == nullptr || !members->start())
+        return run_conversion_job_on(members_at_once());
+    members->begin_job();
+    try {
+        return run_conversion_job_on(*members);
+    } catch (...) {
+        members.reset();
+        throw;
+    }
+}
+
 }  // namespace
 
 int run_parallel_job(int workers) {
-    std::unique_ptr<ParallelMembers> queue;
-    try {
-        queue = std::make_unique<ParallelMembers>(workers < 1 ? 1 : workers);
-    } catch (const std::bad_alloc&) {
-    }
-    // Not one worker of its own can be had: the job runs on the walking thread's, as on one worker.
-    if (queue == nullptr || !queue->start())
-        return run_conversion_job_on(members_at_once());
-    return run_conversion_job_on(*queue);
+    std::unique_ptr<ParallelMembers> members;
+    return run_on(members, workers);
+}
+
+WorkerPool::WorkerPool(int workers) : workers_(workers < 1 ? 1 : workers) {}
+
+WorkerPool::~WorkerPool() = default;
+
+int WorkerPool::run_job() {
+    return workers_ == 1 ? run_conversion_job() : run_on(members_, workers_);
 }

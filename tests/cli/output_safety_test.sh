@@ -14,6 +14,23 @@ source "$(dirname "${BASH_SOURCE[0]}")/../lib.sh"
 sums() { (cd "$1" && find . -type f | sort | xargs -r md5sum); }
 temporaries() { find "$1" -name '~vessaryn-*' | wc -l; }
 
+# stop_once_writing FOLDER ERRORS COMMAND...: runs COMMAND in the background, its standard error into
+# ERRORS, and interrupts it once it has written into FOLDER (by then the handler is in place: a signal
+# before it ends the process at once); its status in $status.
+stop_once_writing() {
+  local folder=$1 errors=$2 pid
+  shift 2
+  "$@" 2>"$errors" &
+  pid=$!
+  for _ in $(seq 250); do
+    [ -n "$(ls -A "$folder")" ] && break
+    sleep 0.02
+  done
+  kill -INT "$pid" 2>/dev/null
+  wait "$pid"
+  status=$?
+}
+
 run "$make_disc" --sample pictures "$scratch/tex.cvm" || { echo "FAIL: make-disc"; exit 1; }
 expect 0 "reference pictures" -- "$convert" pictures --quiet --output "$scratch/reference" "$scratch/tex.cvm"
 
@@ -96,16 +113,7 @@ if [ -z "$runner" ]; then
   # An interrupt stops the job as the stop button does: status 130, and the summary says how far it got.
   into="$scratch/interrupted-summary"
   rm -rf "$into" && mkdir -p "$into"
-  "$convert" sounds --jobs 4 --output "$into" "$scratch/long.cvm" 2>"$scratch/interrupt.err" &
-  pid=$!
-  # Once the job writes, the handler is in place (a signal before it ends the process at once).
-  for _ in $(seq 250); do
-    [ -n "$(ls -A "$into")" ] && break
-    sleep 0.02
-  done
-  kill -INT "$pid" 2>/dev/null
-  wait "$pid"
-  status=$?
+  stop_once_writing "$into" "$scratch/interrupt.err" "$convert" sounds --jobs 4 --output "$into" "$scratch/long.cvm"
   [ "$(temporaries "$into")" = 0 ] || fail "an interrupt of four workers left a temporary file"
   if [ "$status" = 130 ] && grep -Eq "members? read" "$scratch/interrupt.err"; then
     grep -q "long.cvm: stopped by an interrupt" "$scratch/interrupt.err" || fail "interrupt: $(cat "$scratch/interrupt.err")"
@@ -185,15 +193,7 @@ PY
   for quiet in --quiet ""; do
     into="$scratch/png-interrupted"
     rm -rf "$into" && mkdir -p "$into"
-    "$convert" pictures $quiet --format png --jobs 15 --output "$into" "$scratch/noise.cvm" 2>"$scratch/png.err" &
-    pid=$!
-    for _ in $(seq 250); do
-      [ -n "$(ls -A "$into")" ] && break
-      sleep 0.02
-    done
-    kill -INT "$pid" 2>/dev/null
-    wait "$pid"
-    status=$?
+    stop_once_writing "$into" "$scratch/png.err" "$convert" pictures $quiet --format png --jobs 15 --output "$into" "$scratch/noise.cvm"
     [ "$status" = 130 ] || [ "$status" = 0 ] || fail "an interrupt of 15 PNG workers: exit $status"
     [ "$(temporaries "$into")" = 0 ] || fail "an interrupt of 15 PNG workers left a temporary file"
     grep -q libpng "$scratch/png.err" && fail "libpng spoke during a stop${quiet:+ with $quiet}: $(grep -m 2 libpng "$scratch/png.err")"

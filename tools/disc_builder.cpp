@@ -62,22 +62,72 @@ std::vector<uint8_t> directory_record(const std::string& identifier, uint32_t se
 }
 
 struct Directory {
-    std::string name;  // "" for the root
+    std::string leaf;    // its own name; "" for the root
+    std::string parent;  // the full path of the folder it lies in
     std::vector<const DiscMember*> files;
+    std::vector<std::string> folders;  // the full paths of the folders in it
     uint32_t sector = 0;
     uint32_t sectors = 1;
 };
+using Directories = std::map<std::string, Directory>;  // by full path: the root first, a folder before its own
 
-// Records laid into sectors: a record never crosses a sector boundary; the rest of a sector is zero.
-std::vector<uint8_t> lay_out(const std::vector<std::vector<uint8_t>>& records) {
-    std::vector<uint8_t> bytes;
-    for (const std::vector<uint8_t>& r : records) {
-        size_t used = bytes.size() % SECTOR;
-        if (used + r.size() > SECTOR)
+std::string leaf_of(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string folder_of(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "" : path.substr(0, slash);
+}
+
+// A folder's records: ".", "..", its members, then its folders.
+std::vector<std::vector<uint8_t>> directory_records(const Directory& d, const Directories& directories,
+                                                    const std::map<const DiscMember*, uint32_t>& member_sector) {
+    const Directory& parent = d.leaf.empty() ? d : directories.at(d.parent);
+    std::vector<std::vector<uint8_t>> records = {
+        directory_record(std::string(1, '\0'), d.sector, d.sectors * SECTOR, true),
+        directory_record(std::string(1, '\1'), parent.sector, parent.sectors * SECTOR, true)};
+    for (const DiscMember* m : d.files) {
+        const uint32_t length = m->declared_size != 0 ? m->declared_size : static_cast<uint32_t>(m->bytes.size());
+        const auto at = member_sector.find(m);
+        records.push_back(directory_record(leaf_of(m->path) + ";1", at == member_sector.end() ? 0 : at->second, length, false));
+    }
+    for (const std::string& folder : d.folders) {
+        const Directory& sub = directories.at(folder);
+        records.push_back(directory_record(sub.leaf, sub.sector, sub.sectors * SECTOR, true));
+    }
+    return records;
+}
+
+// Records appended to bytes, none crossing a sector boundary; returns where the first one lies.
+size_t append_records(std::vector<uint8_t>& bytes, const std::vector<std::vector<uint8_t>>& records) {
+    size_t first = bytes.size();
+    for (size_t i = 0; i < records.size(); i++) {
+        const size_t used = bytes.size() % SECTOR;
+        if (used + records[i].size() > SECTOR)
             bytes.resize(bytes.size() + (SECTOR - used), 0);
-        size_t at = bytes.size();
-        bytes.resize(at + r.size());
-        memcpy(bytes.data() + at, r.data(), r.size());
+        if (i == 0)
+            first = bytes.size();
+        const size_t at = bytes.size();
+        bytes.resize(at + records[i].size());
+        memcpy(bytes.data() + at, records[i].data(), records[i].size());
+    }
+    return first;
+}
+
+// The folders' records in one run from the root's sector: each folder at a sector of its own, or with
+// packed folders each right behind the one before, named by the sector its records begin in (the walk
+// takes the last folder named so far with that sector: a chain of folders, not a tree).
+std::vector<uint8_t> lay_out_directories(Directories& directories, bool packed_folders,
+                                         const std::map<const DiscMember*, uint32_t>& member_sector) {
+    std::vector<uint8_t> bytes;
+    for (auto& [name, d] : directories) {
+        if (!packed_folders)
+            bytes.resize((bytes.size() + SECTOR - 1) / SECTOR * SECTOR, 0);
+        const size_t first = append_records(bytes, directory_records(d, directories, member_sector));
+        d.sector = ROOT_SECTOR + static_cast<uint32_t>(first / SECTOR);
+        d.sectors = packed_folders ? 1 : static_cast<uint32_t>((bytes.size() - first + SECTOR - 1) / SECTOR);
     }
     // A directory always holds "." and "..", so it takes at least one sector.
     bytes.resize((bytes.size() + SECTOR - 1) / SECTOR * SECTOR, 0);
@@ -114,37 +164,28 @@ std::vector<uint8_t> build_afs_archive(const std::vector<AfsEntry>& entries) {
 
 std::string write_disc_image(const std::string& file, const DiscImage& image) {
     int64_t size = image.exact_size != 0 ? image.exact_size : DISC_SIZES[image.size_position];
-    std::map<std::string, Directory> directories;  // ordered: root first, then by name
-    directories[""].name = "";
+    Directories directories;
+    directories[""];
     for (const DiscMember& m : image.members) {
-        size_t slash = m.path.find('/');
-        std::string dir = slash == std::string::npos ? "" : m.path.substr(0, slash);
-        directories[dir].name = dir;
-        directories[dir].files.push_back(&m);
-    }
-
-    // Directory sectors: the root, then each subdirectory in turn. Sizes first, then placement.
-    auto file_records = [](const Directory& d, std::vector<std::vector<uint8_t>>& records) {
-        for (const DiscMember* m : d.files) {
-            std::string leaf = m->path.substr(m->path.find('/') == std::string::npos ? 0 : m->path.find('/') + 1);
-            records.push_back(directory_record(leaf + ";1", 0, 0, false));
+        // The member's folder and every folder above it.
+        for (std::string folder = folder_of(m.path); !folder.empty(); folder = folder_of(folder)) {
+            Directory& d = directories[folder];
+            if (!d.leaf.empty())
+                break;
+            d.leaf = leaf_of(folder);
+            d.parent = folder_of(folder);
         }
-    };
-    for (auto& [name, d] : directories) {
-        std::vector<std::vector<uint8_t>> records = {directory_record(std::string(1, '\0'), 0, 0, true),
-                                                     directory_record(std::string(1, '\1'), 0, 0, true)};
-        file_records(d, records);
-        if (name.empty())
-            for (auto& [sub, unused] : directories)
-                if (!sub.empty())
-                    records.push_back(directory_record(sub, 0, 0, true));
-        d.sectors = sectors_for(lay_out(records).size());
+        directories[folder_of(m.path)].files.push_back(&m);
     }
-    uint32_t next = ROOT_SECTOR;
-    for (auto& [name, d] : directories) {
-        d.sector = next;
-        next += d.sectors;
-    }
+    for (const auto& [name, d] : directories)
+        if (!name.empty())
+            directories[d.parent].folders.push_back(name);
+
+    // The directories' places first (the records' lengths do not hang on where anything lies; laid out
+    // twice, so that each names the others' final places), then the members behind them.
+    const std::map<const DiscMember*, uint32_t> no_sectors;
+    lay_out_directories(directories, image.packed_folders, no_sectors);
+    uint32_t next = ROOT_SECTOR + sectors_for(lay_out_directories(directories, image.packed_folders, no_sectors).size());
     // The converter reads a fixed number of directory bytes for each kind; member data start behind
     // them, so what lies past the directories in those bytes is empty, as on the game's discs.
     next = std::max(next, ROOT_SECTOR + sectors_for(DIRECTORY_LENGTHS[image.size_position % 4 % 3]));
@@ -165,28 +206,18 @@ std::string write_disc_image(const std::string& file, const DiscImage& image) {
     pieces.push_back({0, header});
 
     if (image.afs_entries.empty() && image.size_position % 4 != 3) {
-        for (const auto& [name, d] : directories) {
-            std::vector<std::vector<uint8_t>> records = {
-                directory_record(std::string(1, '\0'), d.sector, d.sectors * SECTOR, true),
-                directory_record(std::string(1, '\1'), root.sector, root.sectors * SECTOR, true)};
-            for (const DiscMember* m : d.files) {
-                std::string leaf = m->path.substr(m->path.find('/') == std::string::npos ? 0 : m->path.find('/') + 1);
-                uint32_t length = m->declared_size != 0 ? m->declared_size : static_cast<uint32_t>(m->bytes.size());
-                records.push_back(directory_record(leaf + ";1", member_sector[m], length, false));
-            }
-            if (name.empty())
-                for (const auto& [sub, s] : directories)
-                    if (!sub.empty())
-                        records.push_back(directory_record(sub, s.sector, s.sectors * SECTOR, true));
-            pieces.push_back({(uint64_t)(d.sector + HEADER_SECTORS) * SECTOR, lay_out(records)});
-        }
+        pieces.push_back({(uint64_t)(ROOT_SECTOR + HEADER_SECTORS) * SECTOR,
+                          lay_out_directories(directories, image.packed_folders, member_sector)});
         for (const DiscMember& m : image.members)
             pieces.push_back({(uint64_t)(member_sector[&m] + HEADER_SECTORS) * SECTOR, m.bytes});
 
-        // Path tables, little-endian and big-endian: the root, then each subdirectory (parent 1).
+        // Path tables, little-endian and big-endian: the root, then each folder with its parent's number.
         std::vector<uint8_t> path_l, path_m;
+        std::map<std::string, uint16_t> numbers;
         for (const auto& [name, d] : directories) {
-            std::string id = name.empty() ? std::string(1, '\0') : name;
+            numbers[name] = static_cast<uint16_t>(numbers.size() + 1);
+            const uint16_t parent = numbers[d.leaf.empty() ? "" : d.parent];
+            std::string id = name.empty() ? std::string(1, '\0') : d.leaf;
             size_t at = path_l.size();
             size_t entry = 8 + id.size() + (id.size() & 1);
             path_l.resize(at + entry, 0);
@@ -194,8 +225,8 @@ std::string write_disc_image(const std::string& file, const DiscImage& image) {
             path_l[at] = path_m[at] = static_cast<uint8_t>(id.size());
             put_u32_le(path_l, at + 2, d.sector);
             put_u32_be(path_m, at + 2, d.sector);
-            put_u16_le(path_l, at + 6, 1);
-            put_u16_be(path_m, at + 6, 1);
+            put_u16_le(path_l, at + 6, parent);
+            put_u16_be(path_m, at + 6, parent);
             memcpy(path_l.data() + at + 8, id.data(), id.size());
             memcpy(path_m.data() + at + 8, id.data(), id.size());
         }

@@ -22,7 +22,9 @@ constexpr const char* USAGE =
     "  --position N               which of the six known sizes (0-5; default 1)\n"
     "  --size BYTES               another exact size (a file that is not a disc image)\n"
     "  --no-signature             leave out \"CVMH\"\n"
-    "  --member PATH=FILE         a member of the ISO 9660 volume (PATH like DIR/NAME.EXT)\n"
+    "  --member PATH=FILE         a member of the ISO 9660 volume (PATH like DIR/NAME.EXT or A/B/NAME.EXT)\n"
+    "  --packed-folders           each folder's records right behind the one before, not at a sector of\n"
+    "                             its own: a chain of more folders than the directory bytes hold sectors\n"
     "  --declare PATH=BYTES       state another data length for a member\n"
     "  --afs NAME=FILE            an entry of the AFS archive (position 3)\n"
     "  --picture-flood PATH=N     a pack member of N copies of a TIM2 file of 255 one-pixel pictures\n"
@@ -118,6 +120,8 @@ int main(int argc, char** argv) {
         } else if (arg == "--size" && value) {
             image.exact_size = atoll(value);
             i++;
+        } else if (arg == "--packed-folders") {
+            image.packed_folders = true;
         } else if (arg == "--no-signature") {
             image.signature = false;
         } else if (arg == "--member" && value && split(value, left, right)) {

@@ -3,7 +3,8 @@
 # next job leaves every file whole and no temporary anywhere, also in the disc's folders); memory
 # that cannot be had (address-space limits: fewer workers, or status 6, never an abort or a
 # temporary left); names and folders the system refuses (the member is skipped, the job goes on); a
-# raw member named like a temporary; the 132-byte member that asks list and view for 4 G pictures.
+# raw member named like a temporary; members sixty folders deep; the 132-byte member that asks list and
+# view for 4 G pictures.
 #   faults_test.sh CONVERT MAKE_DISC SCRATCH [RUNNER]   (RUNNER: scripts/wine-run.sh for the Windows build)
 set -uo pipefail
 
@@ -136,6 +137,31 @@ if [ -z "$runner" ]; then
     contains "a folder too long" "$err" "X.TXT: skipped: cannot make the folder .*: File name too long$"
     contains "a name too long" "$err" "\.BIN: skipped: cannot give its name to .*: File name too long$"
     [ "$(ls "$scratch/long-$jobs" | tr '\n' ' ')" = "A.TXT Z.TXT " ] || fail "names too long at -j $jobs: the other members"
+  done
+  # Sixty folders deep (the folders' records packed, as the walk reads them): a chain that fits is
+  # written with --folders; one whose path passes 1,023 bytes skips its member with the reason.
+  # Each case: image, its chain's folder names (%02d: the depth), status, the reason or "".
+  deep_cases=(
+    "deep-fits.cvm D%02d 0"
+    "deep-long.cvm E%02dxxxxxxxxxxxxxxxxx 5 ^vessaryn-convert: E01xx.*: skipped: cannot name a file in .*: the path would be longer than 1,023 bytes$"
+  )
+  for case in "${deep_cases[@]}"; do
+    read -r image names status reason <<<"$case"
+    chain=$(for depth in $(seq 60); do printf "$names/" "$depth"; done)
+    run "$make_disc" --position 0 --packed-folders --picture-flood A.PAK=1 --picture-flood "${chain}P.PAK=1" \
+      --picture-flood Z.PAK=1 "$scratch/$image"
+    for jobs in 1 15; do
+      out_dir=$scratch/deep-$jobs
+      expect "$status" "$image at -j $jobs" -- "$convert" pictures --folders -q -j "$jobs" -o "$out_dir" "$scratch/$image"
+      [ "$(ls "$out_dir" | grep -c '^[AZ]...\.BMP$')" = 510 ] || fail "$image at -j $jobs: not the other members' 510 files"
+      if [ -z "$reason" ]; then
+        [ "$(ls "$out_dir/$chain" | grep -c '^P...\.BMP$')" = 255 ] || fail "$image at -j $jobs: not the deep member's 255 files"
+      else
+        contains "$image at -j $jobs: the reason" "$err" "$reason"
+        [ "$(find "$out_dir" -mindepth 1 -type d | wc -l)" = 0 ] || fail "$image at -j $jobs: folders left for the skipped member"
+      fi
+      rm -rf "$out_dir"
+    done
   done
   deep=$(python3 -c 'import sys; print(sys.argv[1] + "".join("/" + c * 200 for c in "defg"))' "$scratch")
   expect 5 "a path past 1,023 bytes" -- "$convert" raw -q -o "$deep" "$scratch/long-names.cvm"

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -30,11 +31,22 @@
 
 namespace {
 
-// Members walked but not yet committed, per worker. A member converted ahead of its turn keeps only
-// its events and its temporary files (on disk), no buffer, so a slow oldest member (a big pack, a
-// long stream) leaves the other workers converting the members after it while the memory stays that
-// of one member in hand per worker.
-constexpr size_t SLOTS_PER_WORKER = 4;
+// The window of members walked but not yet committed. A member converted ahead of its turn keeps
+// only its record (its events) and its temporary files on disk, no buffer, so a slow oldest member
+// (a big pack, a long stream) leaves the other workers converting many members after it while the
+// memory stays one member and one work buffer per worker. The walk runs ahead while the window holds
+// less than each of these:
+// - temporaries held for later turns: each is a name in the output folder and an entry the interrupt
+//   thread removes on a stop, so a stop removes them all in a small part of a second;
+constexpr uint64_t WINDOW_TEMPORARIES = 4096;
+// - bytes of them: disk space beyond what the job has written, given back by a stop or a failure;
+constexpr uint64_t WINDOW_BYTES = 512ull << 20;
+// - member records per worker, a few kilobytes each with their events (or, when the job describes,
+//   their facts, each fact counted as a file above);
+constexpr size_t WINDOW_MEMBERS_PER_WORKER = 128;
+// - members no worker has begun, per worker: enough for a free worker to find one at once, few
+//   enough that what the workers begin stays near the limits above.
+constexpr size_t WAITING_PER_WORKER = 2;
 
 // A member from the walk to its turn.
 struct MemberSlot {
@@ -69,7 +81,7 @@ struct MemberSlot {
 class ParallelMembers : public MemberQueue {
 public:
     explicit ParallelMembers(int count)
-        : worker_count_(static_cast<size_t>(count)), slots_(SLOTS_PER_WORKER * static_cast<size_t>(count)) {}
+        : worker_count_(static_cast<size_t>(count)) {}
     ~ParallelMembers() override;
     // A new job: nothing walked yet; the started workers wait for its members.
     void begin_job();
@@ -109,9 +121,15 @@ private:
     std::vector<std::unique_ptr<Started>> workers_;  // the started workers, in order
     std::vector<std::thread> threads_;              // theirs
     size_t idle_ = 0;                   // started workers waiting for work, under the mutex
-    std::vector<MemberSlot> slots_;  // a ring: member number n of the walk in slot n % size
+    // The window: member number n of the walk in slots_[n - committed_]; its slots keep their place
+    // while members are added behind and committed ahead. Changed under the mutex, by the walking thread.
+    std::deque<MemberSlot> slots_;
+    MemberSlot& slot(uint64_t n) { return slots_[n - committed_]; }
+    bool window_full();
+    uint64_t next_waiting();
+    void wait_for_a_worker();
     // Member numbers: the next to commit, the next the walk takes, the next a worker converts.
-    uint64_t committed_ = 0;  // the walking thread's
+    uint64_t committed_ = 0;  // written under the mutex by the walking thread
     uint64_t taken_ = 0;      // written under the mutex by the walking thread
     uint64_t next_to_convert_ = 0;  // under the mutex
     uint64_t window_bytes_ = 0;     // the sizes of the members not yet committed
@@ -135,12 +153,13 @@ private:
 };
 
 void ParallelMembers::begin_job() {
-    committed_ = 0;
     window_bytes_ = 0;
     pending_progress_.reset();
     ended_ = 0;
     abandoned_ = false;
     std::lock_guard<std::mutex> lock(mutex_);
+    slots_.clear();
+    committed_ = 0;
     taken_ = 0;
     next_to_convert_ = 0;
 }
@@ -197,7 +216,7 @@ ParallelMembers::~ParallelMembers() {
         thread.join();
     // A job that ended by an exception (no memory on the walking thread) leaves no held file.
     for (uint64_t n = committed_; n < taken_; n++)
-        discard(slots_[n % slots_.size()]);
+        discard(slot(n));
     for (PlatformFile file : to_close_)
         close_replaced_file(file);
     for (const std::unique_ptr<Started>& worker : workers_)
@@ -221,12 +240,14 @@ void ParallelMembers::run(Started& started) {
             } else if (next_to_convert_ == taken_) {
                 return;
             } else {
-                slot = &slots_[next_to_convert_++ % slots_.size()];
+                slot = &this->slot(next_to_convert_++);
                 slot->state = MemberSlot::CONVERTING;
                 slot->converting_on = &started.commit;
                 pass_members_left_to_their_turn();
             }
         }
+        if (slot != nullptr)
+            converted_.notify_one();  // a waiting member begun: the walk may take one more
         if (replaced != INVALID_FILE) {
             close_replaced_file(replaced);
             continue;
@@ -307,7 +328,6 @@ int ParallelMembers::take(const Member& taken) {
         return 0;
     if (taken_ == 0)
         in_flight_.settle(0, 0);  // the job's limits, set as the walk began
-    // Kept first: the slot it goes into may be one whose turn comes now.
     MemberSlot member;
     member.member = taken;
     if (pending_progress_) {
@@ -316,27 +336,34 @@ int ParallelMembers::take(const Member& taken) {
         member.progress_total = pending_progress_->total;
         pending_progress_.reset();
     }
-    // The members whose turn has come are committed first; then a slot is free.
-    while (committed_ < taken_ && (taken_ - committed_ == slots_.size() || oldest_converted()))
-        if (int ended = commit_oldest())
-            return ended;
-    MemberSlot& slot = slots_[taken_ % slots_.size()];
-    slot = std::move(member);
-    const uint32_t size = slot.member.size;
+    // The members whose turn has come are committed first, and the oldest while the window is full;
+    // with enough members waiting, the walk waits for a worker to begin one.
+    while (committed_ < taken_) {
+        if (oldest_converted() || window_full()) {
+            if (int ended = commit_oldest())
+                return ended;
+        } else if (taken_ - next_waiting() >= WAITING_PER_WORKER * worker_count_) {
+            wait_for_a_worker();
+        } else {
+            break;
+        }
+    }
+    const uint32_t size = member.member.size;
     if (workspace.describe_members) {
-        slot.facts.path = slot.member.path;
-        slot.facts.size = size;
-        slot.facts.kind = "other";
+        member.facts.path = member.member.path;
+        member.facts.size = size;
+        member.facts.kind = "other";
     }
     // What lies past the image's end, and what the job may not read (the members not yet committed
     // count as read), is left to the member's turn.
     const int64_t image_size = platform_file_size(workspace.source_file);
-    slot.at_its_turn = !member_within_image(slot.member, image_size) || !job_may_read(window_bytes_ + size);
+    member.at_its_turn = !member_within_image(member.member, image_size) || !job_may_read(window_bytes_ + size);
+    if (member.at_its_turn)
+        member.state = MemberSlot::CONVERTED;
     window_bytes_ += size;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (slot.at_its_turn)
-            slot.state = MemberSlot::CONVERTED;
+        slots_.push_back(std::move(member));
         taken_++;
         pass_members_left_to_their_turn();
     }
@@ -347,13 +374,33 @@ int ParallelMembers::take(const Member& taken) {
 
 // No worker takes a member left to its turn: the next to convert is never one (under the mutex).
 void ParallelMembers::pass_members_left_to_their_turn() {
-    while (next_to_convert_ < taken_ && slots_[next_to_convert_ % slots_.size()].at_its_turn)
+    while (next_to_convert_ < taken_ && slot(next_to_convert_).at_its_turn)
         next_to_convert_++;
+}
+
+uint64_t ParallelMembers::next_waiting() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return next_to_convert_;
+}
+
+// Full when the window holds as many temporaries, bytes or members as it may.
+bool ParallelMembers::window_full() {
+    return taken_ - committed_ >= WINDOW_MEMBERS_PER_WORKER * worker_count_ ||
+           !in_flight_.holds_less(WINDOW_TEMPORARIES, WINDOW_BYTES);
+}
+
+// Until a worker begins a waiting member, or the oldest is converted.
+void ParallelMembers::wait_for_a_worker() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    const uint64_t waiting_from = next_to_convert_;
+    converted_.wait(lock, [&] {
+        return next_to_convert_ != waiting_from || slot(committed_).state == MemberSlot::CONVERTED;
+    });
 }
 
 bool ParallelMembers::oldest_converted() {
     std::lock_guard<std::mutex> lock(mutex_);
-    return slots_[committed_ % slots_.size()].state == MemberSlot::CONVERTED;
+    return slot(committed_).state == MemberSlot::CONVERTED;
 }
 
 // The member at its turn is announced before it is waited for, and while it converts, its worker's
@@ -376,14 +423,18 @@ void ParallelMembers::wait_converted(MemberSlot& slot) {
 }
 
 int ParallelMembers::commit_oldest() {
-    MemberSlot& slot = slots_[committed_ % slots_.size()];
+    MemberSlot& slot = this->slot(committed_);
     if (ended_ == 0 && slot.announced)
         report_progress(slot.progress_current, slot.progress_total, slot.member);
     wait_converted(slot);
     const int result = ended_ != 0 || workspace.stop_requested ? (discard(slot), 0) : commit(slot);
     in_flight_.settle(slot.reserved_bytes, slot.reserved_files);
-    committed_++;
     window_bytes_ -= slot.member.size;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        slots_.pop_front();
+        committed_++;
+    }
     if (ended_ == 0 && result != 0)
         ended_ = result;
     if (ended_ == 0 && workspace.stop_requested)
@@ -417,7 +468,7 @@ bool ParallelMembers::make_room_for_turn(uint32_t member_size) {
     in_flight_.close();
     std::unique_lock<std::mutex> lock(mutex_);
     for (uint64_t n = committed_ + 1; n < taken_; n++) {
-        MemberSlot& later = slots_[n % slots_.size()];
+        MemberSlot& later = slot(n);
         converted_.wait(lock, [&] { return later.state != MemberSlot::CONVERTING; });
         if (later.state == MemberSlot::CONVERTED && !later.at_its_turn) {
             lock.unlock();

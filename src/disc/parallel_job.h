@@ -9,9 +9,10 @@
 // temporary files; at the member's turn, in walk order, the walking thread sends the progress before
 // it, claims the final names, renames the files into place, reports the member's skips and files and
 // hands over its facts when the job describes. The output folder, the reports, the listing, the
-// progress, the counts and the result are those of one worker. Up to 4 members per worker are
-// walked ahead of their turn, only workers of them in memory; what a worker writes ahead of a turn is
-// reserved against the job's limits (JobInFlight), and a member that does not fit waits for its turn.
+// progress, the counts and the result are those of one worker. The walk runs ahead of the members'
+// turns by as many members as the temporaries and bytes they hold allow, only workers of them in
+// memory; what a worker writes ahead of a turn is reserved against the job's limits (JobInFlight),
+// and a member that does not fit waits for its turn.
 // A worker whose memory or thread cannot be had is not started, and the job goes on with fewer: with
 // none of its own, on the walking thread's worker, as run_conversion_job.
 int run_parallel_job(int workers);

@@ -51,6 +51,11 @@ bool JobInFlight::has_room() {
     return !spent_ && !closed_ && job_bytes_ + held_bytes_ < byte_limit_ && job_files_ + held_files_ < file_limit_;
 }
 
+bool JobInFlight::holds_less(uint64_t files, uint64_t bytes) {
+    std::lock_guard<std::mutex> guard(lock_);
+    return held_files_ < files && held_bytes_ < bytes;
+}
+
 bool JobInFlight::crowds(uint64_t member_bytes, uint64_t member_files) {
     std::lock_guard<std::mutex> guard(lock_);
     const bool bytes = held_bytes_ > 0 && job_bytes_ + held_bytes_ + std::min(member_bytes, byte_limit_) > byte_limit_;

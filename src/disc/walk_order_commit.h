@@ -42,6 +42,8 @@ public:
     bool reserve_file();
     // Whether anything more fits at all.
     bool has_room();
+    // Whether the workers hold fewer files and fewer bytes than these.
+    bool holds_less(uint64_t files, uint64_t bytes);
     // Whether a member of that many bytes and files at most, converted at its turn by the job's own
     // counts, could pass the job's limits beside what the workers hold.
     bool crowds(uint64_t member_bytes, uint64_t member_files);

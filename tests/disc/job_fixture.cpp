@@ -46,7 +46,7 @@ std::string scratch_folder(const std::string& name) {
 }
 
 JobRun run_job_on_image(const std::string& file, ConversionMode mode, const std::string& output_folder, int stop_after,
-                        int workers) {
+                        int workers, WorkerPool* pool) {
     if (main_worker.member_buffer == nullptr) {
         EXPECT_TRUE(workspace_setup(nullptr));
     }
@@ -63,7 +63,7 @@ JobRun run_job_on_image(const std::string& file, ConversionMode mode, const std:
     platform_set_message_receiver(record_message);
 
     JobRun run;
-    run.result = workers == 1 ? run_conversion_job() : run_parallel_job(workers);
+    run.result = pool != nullptr ? pool->run_job() : workers == 1 ? run_conversion_job() : run_parallel_job(workers);
     run.progress = recorded;
     run.members_read = workspace.members_read;
     run.files_written = workspace.files_written;

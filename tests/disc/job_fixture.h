@@ -30,9 +30,10 @@ std::string scratch_folder(const std::string& name);
 // Writes the image to file (in the scratch root), then runs the job in mode with outputs into
 // output_folder (a scratch folder of that name when empty). stop_after: request a stop when that many
 // progress messages have arrived (0: never).
-// workers: 1 runs the job on main_worker, more the parallel job.
+// workers: 1 runs the job on main_worker, more the parallel job; with a pool, the pool's workers run it.
+class WorkerPool;
 JobRun run_job_on_image(const std::string& file, ConversionMode mode, const std::string& output_folder = "",
-                        int stop_after = 0, int workers = 1);
+                        int stop_after = 0, int workers = 1, WorkerPool* pool = nullptr);
 JobRun run_job(const DiscImage& image, const std::string& file, ConversionMode mode, const std::string& output_folder = "",
                int stop_after = 0);
 

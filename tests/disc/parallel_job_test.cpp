@@ -15,6 +15,7 @@
 #include "common/workspace.h"
 #include "disc/disc.h"
 #include "disc/job_fixture.h"
+#include "disc/parallel_job.h"
 #include "sample_disc.h"
 
 namespace {
@@ -153,6 +154,47 @@ TEST(ParallelJob, OutputLimitsEndWhereTheyEndOnOneWorker) {
         // The limit was reached: something of the job is named as skipped, and files still came out.
         EXPECT_GT(one.members_skipped, 0);
         EXPECT_GT(one.files_written, 0);
+    }
+}
+
+// One pool's workers run image after image, each job as on one worker: the sample discs in every
+// mode one after another, a stopped job among them.
+TEST(ParallelJob, OnePoolRunsImageAfterImageAsOneWorker) {
+    for (int workers : {4}) {
+        WorkerPool pool(workers);
+        for (const SampleCase& c : SAMPLE_CASES) {
+            SCOPED_TRACE(c.name);
+            const std::string file =
+                (std::filesystem::path(VESSARYN_TEST_ROOT) / (std::string("pool-") + c.name + ".cvm")).string();
+            ASSERT_EQ(write_disc_image(file, c.make()), "");
+            workspace.output_format = c.format;
+            workspace.keep_folders = c.keep_folders;
+            workspace.describe_members = c.describe;
+            set_facts_receiver(c.describe ? record_facts : nullptr);
+            const std::string one_folder = scratch_folder(std::string("pool-") + c.name + "-1");
+            described.clear();
+            const JobRun one = run_job_on_image(file, c.mode, one_folder);
+            const std::vector<std::string> one_described = described;
+            const std::string folder = scratch_folder(std::string("pool-") + c.name);
+            described.clear();
+            const JobRun run = run_job_on_image(file, c.mode, folder, 0, workers, &pool);
+            EXPECT_EQ(described, one_described);
+            EXPECT_EQ(run.result, one.result);
+            EXPECT_EQ(run.members_read, one.members_read);
+            EXPECT_EQ(run.files_written, one.files_written);
+            EXPECT_EQ(run.skips, one.skips);
+            EXPECT_EQ(run.progress, one.progress);
+            EXPECT_TRUE(contents_of(folder) == contents_of(one_folder));
+            set_facts_receiver(nullptr);
+            workspace.describe_members = false;
+            workspace.keep_folders = false;
+            workspace.output_format = FORMAT_BMP;
+            // A job stopped part of the way leaves the pool's workers ready for the next.
+            if (std::string(c.name) == "gallery") {
+                const std::string stopped = scratch_folder("pool-stopped");
+                EXPECT_EQ(run_job_on_image(file, c.mode, stopped, 40, workers, &pool).result, JOB_STOPPED);
+            }
+        }
     }
 }
 

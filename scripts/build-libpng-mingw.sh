@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Cross-builds a static libpng for MinGW-w64 from Debian's libpng1.6 source package into PREFIX.
 set -euo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/debian-source.sh"
 
 usage() { echo "usage: $0 PREFIX   (e.g. build-win/deps/libpng)" >&2; exit 2; }
 if [ $# -ne 1 ] || [ -z "$1" ]; then usage; fi
@@ -27,76 +28,10 @@ done
 
 START=$(date +%s)
 WORK=$(dirname "$PREFIX")/libpng-src
-APTDIR=$WORK/apt
-mkdir -p "$APTDIR/lists/partial" "$APTDIR/cache/archives/partial" "$APTDIR/empty" "$WORK/download"
-
-# A private apt setup: the machine's /etc/apt and /var/lib/apt stay untouched.
-KEYRING=/usr/share/keyrings/debian-archive-keyring.gpg
-[ -f "$KEYRING" ] || { echo "error: $KEYRING missing (install debian-archive-keyring)" >&2; exit 1; }
-cat >"$APTDIR/sources.list" <<EOF
-deb-src [signed-by=$KEYRING] http://deb.debian.org/debian bookworm main
-deb-src [signed-by=$KEYRING] http://deb.debian.org/debian bookworm-updates main
-deb-src [signed-by=$KEYRING] http://deb.debian.org/debian-security bookworm-security main
-EOF
-# The machine's apt.conf.d is still read (it may hold the proxy); drop its update
-# hooks so that our private update does not trigger packagekit/appstream refreshes.
-cat >"$APTDIR/apt.conf" <<'EOF'
-#clear APT::Update::Pre-Invoke;
-#clear APT::Update::Post-Invoke;
-#clear APT::Update::Post-Invoke-Success;
-EOF
-APT_OPTS=(
-  -c "$APTDIR/apt.conf"
-  -o Dir::Etc::SourceList="$APTDIR/sources.list"
-  -o Dir::Etc::SourceParts="$APTDIR/empty"
-  -o Dir::State::Lists="$APTDIR/lists"
-  -o Dir::Cache="$APTDIR/cache"
-  # The _apt sandbox user cannot write into a caller's build tree; downloads are still hash-checked.
-  -o APT::Sandbox::User="$(id -un)"
-)
-
-echo "libpng: updating private source index in $APTDIR"
-if ! apt-get -qq "${APT_OPTS[@]}" update >"$APTDIR/update.log" 2>&1; then
-  cat "$APTDIR/update.log" >&2; exit 1
-fi
-grep -E '^(W|E):' "$APTDIR/update.log" >&2 || true
-
-# Newest first; a mirror may list a version whose files it does not carry yet, so fall back.
-mapfile -t VERSIONS < <(apt-cache "${APT_OPTS[@]}" showsrc libpng1.6 | sed -n 's/^Version: //p' |
-  sort -u | sort -r -V)
-[ ${#VERSIONS[@]} -gt 0 ] || { echo "error: no libpng1.6 source package found" >&2; exit 1; }
-
-cd "$WORK/download"
-DSC=
-for v in "${VERSIONS[@]}"; do
-  case $v in "$EXPECTED_UPSTREAM"-*) ;; *) continue ;; esac
-  if apt-get -qq "${APT_OPTS[@]}" source --download-only "libpng1.6=$v" >"$APTDIR/source.log" 2>&1; then
-    DSC=$WORK/download/libpng1.6_${v#*:}.dsc
-    break
-  fi
-  echo "libpng: source $v not downloadable ($(grep -m1 -o '[0-9]\{3\} [A-Za-z ]*' "$APTDIR/source.log" || echo failed)), trying an older one" >&2
-done
-if [ -z "$DSC" ] || [ ! -f "$DSC" ]; then
-  cat "$APTDIR/source.log" >&2
-  echo "error: could not download libpng1.6 $EXPECTED_UPSTREAM source" >&2; exit 1
-fi
-
-# dpkg-source (not plain tar) so that Debian's quilt patches get applied.
-SRC=$WORK/source
-rm -rf "$SRC"
-dpkg-source -q -x "$DSC" "$SRC" >"$APTDIR/unpack.log" 2>&1 || { cat "$APTDIR/unpack.log" >&2; exit 1; }
-
-# Every patch listed in debian/patches/series must be recorded as applied.
-[ -f "$SRC/debian/patches/series" ] || { echo "error: no debian/patches/series in $SRC" >&2; exit 1; }
-want=$(sed -e 's/#.*//' -e '/^[[:space:]]*$/d' -e 's/[[:space:]].*//' "$SRC/debian/patches/series" | sort)
-have=$(sort "$SRC/.pc/applied-patches" 2>/dev/null || true)
-if [ -z "$want" ] || [ "$want" != "$have" ]; then
-  echo "error: Debian patches are not all applied in $SRC" >&2; exit 1
-fi
+debian_source libpng libpng1.6 "$EXPECTED_UPSTREAM" "$WORK"
 upstream=$(sed -n 's/^#define PNG_LIBPNG_VER_STRING "\(.*\)"/\1/p' "$SRC/png.h")
-debver=$(basename "$DSC" .dsc); debver=${debver#libpng1.6_}
 [ "$upstream" = "$EXPECTED_UPSTREAM" ] || { echo "error: got libpng $upstream, want $EXPECTED_UPSTREAM" >&2; exit 1; }
-echo "libpng: source $upstream (Debian $debver, $(echo "$want" | wc -l) patches applied)"
+echo "libpng: source $upstream (Debian $DEBIAN_VERSION, $PATCHES patches applied)"
 
 # Compiler settings given here rather than via the project toolchain file, so this script stands alone.
 BUILD=$WORK/build

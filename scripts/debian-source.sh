@@ -1,0 +1,83 @@
+# Fetches and unpacks a Debian source package with its patches applied, through a private apt set-up,
+# for the scripts that cross-build a library for MinGW-w64. Sourced, not run:
+#   . scripts/debian-source.sh
+#   debian_source NAME PACKAGE UPSTREAM WORK
+# NAME starts every line said; PACKAGE is the source package (libpng1.6); UPSTREAM the upstream version
+# wanted (1.6.39), taken from the newest Debian version of it that downloads; WORK the folder the apt
+# set-up, the download and the source go into. Sets SRC (the unpacked source), DEBIAN_VERSION and
+# PATCHES (how many Debian patches were applied); ends the script with status 1 on any failure.
+
+debian_source() {
+  local name=$1 package=$2 upstream=$3 work=$4
+  local aptdir=$work/apt
+  mkdir -p "$aptdir/lists/partial" "$aptdir/cache/archives/partial" "$aptdir/empty" "$work/download"
+
+  # A private apt setup: the machine's /etc/apt and /var/lib/apt stay untouched.
+  local keyring=/usr/share/keyrings/debian-archive-keyring.gpg
+  [ -f "$keyring" ] || { echo "error: $keyring missing (install debian-archive-keyring)" >&2; exit 1; }
+  cat >"$aptdir/sources.list" <<EOF
+deb-src [signed-by=$keyring] http://deb.debian.org/debian bookworm main
+deb-src [signed-by=$keyring] http://deb.debian.org/debian bookworm-updates main
+deb-src [signed-by=$keyring] http://deb.debian.org/debian-security bookworm-security main
+EOF
+  # The machine's apt.conf.d is still read (it may hold the proxy); drop its update
+  # hooks so that our private update does not trigger packagekit/appstream refreshes.
+  cat >"$aptdir/apt.conf" <<'EOF'
+#clear APT::Update::Pre-Invoke;
+#clear APT::Update::Post-Invoke;
+#clear APT::Update::Post-Invoke-Success;
+EOF
+  local apt_opts=(
+    -c "$aptdir/apt.conf"
+    -o Dir::Etc::SourceList="$aptdir/sources.list"
+    -o Dir::Etc::SourceParts="$aptdir/empty"
+    -o Dir::State::Lists="$aptdir/lists"
+    -o Dir::Cache="$aptdir/cache"
+    # The _apt sandbox user cannot write into a caller's build tree; downloads are still hash-checked.
+    -o APT::Sandbox::User="$(id -un)"
+  )
+
+  echo "$name: updating private source index in $aptdir"
+  if ! apt-get -qq "${apt_opts[@]}" update >"$aptdir/update.log" 2>&1; then
+    cat "$aptdir/update.log" >&2; exit 1
+  fi
+  grep -E '^(W|E):' "$aptdir/update.log" >&2 || true
+
+  # Newest first; a mirror may list a version whose files it does not carry yet, so fall back.
+  local versions
+  mapfile -t versions < <(apt-cache "${apt_opts[@]}" showsrc "$package" | sed -n 's/^Version: //p' |
+    sort -u | sort -r -V)
+  [ ${#versions[@]} -gt 0 ] || { echo "error: no $package source package found" >&2; exit 1; }
+
+  local dsc="" v
+  for v in "${versions[@]}"; do
+    case $v in "$upstream"[+-]*) ;; *) continue ;; esac
+    if (cd "$work/download" && apt-get -qq "${apt_opts[@]}" source --download-only "$package=$v") \
+        >"$aptdir/source.log" 2>&1; then
+      dsc=$work/download/${package}_${v#*:}.dsc
+      break
+    fi
+    echo "$name: source $v not downloadable ($(grep -m1 -o '[0-9]\{3\} [A-Za-z ]*' "$aptdir/source.log" || echo failed)), trying an older one" >&2
+  done
+  if [ -z "$dsc" ] || [ ! -f "$dsc" ]; then
+    cat "$aptdir/source.log" >&2
+    echo "error: could not download $package $upstream source" >&2; exit 1
+  fi
+
+  # dpkg-source (not plain tar) so that Debian's quilt patches get applied.
+  SRC=$work/source
+  rm -rf "$SRC"
+  dpkg-source -q -x "$dsc" "$SRC" >"$aptdir/unpack.log" 2>&1 || { cat "$aptdir/unpack.log" >&2; exit 1; }
+
+  # Every patch listed in debian/patches/series must be recorded as applied.
+  [ -f "$SRC/debian/patches/series" ] || { echo "error: no debian/patches/series in $SRC" >&2; exit 1; }
+  local want have
+  want=$(sed -e 's/#.*//' -e '/^[[:space:]]*$/d' -e 's/[[:space:]].*//' "$SRC/debian/patches/series" | sort)
+  have=$(sort "$SRC/.pc/applied-patches" 2>/dev/null || true)
+  if [ -z "$want" ] || [ "$want" != "$have" ]; then
+    echo "error: Debian patches are not all applied in $SRC" >&2; exit 1
+  fi
+  DEBIAN_VERSION=$(basename "$dsc" .dsc)
+  DEBIAN_VERSION=${DEBIAN_VERSION#"${package}"_}
+  PATCHES=$(echo "$want" | wc -l)
+}

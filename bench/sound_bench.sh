@@ -3,10 +3,12 @@
 # (valgrind --tool=callgrind, reproducible on a busy machine) and as wall-clock samples per second,
 # and the sounds job of the command line on three discs of such streams, against cp of its WAV files;
 # the sounds job with --audio flac on the music disc against the WAV job and against the flac tool
-# (flac -5) encoding the WAV job's files on as many processes, and the FLAC bytes against the WAV bytes.
+# (flac -5, or -L for --flac-level L) encoding the WAV job's files on as many processes, and the FLAC
+# bytes against the WAV bytes.
 #   bench/sound_bench.sh [BUILD_DIR]      (default build/; BENCH_MINUTES, default 10; RUNS best-of,
 #                                          default 5; JOBS, the worker counts of the sounds job, default 1;
-#                                          ONLY=jobs: the sounds job alone, no decoder counts or timings)
+#                                          ONLY=jobs: the sounds job alone, no decoder counts or timings;
+#                                          FLAC_LEVELS, the --flac-level values timed, default 5)
 # Streams: ADX stereo at 44,100 Hz encoded by ffmpeg; AHX re-packed from a Layer II single-channel
 # stream at 22,050 Hz encoded by ffmpeg, which ffmpeg's mp2float and mpg123 decode from the original.
 # AHX is counted on each windowing path the processor can run. Per-sample counts are taken between a
@@ -18,6 +20,7 @@ build=$(cd "${1:-$root/build}" && pwd)
 minutes=${BENCH_MINUTES:-10}
 runs=${RUNS:-5}
 jobs_list=${JOBS:-1}
+levels=${FLAC_LEVELS:-5}
 only=${ONLY:-}
 bench="$build/bin/sound_bench"
 stream="$build/bin/make-sound-stream"
@@ -179,18 +182,23 @@ for d in $job_discs; do
   cp_s[$d]=$(best 0 cp -r "$work/job-$d-$first/." "$work/cp-$d/")
 done
 
-# FLAC: our job against the WAV job and against flac -5 on as many processes as the job has workers,
+# FLAC: our job against the WAV job and against flac -L on as many processes as the job has workers,
 # each encoding one of the WAV job's files at a time.
 declare -A flac_s peer_s
-for n in $jobs_list; do
-  if [ "$has_jobs" = yes ]; then
-    flac_s[$n]=$(best 0 "$convert" sounds --quiet --audio flac --jobs "$n" --output "$work/flac-$n" "$work/MUSIC.CVM")
-  else
-    flac_s[$n]=$(best 0 "$convert" sounds --quiet --audio flac --output "$work/flac-$n" "$work/MUSIC.CVM")
-  fi
-  mkdir -p "$work/peer-$n"
-  peer_s[$n]=$(best 0 bash -c 'cd "$1" && printf "%s\0" *.WAV | xargs -0 -P "$2" -n 1 flac -5 -s -f --output-prefix="$3/"' \
-    _ "$work/job-MUSIC-$first" "$n" "$work/peer-$n")
+for level in $levels; do
+  level_option=()
+  [ "$level" = 5 ] || level_option=(--flac-level "$level")
+  for n in $jobs_list; do
+    if [ "$has_jobs" = yes ]; then
+      flac_s[$level-$n]=$(best 0 "$convert" sounds --quiet --audio flac "${level_option[@]}" --jobs "$n" \
+        --output "$work/flac-$level-$n" "$work/MUSIC.CVM")
+    else
+      flac_s[$level-$n]=$(best 0 "$convert" sounds --quiet --audio flac --output "$work/flac-$level-$n" "$work/MUSIC.CVM")
+    fi
+    mkdir -p "$work/peer-$level-$n"
+    peer_s[$level-$n]=$(best 0 bash -c 'cd "$1" && printf "%s\0" *.WAV | xargs -0 -P "$2" -n 1 flac "-$4" -s -f --output-prefix="$3/"' \
+      _ "$work/job-MUSIC-$first" "$n" "$work/peer-$level-$n" "$level")
+  done
 done
 
 echo
@@ -221,12 +229,15 @@ for d in $job_discs; do
   done
 done
 wav_bytes=$(cat "$work/job-MUSIC-$first"/*.WAV | wc -c)
-for n in $jobs_list; do
-  flac_bytes=$(cat "$work/flac-$n"/*.FLAC | wc -c)
-  peer_bytes=$(cat "$work/peer-$n"/*.flac | wc -c)
-  printf 'FLAC sounds job, MUSIC disc, --jobs %s: %.3f s; ratio to the WAV job: %.2f; to flac -5 on %s processes (%.3f s): %.2f\n' \
-    "$n" "${flac_s[$n]}" "$(echo "${flac_s[$n]} / ${job_s[MUSIC-$n]:-${job_s[MUSIC-$first]}}" | bc -l)" "$n" "${peer_s[$n]}" \
-    "$(echo "${flac_s[$n]} / ${peer_s[$n]}" | bc -l)"
-  printf '  FLAC bytes %s, %.1f%% of the WAV bytes %s (flac -5: %s, %.1f%%)\n' "$flac_bytes" \
-    "$(echo "100 * $flac_bytes / $wav_bytes" | bc -l)" "$wav_bytes" "$peer_bytes" "$(echo "100 * $peer_bytes / $wav_bytes" | bc -l)"
+for level in $levels; do
+  for n in $jobs_list; do
+    flac_bytes=$(cat "$work/flac-$level-$n"/*.FLAC | wc -c)
+    peer_bytes=$(cat "$work/peer-$level-$n"/*.flac | wc -c)
+    printf 'FLAC sounds job at level %s, MUSIC disc, --jobs %s: %.3f s; ratio to the WAV job: %.2f; to flac -%s on %s processes (%.3f s): %.2f\n' \
+      "$level" "$n" "${flac_s[$level-$n]}" "$(echo "${flac_s[$level-$n]} / ${job_s[MUSIC-$n]:-${job_s[MUSIC-$first]}}" | bc -l)" \
+      "$level" "$n" "${peer_s[$level-$n]}" "$(echo "${flac_s[$level-$n]} / ${peer_s[$level-$n]}" | bc -l)"
+    printf '  FLAC bytes %s, %.1f%% of the WAV bytes %s (flac -%s: %s, %.1f%%)\n' "$flac_bytes" \
+      "$(echo "100 * $flac_bytes / $wav_bytes" | bc -l)" "$wav_bytes" "$level" "$peer_bytes" \
+      "$(echo "100 * $peer_bytes / $wav_bytes" | bc -l)"
+  done
 done

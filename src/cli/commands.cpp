@@ -52,6 +52,8 @@ int run_command(const CommandLine& line) {
         say("--background changes nothing in PNG files: they keep their alpha");
     if (line.png_compression_given && line.format != FORMAT_PNG)
         say("--png-compression changes nothing in BMP files: they are not compressed");
+    if (line.flac_level_given && line.audio_format != AUDIO_FLAC)
+        say("--flac-level changes nothing in WAV files: they are not compressed");
     for (const ImageFile& image : images) {
         OpenImage open;
         const int opened = open_image(image, open);

@@ -173,7 +173,7 @@ struct Builder {
         sub->add_flag("--loops", line.loops, "an ADX stream's loop points go into its WAV file (a smpl chunk)");
     }
     void audio(CLI::App* sub) {
-        sub->add_option("--audio", audio_name, "sound files: wav (default) or flac (level 5, with loop tags)")
+        sub->add_option("--audio", audio_name, "sound files: wav (default) or flac (with loop tags)")
             ->transform(CLI::Validator(
                 [](std::string& text) {
                     const std::string given = text;
@@ -182,6 +182,21 @@ struct Builder {
                 },
                 ""))
             ->type_name("wav|flac");
+    }
+    // How hard FLAC files are compressed: libFLAC's levels, each decoding to the same samples.
+    void flac_level(CLI::App* sub) {
+        sub->add_option_function<int>(
+               "--flac-level",
+               [this](const int& level) {
+                   line.flac_level = level;
+                   line.flac_level_given = true;
+               },
+               "FLAC files: libFLAC's compression level, 0 (fastest) to 8 (smallest); default 5")
+            ->check([](const std::string& text) {
+                const bool digit = text.size() == 1 && text[0] >= '0' && text[0] <= '0' + FLAC_LEVEL_MOST;
+                return digit ? std::string() : refused_value(text);
+            })
+            ->type_name("0..8");
     }
     void loop_parts(CLI::App* sub) {
         sub->add_flag("--loop-parts", line.loop_settings.parts,
@@ -272,7 +287,7 @@ int parse_command_line(const std::vector<std::string>& arguments, CommandLine& l
     CLI::App* all = b.command("all", Command::ALL,
                               "every image in its own mode (pictures or sounds) into OUTPUT/<image name>/",
                               "PATH", "disc images, or folders searched (not their subfolders) for them");
-    b.output(all), b.pictures(all), b.png_compression(all), b.variants(all), b.folders(all), b.loops(all), b.audio(all), b.loop_render(all);
+    b.output(all), b.pictures(all), b.png_compression(all), b.variants(all), b.folders(all), b.loops(all), b.audio(all), b.flac_level(all), b.loop_render(all);
     b.loop_parts(all), b.gallery(all), b.only(all), b.jobs(all), b.quiet(all);
     CLI::App* pictures = b.command("pictures", Command::PICTURES, "the pictures as BMP or PNG files", "IMAGE",
                                    "disc images; with several, each into a folder of its name");
@@ -280,7 +295,7 @@ int parse_command_line(const std::vector<std::string>& arguments, CommandLine& l
     b.jobs(pictures), b.quiet(pictures);
     CLI::App* sounds = b.command("sounds", Command::SOUNDS, "the sounds as WAV or FLAC files", "IMAGE",
                                  "disc images; with several, each into a folder of its name");
-    b.output(sounds), b.folders(sounds), b.loops(sounds), b.audio(sounds), b.loop_render(sounds);
+    b.output(sounds), b.folders(sounds), b.loops(sounds), b.audio(sounds), b.flac_level(sounds), b.loop_render(sounds);
     b.loop_parts(sounds), b.gallery(sounds), b.only(sounds), b.jobs(sounds), b.quiet(sounds);
     CLI::App* view = b.command("view", Command::VIEW, "decodes the pictures and writes nothing", "IMAGE",
                                "disc images");

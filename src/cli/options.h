@@ -21,6 +21,8 @@ struct CommandLine {
     int audio_format = AUDIO_WAV;  // --audio
     int png_compression = PNG_COMPRESSION_DEFAULT;  // --png-compression
     bool png_compression_given = false;
+    int flac_level = FLAC_LEVEL_DEFAULT;  // --flac-level
+    bool flac_level_given = false;
     LoopSettings loop_settings;    // --loop-count, --fade, --fade-delay, --play-to-end, --loop-parts
     bool palettes = false;  // --palettes all: every colour table of a picture, each a file
     bool mipmaps = false;   // --mipmaps: every mipmap level, each a file

@@ -1,4 +1,4 @@
-// The FLAC writer: libFLAC's stream encoder at level 5, its bytes through the output file, the
+// The FLAC writer: libFLAC's stream encoder at the job's level, its bytes through the output file, the
 // STREAMINFO it completes at the end (MD5, frame sizes) written back over the first one.
 #include <FLAC/metadata.h>
 #include <FLAC/stream_encoder.h>
@@ -17,9 +17,8 @@
 
 namespace {
 
-constexpr unsigned FLAC_LEVEL = 5;
 constexpr unsigned FLAC_BITS = 16;
-// Samples per channel handed to the encoder at once: its block size at level 5.
+// Samples per channel handed to the encoder at once: its block size at levels 3 to 8.
 constexpr size_t FLAC_PIECE_SAMPLES = 4096;
 
 // One FLAC file: the encoder, its comments, where its bytes stand.
@@ -65,6 +64,24 @@ FLAC__StreamEncoderSeekStatus flac_seek(const FLAC__StreamEncoder*, FLAC__uint64
 FLAC__StreamEncoderTellStatus flac_tell(const FLAC__StreamEncoder*, FLAC__uint64* offset, void* data) {
     *offset = static_cast<FlacSoundFile*>(data)->tell();
     return FLAC__STREAM_ENCODER_TELL_STATUS_OK;
+}
+
+// 16-bit samples as the encoder takes them, eight at a time where it can (a run the compiler turns
+// into a few vector instructions).
+void widen_samples(const uint8_t* pcm, size_t count, FLAC__int32* to) {
+    constexpr size_t RUN = 8;
+    size_t i = 0;
+    for (; i + RUN <= count; i += RUN) {
+        int16_t run[RUN];
+        memcpy(run, pcm + 2 * i, sizeof run);
+        for (size_t k = 0; k < RUN; k++)
+            to[i + k] = run[k];
+    }
+    for (; i < count; i++) {
+        int16_t value;
+        memcpy(&value, pcm + 2 * i, sizeof value);
+        to[i] = value;
+    }
 }
 
 bool add_comment(FLAC__StreamMetadata* tags, const char* name, const char* value) {
@@ -137,7 +154,7 @@ bool FlacSoundFile::start_encoder(const SoundShape& shape) {
     if (!FLAC__stream_encoder_set_channels(encoder_, static_cast<uint32_t>(shape.channels)) ||
         !FLAC__stream_encoder_set_bits_per_sample(encoder_, FLAC_BITS) ||
         !FLAC__stream_encoder_set_sample_rate(encoder_, shape.rate) ||
-        !FLAC__stream_encoder_set_compression_level(encoder_, FLAC_LEVEL) ||
+        !FLAC__stream_encoder_set_compression_level(encoder_, static_cast<uint32_t>(workspace.flac_level)) ||
         !FLAC__stream_encoder_set_streamable_subset(encoder_, subset) ||
         !FLAC__stream_encoder_set_total_samples_estimate(encoder_, shape.samples) ||
         !FLAC__stream_encoder_set_metadata(encoder_, &tags_, 1))
@@ -191,11 +208,7 @@ int FlacSoundFile::append(const uint8_t* pcm, size_t bytes) {
     size_t samples = bytes / (2 * channels);
     while (samples > 0 && !failed_) {
         const size_t take = samples < FLAC_PIECE_SAMPLES ? samples : FLAC_PIECE_SAMPLES;
-        for (size_t i = 0; i < take * channels; i++) {
-            int16_t value;
-            memcpy(&value, pcm + 2 * i, sizeof value);
-            piece_[i] = value;
-        }
+        widen_samples(pcm, take * channels, piece_);
         if (!FLAC__stream_encoder_process_interleaved(encoder_, piece_, static_cast<uint32_t>(take)))
             failed_ = true;
         pcm += 2 * take * channels;

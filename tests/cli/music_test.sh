@@ -44,6 +44,10 @@ done <<<"$cases"
 run "$convert" sounds -q --loop-count 1.5 --fade 2 --fade-delay 0.5 --audio flac -o "$scratch/c15-flac" \
   "$scratch/music.cvm" || fail "sounds --audio flac rendered"
 run "$convert" sounds -q --audio flac -o "$scratch/flac" "$scratch/music.cvm" || fail "sounds --audio flac"
+for level in 0 1 2 3 4 5 6 7 8; do
+  run "$convert" sounds -q --audio flac --flac-level $level -o "$scratch/flac-$level" "$scratch/music.cvm" ||
+    fail "sounds --audio flac --flac-level $level"
+done
 run "$convert" sounds -q --loop-parts -o "$scratch/parts" "$scratch/music.cvm" || fail "sounds --loop-parts"
 run "$convert" sounds -q --loop-parts --audio flac -o "$scratch/parts-flac" "$scratch/music.cvm" ||
   fail "sounds --loop-parts --audio flac"
@@ -150,11 +154,24 @@ pairs = [("flac", "plain", m) for m in ("M3", "S4", "Z3", "N3", "V")]
 pairs += [("c15-flac", "c15", m) for m in ("M3", "S4", "Z3", "N3", "V")]
 pairs += [("parts-flac", "parts", m) for m in ("M3-intro", "M3-loop", "S4-intro", "S4-loop", "Z3-loop")]
 pairs += [("long-flac", "long-wav", "LONG"), ("long-render-flac", "long-render", "LONG")]
+pairs += [("flac-%d" % level, "plain", m) for level in range(9) for m in ("M3", "S4", "V")]
 for flac_folder, wav_folder, member in pairs:
     raw = open("%s/%s/%s.raw" % (scratch, flac_folder, member), "rb").read()
     assert raw == pcm("%s/%s/%s.WAV" % (scratch, wav_folder, member))[2], (flac_folder, member)
 print("FLAC decodes to the WAV files' PCM")
 PY
+
+# Each level is libFLAC's: the block size and the file the flac tool gives at that level.
+cmp -s "$scratch/flac/S4.FLAC" "$scratch/flac-5/S4.FLAC" || fail "--flac-level 5 is not the default"
+for level in 0 1 2 3 4 5 6 7 8; do
+  flac -$level -s -f -o "$scratch/peer-$level.flac" "$scratch/plain/S4.WAV" || fail "flac -$level"
+  for field in min-blocksize max-blocksize; do
+    ours=$(metaflac --show-$field "$scratch/flac-$level/S4.FLAC") peer=$(metaflac --show-$field "$scratch/peer-$level.flac")
+    [ "$ours" = "$peer" ] || fail "--flac-level $level: $field $ours, flac -$level's $peer"
+  done
+done
+[ "$(stat -c %s "$scratch/flac-8/S4.FLAC")" -lt "$(stat -c %s "$scratch/flac-0/S4.FLAC")" ] ||
+  fail "--flac-level 8 is not smaller than 0"
 
 # The tags: the member, the image, the encoder, and the loop of the file as written.
 tags() { metaflac --export-tags-to=- "$1" | tr -d '\r' | sort | tr '\n' ' '; }
@@ -193,7 +210,8 @@ summary=$(run "$convert" sounds --loop-parts --jobs 3 -o "$scratch/summary-parts
 
 # Options that do not go together are refused with a reason.
 for bad in "--fade 2" "--loop-count 0" "--loop-count 1.5 --play-to-end" "--loop-count 2 --play-to-end --fade 1" \
-  "--loop-count 2 --loop-parts" "--loop-count 1.1234567" "--audio ogg"; do
+  "--loop-count 2 --loop-parts" "--loop-count 1.1234567" "--audio ogg" "--audio flac --flac-level 9" \
+  "--audio flac --flac-level -1" "--audio flac --flac-level 1.5" "--audio flac --flac-level fast"; do
   # shellcheck disable=SC2086
   if run "$convert" sounds -q $bad -o "$scratch/bad" "$scratch/music.cvm" 2>/dev/null; then fail "accepted: $bad"; fi
 done

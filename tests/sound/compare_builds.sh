@@ -2,7 +2,8 @@
 # Converts the sounds of generated disc images with the native and the Windows build and checks that
 # both write the same WAV files, byte for byte: ADX at several rates (ours and, when ffmpeg is at hand,
 # a peer's), AHX, a 15-byte stream, and AFS archives, one with a name record cut short; and the same
-# FLAC files, looping streams rendered with a fade, and loops in parts.
+# FLAC files (at the default level, the fastest and the smallest), looping streams rendered with a
+# fade, and loops in parts.
 #   tests/sound/compare_builds.sh NATIVE_BUILD_DIR WINDOWS_BUILD_DIR
 # The streams are made by the native build's tools.
 source "$(dirname "${BASH_SOURCE[0]}")/../compare_setup.sh"
@@ -62,6 +63,8 @@ runs="BGM BGM
 VOICE VOICE
 CUTNAME CUTNAME
 BGM BGM-flac --audio flac
+BGM BGM-flac0 --audio flac --flac-level 0
+BGM BGM-flac8 --audio flac --flac-level 8
 LOOPS LOOPS-flac --audio flac --loop-count 1.5 --fade 2 --fade-delay 0.5
 LOOPS LOOPS-wav --loop-count 2 --fade 1 --loops
 LOOPS LOOPS-parts --audio flac --loop-parts"

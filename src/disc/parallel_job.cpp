@@ -127,11 +127,13 @@ private:
     MemberSlot& slot(uint64_t n) { return slots_[n - committed_]; }
     bool window_full();
     uint64_t next_waiting();
+    size_t waiting_limit() const { return WAITING_PER_WORKER * worker_count_; }
     void wait_for_a_worker();
     // Member numbers: the next to commit, the next the walk takes, the next a worker converts.
     uint64_t committed_ = 0;  // written under the mutex by the walking thread
     uint64_t taken_ = 0;      // written under the mutex by the walking thread
     uint64_t next_to_convert_ = 0;  // under the mutex
+    bool walk_waits_ = false;       // for workers to begin waiting members; under the mutex
     uint64_t window_bytes_ = 0;     // the sizes of the members not yet committed
     // The walk's progress for the member it takes next; sent by finish when the walk stopped before
     // taking it, as one worker sends it.
@@ -229,6 +231,7 @@ void ParallelMembers::run(Started& started) {
     for (;;) {
         MemberSlot* slot = nullptr;
         PlatformFile replaced = INVALID_FILE;
+        bool wake_walk = false;
         {
             std::unique_lock<std::mutex> lock(mutex_);
             idle_++;
@@ -244,10 +247,11 @@ void ParallelMembers::run(Started& started) {
                 slot->state = MemberSlot::CONVERTING;
                 slot->converting_on = &started.commit;
                 pass_members_left_to_their_turn();
+                wake_walk = walk_waits_ && taken_ - next_to_convert_ <= waiting_limit() / 2;
             }
         }
-        if (slot != nullptr)
-            converted_.notify_one();  // a waiting member begun: the walk may take one more
+        if (wake_walk)
+            converted_.notify_one();
         if (replaced != INVALID_FILE) {
             close_replaced_file(replaced);
             continue;
@@ -342,7 +346,7 @@ int ParallelMembers::take(const Member& taken) {
         if (oldest_converted() || window_full()) {
             if (int ended = commit_oldest())
                 return ended;
-        } else if (taken_ - next_waiting() >= WAITING_PER_WORKER * worker_count_) {
+        } else if (taken_ - next_waiting() >= waiting_limit()) {
             wait_for_a_worker();
         } else {
             break;
@@ -389,13 +393,15 @@ bool ParallelMembers::window_full() {
            !in_flight_.holds_less(WINDOW_TEMPORARIES, WINDOW_BYTES);
 }
 
-// Until a worker begins a waiting member, or the oldest is converted.
+// Until the workers have begun half the waiting members, or the oldest is converted: the walk then
+// takes members in a run, not one at each wake-up.
 void ParallelMembers::wait_for_a_worker() {
     std::unique_lock<std::mutex> lock(mutex_);
-    const uint64_t waiting_from = next_to_convert_;
+    walk_waits_ = true;
     converted_.wait(lock, [&] {
-        return next_to_convert_ != waiting_from || slot(committed_).state == MemberSlot::CONVERTED;
+        return taken_ - next_to_convert_ <= waiting_limit() / 2 || slot(committed_).state == MemberSlot::CONVERTED;
     });
+    walk_waits_ = false;
 }
 
 bool ParallelMembers::oldest_converted() {

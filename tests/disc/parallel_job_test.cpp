@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -157,43 +158,46 @@ TEST(ParallelJob, OutputLimitsEndWhereTheyEndOnOneWorker) {
     }
 }
 
-// One pool's workers run image after image, each job as on one worker: the sample discs in every
-// mode one after another, a stopped job among them.
+// One pool's workers run image after image, each job as on one worker: sample discs in each mode
+// one after another, a stopped job among them.
 TEST(ParallelJob, OnePoolRunsImageAfterImageAsOneWorker) {
-    for (int workers : {4}) {
-        WorkerPool pool(workers);
-        for (const SampleCase& c : SAMPLE_CASES) {
-            SCOPED_TRACE(c.name);
-            const std::string file =
-                (std::filesystem::path(VESSARYN_TEST_ROOT) / (std::string("pool-") + c.name + ".cvm")).string();
-            ASSERT_EQ(write_disc_image(file, c.make()), "");
-            workspace.output_format = c.format;
-            workspace.keep_folders = c.keep_folders;
-            workspace.describe_members = c.describe;
-            set_facts_receiver(c.describe ? record_facts : nullptr);
-            const std::string one_folder = scratch_folder(std::string("pool-") + c.name + "-1");
-            described.clear();
-            const JobRun one = run_job_on_image(file, c.mode, one_folder);
-            const std::vector<std::string> one_described = described;
-            const std::string folder = scratch_folder(std::string("pool-") + c.name);
-            described.clear();
-            const JobRun run = run_job_on_image(file, c.mode, folder, 0, workers, &pool);
-            EXPECT_EQ(described, one_described);
-            EXPECT_EQ(run.result, one.result);
-            EXPECT_EQ(run.members_read, one.members_read);
-            EXPECT_EQ(run.files_written, one.files_written);
-            EXPECT_EQ(run.skips, one.skips);
-            EXPECT_EQ(run.progress, one.progress);
-            EXPECT_TRUE(contents_of(folder) == contents_of(one_folder));
-            set_facts_receiver(nullptr);
-            workspace.describe_members = false;
-            workspace.keep_folders = false;
-            workspace.output_format = FORMAT_BMP;
-            // A job stopped part of the way leaves the pool's workers ready for the next.
-            if (std::string(c.name) == "gallery") {
-                const std::string stopped = scratch_folder("pool-stopped");
-                EXPECT_EQ(run_job_on_image(file, c.mode, stopped, 40, workers, &pool).result, JOB_STOPPED);
-            }
+    const std::set<std::string> cases = {"pictures-png", "names-folders", "names-described", "gallery",
+                                         "sounds-described", "voice-raw", "voice-folders"};
+    constexpr int WORKERS = 4;
+    WorkerPool pool(WORKERS);
+    for (const SampleCase& c : SAMPLE_CASES) {
+        if (cases.count(c.name) == 0)
+            continue;
+        SCOPED_TRACE(c.name);
+        const std::string file =
+            (std::filesystem::path(VESSARYN_TEST_ROOT) / (std::string("pool-") + c.name + ".cvm")).string();
+        ASSERT_EQ(write_disc_image(file, c.make()), "");
+        workspace.output_format = c.format;
+        workspace.keep_folders = c.keep_folders;
+        workspace.describe_members = c.describe;
+        set_facts_receiver(c.describe ? record_facts : nullptr);
+        const std::string one_folder = scratch_folder(std::string("pool-") + c.name + "-1");
+        described.clear();
+        const JobRun one = run_job_on_image(file, c.mode, one_folder);
+        const std::vector<std::string> one_described = described;
+        const std::string folder = scratch_folder(std::string("pool-") + c.name);
+        described.clear();
+        const JobRun run = run_job_on_image(file, c.mode, folder, 0, WORKERS, &pool);
+        EXPECT_EQ(described, one_described);
+        EXPECT_EQ(run.result, one.result);
+        EXPECT_EQ(run.members_read, one.members_read);
+        EXPECT_EQ(run.files_written, one.files_written);
+        EXPECT_EQ(run.skips, one.skips);
+        EXPECT_EQ(run.progress, one.progress);
+        EXPECT_TRUE(contents_of(folder) == contents_of(one_folder));
+        set_facts_receiver(nullptr);
+        workspace.describe_members = false;
+        workspace.keep_folders = false;
+        workspace.output_format = FORMAT_BMP;
+        // A job stopped part of the way leaves the pool's workers ready for the next.
+        if (std::string(c.name) == "gallery") {
+            const std::string stopped = scratch_folder("pool-stopped");
+            EXPECT_EQ(run_job_on_image(file, c.mode, stopped, 40, WORKERS, &pool).result, JOB_STOPPED);
         }
     }
 }

@@ -28,6 +28,21 @@ uint32_t afs_entry_count(const uint8_t* body, size_t bytes) {
     return bytes >= 6 ? static_cast<uint32_t>(body[4] | body[5] << 8) : 0;  // 4(2): entry count, little-endian
 }
 
+// The ways a looping stream may come out, as the command line lets them be given (--loop-parts, or
+// --loop-count with --fade, --fade-delay or --play-to-end), a few seconds at most so a run stays short.
+constexpr LoopSettings LOOP_CHOICES[8] = {
+    {},
+    {false, 0, 0, 0, false, true},              // --loop-parts
+    {true, 1000000, 10000000, 0, false, false},  // --loop-count 1 (the fade of 10 s)
+    {true, 1500000, 500000, 0, false, false},    // --loop-count 1.5 --fade 0.5
+    {true, 2000000, 0, 0, true, false},          // --loop-count 2 --play-to-end
+    {true, 1000000, 0, 250000, false, false},    // --loop-count 1 --fade 0 --fade-delay 0.25
+    {true, 3000000, 1000000, 1000000, false, false},  // --loop-count 3 --fade 1 --fade-delay 1
+    {},
+};
+constexpr int PNG_COMPRESSIONS[4] = {PNG_COMPRESSION_DEFAULT, PNG_COMPRESSION_FAST, PNG_COMPRESSION_SMALL,
+                                     PNG_COMPRESSION_DEFAULT};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
@@ -44,18 +59,20 @@ extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
 // command line's jobs instead, with the disc's folders kept (raw, everything, everything described,
 // sounds with loops). Byte 1:
 // bits 0-6 the failure to inject (see fuzz_arm_fault), bit 7 the job on three workers; byte 2 the
-// calls before the failure. The rest is laid into a
-// sparse image of that size at the directory (kinds 0 to 2) or the AFS archive (kind 3; of at most
-// AFS_ENTRIES_MOST entries).
+// calls before the failure. Byte 3: bit 0 FLAC sound files, bits 1-2 the PNG compression
+// (PNG_COMPRESSIONS), bits 3-5 the way a looping stream comes out (LOOP_CHOICES). The rest is laid
+// into a sparse image of that size at the directory (kinds 0 to 2) or the AFS archive (kind 3; of at
+// most AFS_ENTRIES_MOST entries).
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size < 3)
+    constexpr size_t HEAD = 4;
+    if (size < HEAD)
         return 0;
     const uint8_t flags = data[0];
     const int position = flags & 7;
     const bool target_size = position < 6;
     const uint64_t at = target_size && (position & 3) == 3 ? AFS_ARCHIVE_OFFSET : ISO_DIRECTORY_OFFSET;
-    const uint64_t image_size = target_size ? static_cast<uint64_t>(DISC_SIZES[position]) : at + size - 3;
-    if (at == AFS_ARCHIVE_OFFSET && afs_entry_count(data + 3, size - 3) > AFS_ENTRIES_MOST)
+    const uint64_t image_size = target_size ? static_cast<uint64_t>(DISC_SIZES[position]) : at + size - HEAD;
+    if (at == AFS_ARCHIVE_OFFSET && afs_entry_count(data + HEAD, size - HEAD) > AFS_ENTRIES_MOST)
         return -1;  // not kept in the corpus
     {
         std::filesystem::remove(image_path);
@@ -63,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!(flags & 0x40))
             out.write("CVMH", 4);
         out.seekp(static_cast<std::streamoff>(at));
-        out.write(reinterpret_cast<const char*>(data + 3), static_cast<std::streamsize>(size - 3));
+        out.write(reinterpret_cast<const char*>(data + HEAD), static_cast<std::streamsize>(size - HEAD));
     }
     std::error_code error;
     std::filesystem::resize_file(image_path, image_size, error);
@@ -79,6 +96,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     workspace.describe_members = command_line && choice == 2;
     workspace.write_loops = command_line && choice == 3;
     workspace.output_format = (flags & 0x20) ? FORMAT_PNG : FORMAT_BMP;
+    const uint8_t files = data[3];
+    workspace.audio_format = (files & 1) ? AUDIO_FLAC : AUDIO_WAV;
+    workspace.png_compression = PNG_COMPRESSIONS[(files >> 1) & 3];
+    workspace.loop_settings = LOOP_CHOICES[(files >> 3) & 7];
     workspace.source_file = platform_open_source(image_path.c_str());
     if (workspace.source_file == INVALID_FILE)
         return 0;

@@ -1,7 +1,7 @@
 // Writes the job fuzz target's seeds: small discs (a few small pictures of every kind, in packs, OOCH
 // and a folder, and short streams; an AFS archive of short voices; names that collide), each cut to its
 // directory (or AFS archive) and the members after it, behind the bytes that choose the size, the mode,
-// the workers and no failure. Small seeds keep each run of the target short.
+// the workers, no failure and the files' settings (FLAC, PNG compression, loops rendered or in parts). Small seeds keep each run of the target short.
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -23,6 +23,9 @@ constexpr uint8_t MODE_VIEW = 0x08, MODE_SOUNDS = 0x10, PNG = 0x20, COMMAND_LINE
 constexpr uint8_t RAW = COMMAND_LINE, EVERYTHING = COMMAND_LINE | 0x08, DESCRIBED = COMMAND_LINE | 0x10,
                   LOOPS = COMMAND_LINE | 0x18;
 constexpr uint8_t WORKERS = 0x80;
+// Byte 3: FLAC, the PNG compression, the way a looping stream comes out.
+constexpr uint8_t FLAC = 0x01, PNG_FAST = 0x02, PNG_SMALL = 0x04, LOOP_PARTS = 0x08, LOOP_COUNT = 0x10,
+                  LOOP_HALF_FADED = 0x18, LOOP_TO_END = 0x20;
 
 // The image's bytes from `from` to its last byte that is not zero.
 std::vector<uint8_t> body_of(const DiscImage& image, const std::string& file, uint64_t from) {
@@ -37,10 +40,10 @@ std::vector<uint8_t> body_of(const DiscImage& image, const std::string& file, ui
 }
 
 void write_seed(const std::string& folder, const std::string& name, uint8_t flags, const std::vector<uint8_t>& body,
-                uint8_t choice = 0) {
+                uint8_t choice, uint8_t files) {
     std::ofstream out(folder + "/" + name, std::ios::binary | std::ios::trunc);
-    const char head[3] = {static_cast<char>(flags), static_cast<char>(choice), 0};
-    out.write(head, 3);
+    const char head[4] = {static_cast<char>(flags), static_cast<char>(choice), 0, static_cast<char>(files)};
+    out.write(head, 4);
     out.write(reinterpret_cast<const char*>(body.data()), static_cast<std::streamsize>(body.size()));
 }
 
@@ -82,6 +85,17 @@ DiscImage small_voice_disc() {
     return image;
 }
 
+// Kind 1: two looping ADX streams of a few frames (one from its first sample, one with an intro).
+DiscImage small_loop_disc() {
+    DiscImage image;
+    image.size_position = 1;
+    const std::vector<uint8_t> stereo = encode_adx(make_music_like_signal(2, 22050, 600, 6, 0.7), 2, 22050);
+    const std::vector<uint8_t> mono = encode_adx(make_music_like_signal(1, 22050, 600, 7, 0.7), 1, 22050);
+    image.members.push_back({"BGM/INTRO.ADX", with_adx_loop(stereo, 4, 200, 500)});
+    image.members.push_back({"BGM/WHOLE.ADX", with_adx_loop(mono, 3, 0, 599)});
+    return image;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -95,10 +109,12 @@ int main(int argc, char** argv) {
     const std::vector<uint8_t> voice = body_of(small_voice_disc(), scratch, AFS_ARCHIVE_OFFSET);
     // Names that collide, in folders, on a disc of kind 0 (its long directory).
     const std::vector<uint8_t> names = body_of(make_sample_names_disc(), scratch, ISO_DIRECTORY_OFFSET);
+    const std::vector<uint8_t> loops = body_of(small_loop_disc(), scratch, ISO_DIRECTORY_OFFSET);
     struct Seed {
         const char* name;
         uint8_t flags;  // byte 0: the size position in bits 0-2, then the mode
         const std::vector<uint8_t>& body;
+        uint8_t files = 0;  // byte 3
     };
     const Seed seeds[] = {
         {"pictures-bmp", 1, pictures},
@@ -114,13 +130,22 @@ int main(int argc, char** argv) {
         {"voice-list", 3 | DESCRIBED, voice},
         {"names-folders", 0 | EVERYTHING, names},
         {"names-raw", 0 | RAW, names},
+        {"pictures-png-fast", 1 | PNG, pictures, PNG_FAST},
+        {"everything-png-small", 1 | EVERYTHING | PNG, pictures, PNG_SMALL},
+        {"sounds-flac", 1 | MODE_SOUNDS, pictures, FLAC},
+        {"voice-flac", 3 | MODE_SOUNDS, voice, FLAC},
+        {"loop-parts", 1 | LOOPS, loops, LOOP_PARTS},
+        {"loop-count-flac", 1 | MODE_SOUNDS, loops, LOOP_COUNT | FLAC},
+        {"loop-half-faded", 1 | LOOPS, loops, LOOP_HALF_FADED},
+        {"loop-to-end", 1 | MODE_SOUNDS, loops, LOOP_TO_END},
+        {"loop-list", 1 | DESCRIBED, loops, LOOP_PARTS | FLAC},
     };
     // Each on one worker and on three; the long directory of kind 0 on one only (its thousands of
     // records cost three workers the time of many runs).
     for (const Seed& seed : seeds) {
-        write_seed(folder, seed.name, seed.flags, seed.body);
+        write_seed(folder, seed.name, seed.flags, seed.body, 0, seed.files);
         if (&seed.body != &names)
-            write_seed(folder, std::string(seed.name) + "-workers", seed.flags, seed.body, WORKERS);
+            write_seed(folder, std::string(seed.name) + "-workers", seed.flags, seed.body, WORKERS, seed.files);
     }
     std::remove(scratch.c_str());
     return 0;

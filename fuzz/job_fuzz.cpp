@@ -42,6 +42,7 @@ constexpr LoopSettings LOOP_CHOICES[8] = {
 };
 constexpr int PNG_COMPRESSIONS[4] = {PNG_COMPRESSION_DEFAULT, PNG_COMPRESSION_FAST, PNG_COMPRESSION_SMALL,
                                      PNG_COMPRESSION_DEFAULT};
+constexpr int FLAC_LEVELS[4] = {FLAC_LEVEL_DEFAULT, 0, 8, FLAC_LEVEL_DEFAULT};
 
 }  // namespace
 
@@ -60,9 +61,9 @@ extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
 // sounds with loops). Byte 1:
 // bits 0-6 the failure to inject (see fuzz_arm_fault), bit 7 the job on three workers; byte 2 the
 // calls before the failure. Byte 3: bit 0 FLAC sound files, bits 1-2 the PNG compression
-// (PNG_COMPRESSIONS), bits 3-5 the way a looping stream comes out (LOOP_CHOICES). The rest is laid
-// into a sparse image of that size at the directory (kinds 0 to 2) or the AFS archive (kind 3; of at
-// most AFS_ENTRIES_MOST entries).
+// (PNG_COMPRESSIONS), bits 3-5 the way a looping stream comes out (LOOP_CHOICES), bits 6-7 the FLAC
+// level (FLAC_LEVELS). The rest is laid into a sparse image of that size at the directory (kinds 0
+// to 2) or the AFS archive (kind 3; of at most AFS_ENTRIES_MOST entries).
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     constexpr size_t HEAD = 4;
     if (size < HEAD)
@@ -100,6 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     workspace.audio_format = (files & 1) ? AUDIO_FLAC : AUDIO_WAV;
     workspace.png_compression = PNG_COMPRESSIONS[(files >> 1) & 3];
     workspace.loop_settings = LOOP_CHOICES[(files >> 3) & 7];
+    workspace.flac_level = FLAC_LEVELS[(files >> 6) & 3];
     workspace.source_file = platform_open_source(image_path.c_str());
     if (workspace.source_file == INVALID_FILE)
         return 0;

@@ -23,9 +23,9 @@ constexpr uint8_t MODE_VIEW = 0x08, MODE_SOUNDS = 0x10, PNG = 0x20, COMMAND_LINE
 constexpr uint8_t RAW = COMMAND_LINE, EVERYTHING = COMMAND_LINE | 0x08, DESCRIBED = COMMAND_LINE | 0x10,
                   LOOPS = COMMAND_LINE | 0x18;
 constexpr uint8_t WORKERS = 0x80;
-// Byte 3: FLAC, the PNG compression, the way a looping stream comes out.
+// Byte 3: FLAC, the PNG compression, the way a looping stream comes out, the FLAC level.
 constexpr uint8_t FLAC = 0x01, PNG_FAST = 0x02, PNG_SMALL = 0x04, LOOP_PARTS = 0x08, LOOP_COUNT = 0x10,
-                  LOOP_HALF_FADED = 0x18, LOOP_TO_END = 0x20;
+                  LOOP_HALF_FADED = 0x18, LOOP_TO_END = 0x20, FLAC_FASTEST = 0x40, FLAC_SMALLEST = 0x80;
 
 // The image's bytes from `from` to its last byte that is not zero.
 std::vector<uint8_t> body_of(const DiscImage& image, const std::string& file, uint64_t from) {
@@ -133,9 +133,9 @@ int main(int argc, char** argv) {
         {"pictures-png-fast", 1 | PNG, pictures, PNG_FAST},
         {"everything-png-small", 1 | EVERYTHING | PNG, pictures, PNG_SMALL},
         {"sounds-flac", 1 | MODE_SOUNDS, pictures, FLAC},
-        {"voice-flac", 3 | MODE_SOUNDS, voice, FLAC},
+        {"voice-flac", 3 | MODE_SOUNDS, voice, FLAC | FLAC_FASTEST},
         {"loop-parts", 1 | LOOPS, loops, LOOP_PARTS},
-        {"loop-count-flac", 1 | MODE_SOUNDS, loops, LOOP_COUNT | FLAC},
+        {"loop-count-flac", 1 | MODE_SOUNDS, loops, LOOP_COUNT | FLAC | FLAC_SMALLEST},
         {"loop-half-faded", 1 | LOOPS, loops, LOOP_HALF_FADED},
         {"loop-to-end", 1 | MODE_SOUNDS, loops, LOOP_TO_END},
         {"loop-list", 1 | DESCRIBED, loops, LOOP_PARTS | FLAC},

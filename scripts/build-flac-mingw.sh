@@ -2,7 +2,7 @@
 # Cross-builds a static libFLAC (no Ogg, no C++ library, no programs) for MinGW-w64 from Debian's flac
 # source package into PREFIX.
 set -euo pipefail
-. "$(dirname "${BASH_SOURCE[0]}")/debian-source.sh"
+. "$(dirname "${BASH_SOURCE[0]}")/mingw-library.sh"
 
 usage() { echo "usage: $0 PREFIX   (e.g. build-win/deps/flac)" >&2; exit 2; }
 if [ $# -ne 1 ] || [ -z "$1" ]; then usage; fi
@@ -42,34 +42,15 @@ upstream=$(sed -n 's/^project(FLAC VERSION \([0-9.]*\).*/\1/p' "$SRC/CMakeLists.
 [ "$upstream" = "$EXPECTED_UPSTREAM" ] || { echo "error: got flac $upstream, want $EXPECTED_UPSTREAM" >&2; exit 1; }
 echo "flac: source $upstream (Debian $DEBIAN_VERSION, $PATCHES patches applied)"
 
-# Compiler settings given here rather than via the project toolchain file, so this script stands alone.
 BUILD=$WORK/build
-rm -rf "$BUILD"
-echo "flac: configuring and building"
-if ! cmake -S "$SRC" -B "$BUILD" -G "Unix Makefiles" --no-warn-unused-cli \
-    -DCMAKE_SYSTEM_NAME=Windows \
-    -DCMAKE_SYSTEM_PROCESSOR=x86_64 \
-    -DCMAKE_C_COMPILER="$CC_BIN" \
-    -DCMAKE_CXX_COMPILER="$CXX_BIN" \
-    -DCMAKE_RC_COMPILER="$TRIPLE-windres" \
-    -DCMAKE_FIND_ROOT_PATH="$SYSROOT" \
-    -DCMAKE_FIND_ROOT_PATH_MODE_PROGRAM=NEVER \
-    -DCMAKE_FIND_ROOT_PATH_MODE_LIBRARY=ONLY \
-    -DCMAKE_FIND_ROOT_PATH_MODE_INCLUDE=ONLY \
-    -DCMAKE_FIND_ROOT_PATH_MODE_PACKAGE=ONLY \
-    -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_C_FLAGS_RELEASE="$C_FLAGS" \
-    -DCMAKE_INSTALL_PREFIX="$PREFIX" \
-    -DBUILD_SHARED_LIBS=OFF -DWITH_OGG=OFF -DBUILD_CXXLIBS=OFF -DBUILD_PROGRAMS=OFF \
-    -DBUILD_EXAMPLES=OFF -DBUILD_TESTING=OFF -DBUILD_DOCS=OFF -DINSTALL_MANPAGES=OFF \
-    -DINSTALL_PKGCONFIG_MODULES=OFF -DINSTALL_CMAKE_CONFIG_MODULE=OFF -DWITH_STACK_PROTECTOR=OFF \
-    >"$WORK/configure.log" 2>&1; then
-  cat "$WORK/configure.log" >&2; exit 1
-fi
-# Quiet on success; on failure show the errors (or the whole log if none match).
-if ! cmake --build "$BUILD" --target FLAC --parallel "$(nproc 2>/dev/null || echo 2)" >"$WORK/build.log" 2>&1; then
-  grep -E -B2 -A6 'error|Error' "$WORK/build.log" >&2 || cat "$WORK/build.log" >&2; exit 1
-fi
+cross_configure flac "$SRC" "$BUILD" "$WORK/configure.log" \
+  -DCMAKE_CXX_COMPILER="$CXX_BIN" \
+  -DCMAKE_C_FLAGS_RELEASE="$C_FLAGS" \
+  -DCMAKE_INSTALL_PREFIX="$PREFIX" \
+  -DBUILD_SHARED_LIBS=OFF -DWITH_OGG=OFF -DBUILD_CXXLIBS=OFF -DBUILD_PROGRAMS=OFF \
+  -DBUILD_EXAMPLES=OFF -DBUILD_TESTING=OFF -DBUILD_DOCS=OFF -DINSTALL_MANPAGES=OFF \
+  -DINSTALL_PKGCONFIG_MODULES=OFF -DINSTALL_CMAKE_CONFIG_MODULE=OFF -DWITH_STACK_PROTECTOR=OFF
+cross_build "$BUILD" "$WORK/build.log" --target FLAC
 # Stage first and check there, so a bad result never passes the "already built" test above.
 STAGE=$WORK/stage
 rm -rf "$STAGE"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Cross-builds a static libpng for MinGW-w64 from Debian's libpng1.6 source package into PREFIX.
 set -euo pipefail
-. "$(dirname "${BASH_SOURCE[0]}")/debian-source.sh"
+. "$(dirname "${BASH_SOURCE[0]}")/mingw-library.sh"
 
 usage() { echo "usage: $0 PREFIX   (e.g. build-win/deps/libpng)" >&2; exit 2; }
 if [ $# -ne 1 ] || [ -z "$1" ]; then usage; fi
@@ -33,35 +33,16 @@ upstream=$(sed -n 's/^#define PNG_LIBPNG_VER_STRING "\(.*\)"/\1/p' "$SRC/png.h")
 [ "$upstream" = "$EXPECTED_UPSTREAM" ] || { echo "error: got libpng $upstream, want $EXPECTED_UPSTREAM" >&2; exit 1; }
 echo "libpng: source $upstream (Debian $DEBIAN_VERSION, $PATCHES patches applied)"
 
-# Compiler settings given here rather than via the project toolchain file, so this script stands alone.
 BUILD=$WORK/build
-rm -rf "$BUILD"
-echo "libpng: configuring and building"
-if ! cmake -S "$SRC" -B "$BUILD" -G "Unix Makefiles" --no-warn-unused-cli \
-    -DCMAKE_SYSTEM_NAME=Windows \
-    -DCMAKE_SYSTEM_PROCESSOR=x86_64 \
-    -DCMAKE_C_COMPILER="$CC_BIN" \
-    -DCMAKE_RC_COMPILER="$TRIPLE-windres" \
-    -DCMAKE_FIND_ROOT_PATH="$SYSROOT" \
-    -DCMAKE_FIND_ROOT_PATH_MODE_PROGRAM=NEVER \
-    -DCMAKE_FIND_ROOT_PATH_MODE_LIBRARY=ONLY \
-    -DCMAKE_FIND_ROOT_PATH_MODE_INCLUDE=ONLY \
-    -DCMAKE_FIND_ROOT_PATH_MODE_PACKAGE=ONLY \
-    -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG" \
-    -DCMAKE_INSTALL_PREFIX="$PREFIX" \
-    -DZLIB_INCLUDE_DIR="$SYSROOT/include" \
-    -DZLIB_LIBRARY="$SYSROOT/lib/libz.a" \
-    -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF \
-    -DSKIP_INSTALL_PROGRAMS=ON -DSKIP_INSTALL_EXECUTABLES=ON \
-    -DSKIP_INSTALL_FILES=ON -DSKIP_INSTALL_EXPORT=ON \
-    >"$WORK/configure.log" 2>&1; then
-  cat "$WORK/configure.log" >&2; exit 1
-fi
-# Quiet on success; on failure show the errors (or the whole log if none match).
-if ! cmake --build "$BUILD" --parallel "$(nproc 2>/dev/null || echo 2)" >"$WORK/build.log" 2>&1; then
-  grep -E -B2 -A6 'error|Error' "$WORK/build.log" >&2 || cat "$WORK/build.log" >&2; exit 1
-fi
+cross_configure libpng "$SRC" "$BUILD" "$WORK/configure.log" \
+  -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG" \
+  -DCMAKE_INSTALL_PREFIX="$PREFIX" \
+  -DZLIB_INCLUDE_DIR="$SYSROOT/include" \
+  -DZLIB_LIBRARY="$SYSROOT/lib/libz.a" \
+  -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF \
+  -DSKIP_INSTALL_PROGRAMS=ON -DSKIP_INSTALL_EXECUTABLES=ON \
+  -DSKIP_INSTALL_FILES=ON -DSKIP_INSTALL_EXPORT=ON
+cross_build "$BUILD" "$WORK/build.log"
 # Stage first and check there, so a bad result never passes the "already built" test above.
 STAGE=$WORK/stage
 rm -rf "$STAGE"

@@ -1,11 +1,19 @@
-# Fetches and unpacks a Debian source package with its patches applied, through a private apt set-up,
-# for the scripts that cross-build a library for MinGW-w64. Sourced, not run:
-#   . scripts/debian-source.sh
+# The steps the scripts that cross-build a library for MinGW-w64 from Debian's source package share.
+# Sourced, not run (. scripts/mingw-library.sh), by a script that sets TRIPLE (x86_64-w64-mingw32),
+# SYSROOT (/usr/$TRIPLE) and CC_BIN (the cross C compiler).
+#
 #   debian_source NAME PACKAGE UPSTREAM WORK
+# fetches and unpacks a Debian source package with its patches applied, through a private apt set-up.
 # NAME starts every line said; PACKAGE is the source package (libpng1.6); UPSTREAM the upstream version
 # wanted (1.6.39), taken from the newest Debian version of it that downloads; WORK the folder the apt
 # set-up, the download and the source go into. Sets SRC (the unpacked source), DEBIAN_VERSION and
-# PATCHES (how many Debian patches were applied); ends the script with status 1 on any failure.
+# PATCHES (how many Debian patches were applied).
+#   cross_configure NAME SOURCE BUILD LOG [CMAKE ARGUMENTS...]
+# configures a CMake project for the cross-build, its compiler settings given here rather than via
+# the project's toolchain file, so these scripts stand alone.
+#   cross_build BUILD LOG [CMAKE --build ARGUMENTS...]
+# builds it, quiet on success.
+# Each ends the script with status 1 on any failure, the reason said.
 
 debian_source() {
   local name=$1 package=$2 upstream=$3 work=$4
@@ -80,4 +88,34 @@ EOF
   DEBIAN_VERSION=$(basename "$dsc" .dsc)
   DEBIAN_VERSION=${DEBIAN_VERSION#"${package}"_}
   PATCHES=$(echo "$want" | wc -l)
+}
+
+cross_configure() {
+  local name=$1 source=$2 build=$3 log=$4
+  shift 4
+  rm -rf "$build"
+  echo "$name: configuring and building"
+  if ! cmake -S "$source" -B "$build" -G "Unix Makefiles" --no-warn-unused-cli \
+      -DCMAKE_SYSTEM_NAME=Windows \
+      -DCMAKE_SYSTEM_PROCESSOR=x86_64 \
+      -DCMAKE_C_COMPILER="$CC_BIN" \
+      -DCMAKE_RC_COMPILER="$TRIPLE-windres" \
+      -DCMAKE_FIND_ROOT_PATH="$SYSROOT" \
+      -DCMAKE_FIND_ROOT_PATH_MODE_PROGRAM=NEVER \
+      -DCMAKE_FIND_ROOT_PATH_MODE_LIBRARY=ONLY \
+      -DCMAKE_FIND_ROOT_PATH_MODE_INCLUDE=ONLY \
+      -DCMAKE_FIND_ROOT_PATH_MODE_PACKAGE=ONLY \
+      -DCMAKE_BUILD_TYPE=Release \
+      "$@" >"$log" 2>&1; then
+    cat "$log" >&2; exit 1
+  fi
+}
+
+cross_build() {
+  local build=$1 log=$2
+  shift 2
+  # On failure the errors (or the whole log if none match).
+  if ! cmake --build "$build" "$@" --parallel "$(nproc 2>/dev/null || echo 2)" >"$log" 2>&1; then
+    grep -E -B2 -A6 'error|Error' "$log" >&2 || cat "$log" >&2; exit 1
+  fi
 }

@@ -22,6 +22,16 @@ public:
     void number(int value) { number(static_cast<int64_t>(value)); }
     void number(uint32_t value) { number(static_cast<uint64_t>(value)); }
     void null();
+    // A key and its number or text at once.
+    template <typename Value>
+    void field(const char* name, Value value) {
+        key(name);
+        number(value);
+    }
+    void field(const char* name, const std::string& value) {
+        key(name);
+        text(value);
+    }
     int depth() const { return depth_; }
 
 private:

@@ -94,34 +94,26 @@ void write_member(JsonText& json, const MemberFacts& facts) {
     for (const std::string& file : facts.files)
         json.text(file);
     json.close();
-    json.key("kind");
-    json.text(facts.kind);
+    json.field("kind", facts.kind);
     json.key("pack_entries");
     if (facts.pack_entries >= 0)
         json.number(facts.pack_entries);
     else
         json.null();
-    json.key("path");
-    json.text(facts.path);
+    json.field("path", facts.path);
     json.key("pictures");
     json.open_array();
     for (const PictureFacts& p : facts.pictures) {
         json.open_object();
-        json.key("depth");
-        json.number(p.depth);
-        json.key("height");
-        json.number(p.height);
-        json.key("levels");
-        json.number(p.levels);
-        json.key("palettes");
-        json.number(p.palettes);
-        json.key("width");
-        json.number(p.width);
+        json.field("depth", p.depth);
+        json.field("height", p.height);
+        json.field("levels", p.levels);
+        json.field("palettes", p.palettes);
+        json.field("width", p.width);
         json.close();
     }
     json.close();
-    json.key("size");
-    json.number(facts.size);
+    json.field("size", facts.size);
     json.key("skipped");
     json.open_array();
     for (const SkipFacts& skip : facts.skips) {
@@ -131,8 +123,7 @@ void write_member(JsonText& json, const MemberFacts& facts) {
             json.number(skip.picture_number - 1);
         else
             json.null();
-        json.key("reason");
-        json.text(skip.reason);
+        json.field("reason", skip.reason);
         json.close();
     }
     json.close();
@@ -140,27 +131,20 @@ void write_member(JsonText& json, const MemberFacts& facts) {
     if (facts.kind == "ADX" || facts.kind == "AHX") {
         const SoundFacts& s = facts.sound;
         json.open_object();
-        json.key("channels");
-        json.number(s.channels);
-        json.key("duration");
-        json.number(seconds(s));
-        json.key("format");
-        json.text(s.format);
+        json.field("channels", s.channels);
+        json.field("duration", seconds(s));
+        json.field("format", s.format);
         json.key("loop");
         if (s.loop) {
             json.open_object();
-            json.key("end");
-            json.number(s.loop_end);
-            json.key("start");
-            json.number(s.loop_start);
+            json.field("end", s.loop_end);
+            json.field("start", s.loop_start);
             json.close();
         } else {
             json.null();
         }
-        json.key("rate");
-        json.number(s.rate);
-        json.key("samples");
-        json.number(s.samples);
+        json.field("rate", s.rate);
+        json.field("samples", s.samples);
         json.close();
     } else {
         json.null();

@@ -47,6 +47,10 @@ constexpr size_t WINDOW_MEMBERS_PER_WORKER = 128;
 // - members no worker has begun, per worker: enough for a free worker to find one at once, few
 //   enough that what the workers begin stays near the limits above.
 constexpr size_t WAITING_PER_WORKER = 2;
+// What the workers may hold at most, twice the walk's limits: a member whose files would pass it
+// (one of tens of thousands of pictures) is converted at its turn, as on one worker.
+constexpr uint64_t HELD_TEMPORARIES = 2 * WINDOW_TEMPORARIES;
+constexpr uint64_t HELD_BYTES = 2 * WINDOW_BYTES;
 
 // A member from the walk to its turn.
 struct MemberSlot {
@@ -80,8 +84,9 @@ struct MemberSlot {
 
 class ParallelMembers : public MemberQueue {
 public:
-    explicit ParallelMembers(int count)
-        : worker_count_(static_cast<size_t>(count)) {}
+    explicit ParallelMembers(int count) : worker_count_(static_cast<size_t>(count)) {
+        in_flight_.hold_at_most(HELD_TEMPORARIES, HELD_BYTES);
+    }
     ~ParallelMembers() override;
     // A new job: nothing walked yet; the started workers wait for its members.
     void begin_job();

@@ -32,7 +32,8 @@ void JobInFlight::release(uint64_t bytes, uint64_t files) {
 bool JobInFlight::reserve_bytes(uint64_t bytes) {
     std::lock_guard<std::mutex> guard(lock_);
     const uint64_t taken = job_bytes_ + held_bytes_;
-    if (spent_ || closed_ || taken > byte_limit_ || bytes > byte_limit_ - taken)
+    if (spent_ || closed_ || taken > byte_limit_ || bytes > byte_limit_ - taken || held_bytes_ > most_bytes_ ||
+        bytes > most_bytes_ - held_bytes_)
         return false;
     held_bytes_ += bytes;
     return true;
@@ -40,7 +41,7 @@ bool JobInFlight::reserve_bytes(uint64_t bytes) {
 
 bool JobInFlight::reserve_file() {
     std::lock_guard<std::mutex> guard(lock_);
-    if (closed_ || job_files_ + held_files_ >= file_limit_)
+    if (closed_ || job_files_ + held_files_ >= file_limit_ || held_files_ >= most_files_)
         return false;
     held_files_++;
     return true;
@@ -66,6 +67,12 @@ bool JobInFlight::crowds(uint64_t member_bytes, uint64_t member_files) {
 void JobInFlight::close() {
     std::lock_guard<std::mutex> guard(lock_);
     closed_ = true;
+}
+
+void JobInFlight::hold_at_most(uint64_t files, uint64_t bytes) {
+    std::lock_guard<std::mutex> guard(lock_);
+    most_files_ = files;
+    most_bytes_ = bytes;
 }
 
 void JobInFlight::open() {
@@ -143,7 +150,16 @@ int CommitInOrder::file_made_whole(Worker& /*worker*/, HeldFile file) {
     return 0;
 }
 
+bool CommitInOrder::report_kept() {
+    if (events.size() < REPORTS_AHEAD)
+        return true;
+    refused = true;
+    return false;
+}
+
 void CommitInOrder::skip(Worker& /*worker*/, int picture_number, const char* reason) {
+    if (!report_kept())
+        return;
     MemberEvent skip;
     skip.reason = reason;
     skip.number = picture_number;
@@ -155,12 +171,16 @@ void CommitInOrder::other_mode(Worker& /*worker*/) {
 }
 
 void CommitInOrder::looped_stream(Worker& /*worker*/) {
+    if (!report_kept())
+        return;
     MemberEvent looped;
     looped.kind = MemberEvent::LOOPED;
     events.push_back(std::move(looped));
 }
 
 void CommitInOrder::variants_left(Worker& /*worker*/, bool tables, bool levels) {
+    if (!report_kept())
+        return;
     MemberEvent left;
     left.kind = MemberEvent::VARIANTS_LEFT;
     left.number = (tables ? 1 : 0) | (levels ? 2 : 0);

@@ -50,6 +50,8 @@ public:
     // While closed, nothing is reserved (a member converted at its turn writes alone).
     void close();
     void open();
+    // The most the workers may hold at once, whatever room the job's limits leave.
+    void hold_at_most(uint64_t files, uint64_t bytes);
 
 private:
     std::mutex lock_;
@@ -61,7 +63,15 @@ private:
     bool closed_ = false;
     uint64_t held_bytes_ = 0;  // reserved by workers, not yet settled
     uint64_t held_files_ = 0;
+    uint64_t most_bytes_ = UINT64_MAX;
+    uint64_t most_files_ = UINT64_MAX;
 };
+
+// The reports a member converted ahead of its turn keeps (skips, loops, variants left; its names and
+// files are bounded by what the workers may hold): a member with more is refused, and converted at
+// its turn, where its reports go out as they come, so a member of many thousand skipped pictures
+// holds no memory for them while it waits.
+constexpr size_t REPORTS_AHEAD = 8192;
 
 // What one worker of a parallel job hands over for the member in hand; each worker has its own.
 class CommitInOrder : public JobCommit {
@@ -103,6 +113,8 @@ public:
     void member_part(Worker& worker, uint64_t done, uint64_t whole, PartUnit unit) override;
 
 private:
+    // Whether one report more is kept; when not, the member is refused.
+    bool report_kept();
     JobInFlight& in_flight_;
 };
 

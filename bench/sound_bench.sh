@@ -4,11 +4,13 @@
 # and the sounds job of the command line on three discs of such streams, against cp of its WAV files;
 # the sounds job with --audio flac on the music disc against the WAV job and against the flac tool
 # (flac -5, or -L for --flac-level L) encoding the WAV job's files on as many processes, and the FLAC
-# bytes against the WAV bytes.
+# bytes against the WAV bytes; the peak resident memory of the sounds job on one worker for one long
+# stereo ADX stream, WAV and FLAC.
 #   bench/sound_bench.sh [BUILD_DIR]      (default build/; BENCH_MINUTES, default 10; RUNS best-of,
 #                                          default 5; JOBS, the worker counts of the sounds job, default 1;
 #                                          ONLY=jobs: the sounds job alone, no decoder counts or timings;
-#                                          FLAC_LEVELS, the --flac-level values timed, default 5)
+#                                          FLAC_LEVELS, the --flac-level values timed, default 5;
+#                                          RSS_MINUTES, the stream whose peak memory is taken, default 30)
 # Streams: ADX stereo at 44,100 Hz encoded by ffmpeg; AHX re-packed from a Layer II single-channel
 # stream at 22,050 Hz encoded by ffmpeg, which ffmpeg's mp2float and mpg123 decode from the original.
 # AHX is counted on each windowing path the processor can run. Per-sample counts are taken between a
@@ -29,7 +31,7 @@ disc="$build/bin/make-disc"
 for tool in "$bench" "$stream" "$convert" "$disc"; do
   [ -x "$tool" ] || { echo "missing $tool: build the native tree first" >&2; exit 1; }
 done
-for tool in ffmpeg mpg123 valgrind bc flac; do
+for tool in ffmpeg mpg123 valgrind bc flac /usr/bin/time; do
   command -v $tool >/dev/null || { echo "missing $tool" >&2; exit 1; }
 done
 
@@ -201,6 +203,19 @@ for level in $levels; do
   done
 done
 
+# Peak memory of one long stream, which the job reads and decodes in pieces: flat in its length.
+rss_minutes=${RSS_MINUTES:-30}
+ff -f lavfi -i "aevalsrc=$music|0.3*sin(2*PI*330*t):s=44100:d=$((rss_minutes * 60))" -c:a adpcm_adx -f adx \
+  "$work/rss.adx"
+"$disc" --position 0 --member BGM/RSS.ADX="$work/rss.adx" "$work/RSS.CVM" >/dev/null
+declare -A rss_kb
+for format in wav flac; do
+  /usr/bin/time -f %M -o "$work/rss-$format" "$convert" sounds --quiet --jobs 1 --audio $format \
+    --output "$work/rss-out-$format" "$work/RSS.CVM" >/dev/null
+  rss_kb[$format]=$(cat "$work/rss-$format")
+  rm -rf "$work/rss-out-$format"
+done
+
 echo
 if [ "$only" != jobs ]; then
 counts "ADX stereo 44,100 Hz" "$adx_ours" ffmpeg "$adx_ffmpeg"
@@ -228,6 +243,9 @@ for d in $job_discs; do
     fi
   done
 done
+printf 'peak resident memory, sounds --jobs 1, one %s-minute stereo ADX stream of %s MiB: WAV %.1f MiB, FLAC %.1f MiB\n' \
+  "$rss_minutes" "$(du -m "$work/rss.adx" | cut -f1)" "$(echo "${rss_kb[wav]} / 1024" | bc -l)" \
+  "$(echo "${rss_kb[flac]} / 1024" | bc -l)"
 wav_bytes=$(cat "$work/job-MUSIC-$first"/*.WAV | wc -c)
 for level in $levels; do
   for n in $jobs_list; do

@@ -71,13 +71,14 @@ PlatformFile platform_create_removed_on_interrupt(const char* path, int* slot);
 void platform_forget_on_interrupt(int slot);
 
 // Failure injection for tests and fuzzing: the call of that kind after `successes` more successful
-// ones fails, once, as a full disc or exhausted memory would; -1 disarms it.
+// ones fails, once, as a full disc, exhausted memory or a bad sector would; -1 disarms it.
 enum PlatformFault : int {
     FAULT_CREATE,  // platform_create_new_file
     FAULT_WRITE,   // platform_write_file
     FAULT_FINISH,  // platform_finish_file
     FAULT_REPLACE, // platform_replace_file
     FAULT_ALLOC,   // platform_alloc, platform_alloc_zeroed
+    FAULT_READ,    // platform_read_at, as a read error of the disc
     FAULT_KINDS
 };
 void platform_inject_fault(PlatformFault kind, int successes);

@@ -6,7 +6,7 @@
 namespace {
 
 // -1: disarmed; otherwise the successful calls still to come before one fails.
-std::atomic<int> fault_countdown[FAULT_KINDS] = {-1, -1, -1, -1, -1};
+std::atomic<int> fault_countdown[FAULT_KINDS] = {-1, -1, -1, -1, -1, -1};
 
 }  // namespace
 

@@ -189,6 +189,8 @@ int platform_read(PlatformFile file, void* destination, size_t bytes) {
 }
 
 int platform_read_at(PlatformFile file, uint64_t offset, void* destination, size_t bytes) {
+    if (platform_fault_due(FAULT_READ))
+        return -1;
     char* to = static_cast<char*>(destination);
     while (bytes > 0) {
         if (offset > static_cast<uint64_t>(INT64_MAX))

@@ -125,6 +125,8 @@ static OVERLAPPED overlapped_at(uint64_t offset) {
 }
 
 int platform_read_at(PlatformFile file, uint64_t offset, void* destination, size_t bytes) {
+    if (platform_fault_due(FAULT_READ))
+        return -1;
     char* to = static_cast<char*>(destination);
     while (bytes > 0) {
         DWORD ask = bytes > 0x40000000 ? 0x40000000 : static_cast<DWORD>(bytes);

@@ -7,6 +7,7 @@
 
 #include "common/member.h"
 #include "common/workspace.h"
+#include "sound/sound.h"
 
 struct Worker;
 class MemberQueue;
@@ -59,8 +60,8 @@ DiscKind disc_kind_of_size(int64_t size);
 int walk_iso_directory(MemberQueue& queue, DiscKind kind);
 int walk_afs_archive(MemberQueue& queue);
 
-// Makes member the worker's member in hand, reads it whole (into member_buffer when it fits,
-// otherwise into memory of its own) and converts it in the job's mode, or only describes it to the
+// Makes member the worker's member in hand, reads it (read_member: whole, or a long ADX stream piece
+// by piece as it is decoded) and converts it in the job's mode, or only describes it to the
 // facts receiver when workspace.describe_members is set. A member that no pattern of
 // workspace.only_patterns matches is left unread. A member that lies past the image's end, or whose
 // memory cannot be had, is skipped and named.
@@ -73,6 +74,26 @@ bool member_within_image(const Member& member, int64_t image_size);
 // The bytes of the worker's member in hand (all of it, in a buffer of capacity) to the converter of
 // the job's mode.
 int convert_member_bytes(Worker& worker, uint8_t* bytes, size_t capacity);
+
+// Where a member's bytes are while it converts: in member_buffer when they fit it, otherwise in
+// memory of the member's own size, held for this member only; or, for an ADX stream longer than the
+// member buffer that the job takes as a sound, nowhere whole: long_adx holds its header, and its
+// frames are read from the image piece by piece as they are decoded.
+struct MemberBytes {
+    uint8_t* bytes = nullptr;
+    size_t capacity = 0;
+    bool own = false;
+    StreamHeader long_adx;  // kind ADX for such a stream
+};
+enum class MemberRead { READ, NO_MEMORY, FAILED };
+// Reads member (whole, or a long ADX stream's header) with the worker's buffers: FAILED when the image
+// cannot be read there, NO_MEMORY when the memory of its own cannot be had. release_member frees it.
+MemberRead read_member(Worker& worker, const Member& member, MemberBytes& bytes);
+void release_member(MemberBytes& bytes);
+// The member read to the converter of the job's mode (convert_member_bytes), the worker's member in
+// hand. *read_failed when a piece of a long stream could not be read: the member is then as unread
+// (-1, no file left of it).
+int convert_read_member(Worker& worker, const MemberBytes& bytes, bool* read_failed);
 
 // Writes the member's bytes as they are, under its name on the disc (the last part of
 // worker.member.path) in its folders; an OOCH member's decompressed bytes go beside them with

@@ -1,4 +1,5 @@
-// One member of a walk: read whole, handed to the converter of the job's mode, its result weighed.
+// One member of a walk: read (whole, or a long ADX stream piece by piece as it is decoded), handed to
+// the converter of the job's mode, its result weighed.
 #include <cinttypes>
 #include <cstring>
 
@@ -10,25 +11,11 @@
 #include "common/worker.h"
 #include "common/workspace.h"
 #include "disc/disc.h"
+#include "sound/sound.h"
 
 namespace {
 
-// Where a member's bytes are: member_buffer when they fit it, otherwise memory of the member's own
-// size, held for this member only.
-struct MemberBytes {
-    uint8_t* bytes = nullptr;
-    size_t capacity = 0;
-    bool own = false;
-};
-
-bool member_memory(Worker& worker, uint32_t size, MemberBytes& member) {
-    if (size <= MEMBER_BUFFER_BYTES) {
-        member = {worker.member_buffer, MEMBER_BUFFER_BYTES, false};
-        return true;
-    }
-    member = {static_cast<uint8_t*>(platform_alloc(size)), size, true};
-    return member.bytes != nullptr;
-}
+static_assert(MEMBER_BUFFER_BYTES >= STREAM_HEAD_BYTES + STREAM_TAIL_BYTES, "a stream's head and tail fit the member buffer");
 
 bool looks_like_sound(const uint8_t* bytes, uint32_t size) {
     return size > 0 && bytes[0] == 0x80;
@@ -36,6 +23,29 @@ bool looks_like_sound(const uint8_t* bytes, uint32_t size) {
 
 bool looks_like_picture(const uint8_t* bytes, uint32_t size) {
     return size >= 4 && (memcmp(bytes, "TIM2", 4) == 0 || memcmp(bytes, "pack", 4) == 0 || memcmp(bytes, "OOCH", 4) == 0);
+}
+
+// Whether the job's mode hands a member to the sound converter, by whether it looks like a sound.
+bool goes_to_sounds(ConversionMode mode, bool sound) {
+    return !mode.raw && (mode.by_content() ? sound : mode.sounds);
+}
+
+// A member longer than the member buffer that the job takes as a sound: its head and tail into the
+// member buffer, and when they are an ADX stream's, its header. false when they cannot be read.
+bool read_long_stream_header(const Member& member, uint8_t* buffer, StreamHeader& header) {
+    header = {};
+    if (!goes_to_sounds(workspace.conversion_mode, true))
+        return true;
+    uint8_t* tail = buffer + STREAM_HEAD_BYTES;
+    if (platform_read_at(workspace.source_file, member.start, buffer, STREAM_HEAD_BYTES) < 0 ||
+        platform_read_at(workspace.source_file, member.start + member.size - STREAM_TAIL_BYTES, tail, STREAM_TAIL_BYTES) < 0)
+        return false;
+    if (looks_like_sound(buffer, member.size)) {
+        const StreamHeader read = read_stream_header_parts(buffer, tail, member.size);
+        if (read.kind == StreamKind::ADX)
+            header = read;
+    }
+    return true;
 }
 
 // Reads the member and converts it; 0 to go on, or the JobResult that ends the job.
@@ -53,27 +63,66 @@ int take_member(Worker& worker) {
     if (!output_begin_member(worker, size))
         return 0;
     MemberBytes member;
-    if (!member_memory(worker, size, member)) {
+    const MemberRead read = read_member(worker, worker.member, member);
+    if (read == MemberRead::NO_MEMORY) {
         report_skip(worker, -1, "not enough memory for a member of %" PRIu32 " bytes", size);
         return 0;
     }
     int result = 0;
-    if (platform_read_at(workspace.source_file, start, member.bytes, size) < 0) {
-        result = workspace.stop_requested ? JOB_STOPPED : JOB_READ_FAILED;
-    } else {
-        workspace.members_read++;
-        const int converted = output_end_member(worker, convert_member_bytes(worker, member.bytes, member.capacity));
-        if (workspace.stop_requested)
-            result = JOB_STOPPED;
-        else if (converted < 0)
-            result = JOB_CONVERT_FAILED;
+    bool read_failed = read == MemberRead::FAILED;
+    if (!read_failed) {
+        const int converted = convert_read_member(worker, member, &read_failed);
+        if (!read_failed) {
+            workspace.members_read++;
+            const int ended = output_end_member(worker, converted);
+            if (workspace.stop_requested)
+                result = JOB_STOPPED;
+            else if (ended < 0)
+                result = JOB_CONVERT_FAILED;
+        }
     }
-    if (member.own)
-        platform_free(member.bytes);
+    // A member that cannot be read is not read at all: whatever of it was written is gone.
+    if (read_failed)
+        result = workspace.stop_requested ? JOB_STOPPED : JOB_READ_FAILED;
+    release_member(member);
     return result;
 }
 
 }  // namespace
+
+MemberRead read_member(Worker& worker, const Member& member, MemberBytes& bytes) {
+    bytes = {};
+    if (member.size <= MEMBER_BUFFER_BYTES) {
+        bytes.bytes = worker.member_buffer;
+        bytes.capacity = MEMBER_BUFFER_BYTES;
+    } else {
+        if (!read_long_stream_header(member, worker.member_buffer, bytes.long_adx))
+            return MemberRead::FAILED;
+        if (bytes.long_adx.kind == StreamKind::ADX)
+            return MemberRead::READ;
+        bytes.bytes = static_cast<uint8_t*>(platform_alloc(member.size));
+        bytes.capacity = member.size;
+        bytes.own = true;
+        if (bytes.bytes == nullptr)
+            return MemberRead::NO_MEMORY;
+    }
+    return platform_read_at(workspace.source_file, member.start, bytes.bytes, member.size) < 0 ? MemberRead::FAILED
+                                                                                                : MemberRead::READ;
+}
+
+void release_member(MemberBytes& bytes) {
+    if (bytes.own)
+        platform_free(bytes.bytes);
+    bytes = {};
+}
+
+int convert_read_member(Worker& worker, const MemberBytes& bytes, bool* read_failed) {
+    *read_failed = false;
+    if (bytes.long_adx.kind != StreamKind::ADX)
+        return convert_member_bytes(worker, bytes.bytes, bytes.capacity);
+    return convert_adx_from_image(worker, bytes.long_adx, worker.member_buffer, MEMBER_BUFFER_BYTES, worker.work_buffer,
+                                  worker.member.name, read_failed);
+}
 
 // The member's bytes to the converter of the job's mode. A member that the other of the picture and
 // sound modes would take is counted, so a job that wrote nothing can say which mode fits.
@@ -84,7 +133,7 @@ int convert_member_bytes(Worker& worker, uint8_t* bytes, size_t capacity) {
     if (mode.raw)
         return write_raw_member(worker, bytes, size);
     const bool sound = looks_like_sound(bytes, size);
-    if (mode.by_content() ? sound : mode.sounds) {
+    if (goes_to_sounds(mode, sound)) {
         if (!mode.pictures && looks_like_picture(bytes, size))
             worker.commit->other_mode(worker);
         return convert_sound_member(worker, bytes, size, base_name);

@@ -108,7 +108,7 @@ private:
     };
     void run(Started& started);
     void convert(Started& started, MemberSlot& slot);
-    bool convert_ahead(Started& started, MemberSlot& slot, uint8_t* bytes, size_t capacity);
+    bool convert_ahead(Started& started, MemberSlot& slot, const MemberBytes& bytes);
     void pass_members_left_to_their_turn();
     bool oldest_converted();
     int commit_oldest();
@@ -270,8 +270,8 @@ void ParallelMembers::run(Started& started) {
     }
 }
 
-// Reads the member whole and converts it as one worker does, keeping what it did for its turn. What
-// does not fit in flight, or finds no memory, goes at once and is left to the member's turn.
+// Reads the member (read_member) and converts it as one worker does, keeping what it did for its turn.
+// What does not fit in flight, or finds no memory, goes at once and is left to the member's turn.
 void ParallelMembers::convert(Started& started, MemberSlot& slot) {
     if (abandoned_ || workspace.stop_requested)
         return;
@@ -280,19 +280,16 @@ void ParallelMembers::convert(Started& started, MemberSlot& slot) {
         return;
     }
     Worker& worker = started.worker;
-    const uint32_t size = slot.member.size;
-    uint8_t* own_bytes = size > MEMBER_BUFFER_BYTES ? static_cast<uint8_t*>(platform_alloc(size)) : nullptr;
-    uint8_t* bytes = size > MEMBER_BUFFER_BYTES ? own_bytes : worker.member_buffer;
-    const size_t capacity = size > MEMBER_BUFFER_BYTES ? size : MEMBER_BUFFER_BYTES;
+    MemberBytes bytes;
     // What goes wrong here is said at the member's turn, as one worker says it.
-    if (bytes == nullptr || platform_read_at(workspace.source_file, slot.member.start, bytes, size) < 0) {
+    if (read_member(worker, slot.member, bytes) != MemberRead::READ) {
         slot.at_its_turn = true;
-        platform_free(own_bytes);
+        release_member(bytes);
         return;
     }
     bool ahead = false;
     try {
-        ahead = convert_ahead(started, slot, bytes, capacity);
+        ahead = convert_ahead(started, slot, bytes);
     } catch (const std::bad_alloc&) {
         output_abandon(worker);
         worker.member_facts = nullptr;
@@ -303,21 +300,24 @@ void ParallelMembers::convert(Started& started, MemberSlot& slot) {
         slot.facts = MemberFacts{};
         slot.at_its_turn = true;
     }
-    platform_free(own_bytes);
+    release_member(bytes);
 }
 
 // True when the member was converted within what the job let it hold in flight.
-bool ParallelMembers::convert_ahead(Started& started, MemberSlot& slot, uint8_t* bytes, size_t capacity) {
+bool ParallelMembers::convert_ahead(Started& started, MemberSlot& slot, const MemberBytes& bytes) {
     Worker& worker = started.worker;
     worker.member = slot.member;
     started.commit.begin();
     worker.member_facts = workspace.describe_members ? &slot.facts : nullptr;
     output_begin_member(worker, slot.member.size);
-    const int converted = output_end_member(worker, convert_member_bytes(worker, bytes, capacity));
+    bool read_failed = false;
+    const int converted = convert_read_member(worker, bytes, &read_failed);
+    const int ended = read_failed ? converted : output_end_member(worker, converted);
     worker.member_facts = nullptr;
-    if (started.commit.refused)
+    // A piece of a long stream that could not be read leaves the member to its turn.
+    if (started.commit.refused || read_failed)
         return false;
-    slot.converted = converted;
+    slot.converted = ended;
     slot.events.swap(started.commit.events);
     slot.other_mode_count = started.commit.other_mode_count;
     slot.member_bytes = worker.output.member_bytes;

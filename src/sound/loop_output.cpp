@@ -44,9 +44,12 @@ struct AdxEmitter {
 
     // Decodes frames whole frames from the cursor into pcm with history; false when they are not all there.
     bool decode(uint64_t frames, AdxHistory* history) {
-        const uint64_t at = cursor.frame * ADX_FRAME_BYTES * stream.channels;
+        const size_t data_bytes = frames * ADX_FRAME_BYTES * stream.channels;
+        const uint8_t* data = stream.source.at(cursor.frame * ADX_FRAME_BYTES * stream.channels, data_bytes);
+        if (data == nullptr)
+            return false;
         const uint64_t samples = frames * ADX_FRAME_SAMPLES;
-        const int values = adx_decode_on(stream.data + at, stream.data_bytes - at, pcm, frames * frame_bytes(),
+        const int values = adx_decode_on(data, data_bytes, pcm, frames * frame_bytes(),
                                          static_cast<int32_t>(samples), stream.channel_count, stream.weight1,
                                          stream.weight2, history);
         return static_cast<uint64_t>(values) == samples * stream.channels;
@@ -72,7 +75,8 @@ struct AdxEmitter {
     // The stream's samples a to b (b excluded) into the file; the cursor stands at a's frame, and is
     // left at b's, with the history that frame starts from. 0, or -1.
     int emit(uint64_t a, uint64_t b) {
-        const uint64_t piece_frames = WORK_BUFFER_BYTES / frame_bytes();
+        const uint64_t piece_frames =
+            std::min<uint64_t>(WORK_BUFFER_BYTES / frame_bytes(), stream.source.capacity() / (ADX_FRAME_BYTES * stream.channels));
         const uint64_t whole_end = b / ADX_FRAME_SAMPLES;
         uint64_t position = a;
         while (cursor.frame < whole_end) {

@@ -5,14 +5,14 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "sound/adx_source.h"
 #include "sound/sound.h"
 
 struct Worker;
 
 // What decoding one ADX stream takes, and what it gives.
 struct AdxStream {
-    const uint8_t* data;
-    size_t data_bytes;
+    AdxSource& source;  // the frames
     int channel_count;  // as the header gives it
     int weight1;
     int weight2;

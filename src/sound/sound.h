@@ -8,6 +8,7 @@
 #include "sound/ahx_tables.h"
 
 struct Worker;
+class AdxSource;
 
 // Bytes in one ADX frame: a 2-byte scale, then 32 four-bit samples.
 constexpr size_t ADX_FRAME_BYTES = 18;
@@ -80,6 +81,19 @@ struct StreamHeader {
     AdxLoop loop;                // ADX
 };
 StreamHeader read_stream_header(const uint8_t* stream, uint32_t size);
+// The header fields lie in a stream's first STREAM_HEAD_BYTES, "AHXE" in its last STREAM_TAIL_BYTES.
+constexpr size_t STREAM_HEAD_BYTES = 65540;
+constexpr size_t STREAM_TAIL_BYTES = 2048;
+// The same for a stream not held whole: head holds its first min(size, STREAM_HEAD_BYTES) bytes, tail
+// its last min(size, STREAM_TAIL_BYTES).
+StreamHeader read_stream_header_parts(const uint8_t* head, const uint8_t* tail, uint32_t size);
+
+// The ADX stream header describes (a member longer than the member buffer), written as
+// convert_sound_stream writes it, with its frames read from the disc image piece by piece into the
+// capacity bytes at buffer: memory stays that of the two buffers whatever the stream's length. When a
+// piece cannot be read, *read_failed is set and -1 returned, and no file is left.
+int convert_adx_from_image(Worker& worker, const StreamHeader& header, uint8_t* buffer, size_t capacity,
+                           uint8_t* pcm_buffer, const char* base_name, bool* read_failed);
 
 // Whether a WAV header can state rate for channels of 16-bit samples: not 0, and a byte rate
 // (rate x 2 x channels) within its 32 bits.
@@ -95,12 +109,12 @@ struct WavLoop {
 WavLoop wav_loop_within(const AdxLoop& loop, uint64_t samples);
 
 // A stream's samples as a WAV file base_name.WAV, decoded into pcm_buffer (WORK_BUFFER_BYTES) and
-// written in pieces of it when they do not fit. 0 when the file was written whole or the stream was
+// written in pieces of it when they do not fit; an ADX stream's frames come from source. 0 when the file was written whole or the stream was
 // skipped (named); -1 when the file cannot be created or written. With workspace.write_loops the
 // ADX loop goes into the file. A rate that a WAV header cannot state (0, or a byte rate past 32 bits)
 // skips the stream, named with its rate. A job that describes decodes only what it needs to count the
 // samples, and notes the stream's facts and the file's name (or the skip).
-int adx_write_wav(Worker& worker, const uint8_t* data, size_t data_bytes, uint8_t* pcm_buffer, int32_t total_samples,
+int adx_write_wav(Worker& worker, AdxSource& source, uint8_t* pcm_buffer, int32_t total_samples,
                   int channel_count, int weight1, int weight2, uint32_t rate, const char* base_name,
                   const AdxLoop& loop);
 int ahx_write_wav(Worker& worker, const uint8_t* data, size_t data_bytes, uint8_t* pcm_buffer, uint32_t rate,

@@ -21,7 +21,7 @@ constexpr size_t STREAM_ADX_HEADER_BYTES = STREAM_TOTAL_SAMPLES + 4;
 constexpr char STREAM_TEXT[] = "(c)CRI";
 constexpr size_t STREAM_TEXT_BYTES = 6;
 // "AHXE" is looked for among the last bytes of a stream.
-constexpr uint32_t AHX_MARK_SPAN = 2048;
+constexpr uint32_t AHX_MARK_SPAN = STREAM_TAIL_BYTES;
 // The encoder's high-pass frequency when the header gives none.
 constexpr uint32_t ADX_DEFAULT_HIGHPASS = 500;
 
@@ -35,13 +35,14 @@ struct AdxLoopFields {
 };
 constexpr AdxLoopFields ADX_LOOP_FIELDS[] = {{3, 0x18, 0x1C, 0x24}, {4, 0x24, 0x28, 0x30}};
 
-// "AHXE" beginning in the last 2,048 bytes and at least 5 bytes before the end.
-bool has_ahx_mark(const uint8_t* stream, uint32_t size) {
+// "AHXE" beginning in the last 2,048 bytes and at least 5 bytes before the end; tail holds those
+// bytes, the stream's last min(size, 2,048).
+bool has_ahx_mark(const uint8_t* tail, uint32_t size) {
     if (size < 5)
         return false;
-    uint32_t first = size > AHX_MARK_SPAN ? size - AHX_MARK_SPAN : 0;
-    for (uint32_t i = first; i < size - 4; i++) {
-        if (memcmp(stream + i, "AHXE", 4) == 0)
+    const uint32_t span = size > AHX_MARK_SPAN ? AHX_MARK_SPAN : size;
+    for (uint32_t i = 0; i < span - 4; i++) {
+        if (memcmp(tail + i, "AHXE", 4) == 0)
             return true;
     }
     return false;
@@ -56,6 +57,11 @@ uint32_t adx_highpass(const uint8_t* stream, size_t data_offset) {
 }  // namespace
 
 StreamHeader read_stream_header(const uint8_t* stream, uint32_t size) {
+    const uint32_t tail = size > AHX_MARK_SPAN ? size - AHX_MARK_SPAN : 0;
+    return read_stream_header_parts(stream, stream + tail, size);
+}
+
+StreamHeader read_stream_header_parts(const uint8_t* stream, const uint8_t* tail, uint32_t size) {
     StreamHeader header;
     if (size < STREAM_AHX_HEADER_BYTES || stream[0] != 0x80)
         return header;
@@ -69,7 +75,7 @@ StreamHeader read_stream_header(const uint8_t* stream, uint32_t size) {
     header.rate = read_u32_be(stream + STREAM_RATE);
     header.data_offset = text_offset + 4;
     // The AHX decoder makes one channel whatever the header says, and the file says so too.
-    if (has_ahx_mark(stream, size)) {
+    if (has_ahx_mark(tail, size)) {
         header.kind = StreamKind::AHX;
         return header;
     }

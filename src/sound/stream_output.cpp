@@ -8,6 +8,7 @@
 #include "common/skip_report.h"
 #include "common/worker.h"
 #include "common/workspace.h"
+#include "sound/adx_source.h"
 #include "sound/loop_output.h"
 #include "sound/sound.h"
 #include "sound/sound_file.h"
@@ -110,7 +111,7 @@ int ahx_write_wav_in_one_pass(Worker& worker, BitReader& reader, AhxDecoder& dec
 
 }  // namespace
 
-int adx_write_wav(Worker& worker, const uint8_t* data, size_t data_bytes, uint8_t* pcm_buffer, int32_t total_samples,
+int adx_write_wav(Worker& worker, AdxSource& source, uint8_t* pcm_buffer, int32_t total_samples,
                   int channel_count, int weight1, int weight2, uint32_t rate, const char* base_name,
                   const AdxLoop& header_loop) {
     // Any channel count but 1 is decoded as a left and a right channel, and written as two, so the
@@ -119,7 +120,7 @@ int adx_write_wav(Worker& worker, const uint8_t* data, size_t data_bytes, uint8_
     const int wav_channels = static_cast<int>(channels);
     // Whole frames (frame pairs for two channels), as many as the header asks for and the data hold.
     const uint64_t asked = total_samples <= 0 ? 0 : (static_cast<uint64_t>(total_samples) + 31) / ADX_FRAME_SAMPLES;
-    const uint64_t frames = std::min<uint64_t>(asked, data_bytes / (ADX_FRAME_BYTES * channels));
+    const uint64_t frames = std::min<uint64_t>(asked, source.size() / (ADX_FRAME_BYTES * channels));
     const uint64_t pcm_bytes = frames * ADX_FRAME_SAMPLES * 2 * channels;
     const WavLoop in_samples = wav_loop_within(header_loop, frames * ADX_FRAME_SAMPLES);
     if (worker.member_facts != nullptr) {
@@ -130,10 +131,16 @@ int adx_write_wav(Worker& worker, const uint8_t* data, size_t data_bytes, uint8_
     if (workspace.audio_format != AUDIO_FLAC && !wav_states_rate(rate, wav_channels))
         return skip_rate(worker, rate, wav_channels);
     if (shaped_output(in_samples))
-        return adx_write_sound_files(worker, {data, data_bytes, channel_count, weight1, weight2, rate, channels, frames},
+        return adx_write_sound_files(worker, {source, channel_count, weight1, weight2, rate, channels, frames},
                                      pcm_buffer, base_name, in_samples);
     const WavLoop loop = workspace.write_loops ? in_samples : WavLoop{};
+    const size_t frame_data = ADX_FRAME_BYTES * channels;
     if (pcm_bytes <= WORK_BUFFER_BYTES) {
+        // The frames that fit the PCM buffer fit the member buffer too.
+        const size_t data_bytes = frames * frame_data;
+        const uint8_t* data = source.at(0, data_bytes);
+        if (data == nullptr)
+            return -1;
         const int values = adx_decode_weighted(data, data_bytes, pcm_buffer, WORK_BUFFER_BYTES, total_samples,
                                                channel_count, weight1, weight2);
         return write_wav(worker, pcm_buffer, 2 * static_cast<uint32_t>(values), base_name, -1, rate, wav_channels, loop) < 0
@@ -145,13 +152,20 @@ int adx_write_wav(Worker& worker, const uint8_t* data, size_t data_bytes, uint8_
     if (wav_begin(worker, static_cast<uint32_t>(pcm_bytes), base_name, -1, rate, wav_channels, loop) < 0)
         return -1;
     AdxHistory history[2];
-    const uint64_t piece_bytes = WORK_BUFFER_BYTES / (2 * ADX_FRAME_SAMPLES * channels) * (2 * ADX_FRAME_SAMPLES * channels);
+    const uint64_t piece_frames = std::min<uint64_t>(WORK_BUFFER_BYTES / (2 * ADX_FRAME_SAMPLES * channels),
+                                                     source.capacity() / frame_data);
+    const uint64_t piece_bytes = piece_frames * (2 * ADX_FRAME_SAMPLES * channels);
     int result = 0;
     uint64_t done = 0;
     while (done < frames && result == 0) {
-        const uint64_t at = done * ADX_FRAME_BYTES * channels;
+        const size_t data_bytes = std::min(piece_frames, frames - done) * frame_data;
+        const uint8_t* data = source.at(done * frame_data, data_bytes);
+        if (data == nullptr) {
+            result = -1;
+            break;
+        }
         const int32_t samples_left = static_cast<int32_t>(static_cast<uint64_t>(total_samples) - done * ADX_FRAME_SAMPLES);
-        const int values = adx_decode_on(data + at, data_bytes - at, pcm_buffer, piece_bytes, samples_left, channel_count,
+        const int values = adx_decode_on(data, data_bytes, pcm_buffer, piece_bytes, samples_left, channel_count,
                                          weight1, weight2, history);
         if (values <= 0)
             break;
@@ -236,7 +250,18 @@ int convert_sound_stream(Worker& worker, const uint8_t* stream, uint8_t* pcm_buf
         return ahx_write_wav(worker, data, data_bytes, pcm_buffer, header.rate, base_name);
     if (header.kind != StreamKind::ADX)
         return 0;
+    AdxSource source(data, data_bytes);
     const AdxWeights weights = adx_prediction_weights(header.rate, header.highpass);
-    return adx_write_wav(worker, data, data_bytes, pcm_buffer, header.total_samples, header.channel_count,
-                         weights.weight1, weights.weight2, header.rate, base_name, header.loop);
+    return adx_write_wav(worker, source, pcm_buffer, header.total_samples, header.channel_count, weights.weight1,
+                         weights.weight2, header.rate, base_name, header.loop);
+}
+
+int convert_adx_from_image(Worker& worker, const StreamHeader& header, uint8_t* buffer, size_t capacity,
+                           uint8_t* pcm_buffer, const char* base_name, bool* read_failed) {
+    AdxSource source(worker.member, header.data_offset, buffer, capacity);
+    const AdxWeights weights = adx_prediction_weights(header.rate, header.highpass);
+    const int result = adx_write_wav(worker, source, pcm_buffer, header.total_samples, header.channel_count,
+                                     weights.weight1, weights.weight2, header.rate, base_name, header.loop);
+    *read_failed = source.read_failed();
+    return source.read_failed() ? -1 : result;
 }

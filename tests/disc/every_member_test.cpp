@@ -83,6 +83,44 @@ TEST(EveryMember, MembersLargerThanTheMemberBufferComeOutWhole) {
     EXPECT_TRUE(run.skips.empty());
 }
 
+TEST(EveryMember, AStreamLongerThanTheMemberBufferThatCannotBeReadLeavesNoFile) {
+    // 120 s of stereo ADX: its head and tail, then its frames in two pieces of the member buffer.
+    const std::vector<uint8_t> stream = encode_adx(make_music_like_signal(2, 44100, 120 * 44100, 7, 0.5), 2, 44100);
+    ASSERT_GT(stream.size(), MEMBER_BUFFER_BYTES);
+    ASSERT_LT(stream.size(), 2 * MEMBER_BUFFER_BYTES);
+    DiscImage image;
+    image.size_position = 1;
+    image.members = {{"LONG.ADX", stream}};
+    std::string path = (std::filesystem::path(VESSARYN_TEST_ROOT) / "every-long-stream.cvm").string();
+    ASSERT_EQ(write_disc_image(path, image), "");
+    const std::string whole_folder = scratch_folder("every-long-whole");
+    ASSERT_EQ(run_job_on_image(path, MODE_SOUNDS, whole_folder).result, JOB_DONE);
+    const std::vector<uint8_t> whole = file_bytes(whole_folder + "LONG.WAV");
+    ASSERT_EQ(whole.size(), 44u + 120 * 44100 * 4);
+    // Each of the four reads failing ends the job as a disc that cannot be read, with no file.
+    for (int successes = 0; successes < 4; successes++) {
+        SCOPED_TRACE(successes);
+        const std::string folder = scratch_folder("every-long-unread");
+        platform_inject_fault(FAULT_READ, successes);
+        JobRun run = run_job_on_image(path, MODE_SOUNDS, folder);
+        platform_clear_faults();
+        EXPECT_EQ(run.result, JOB_READ_FAILED);
+        EXPECT_EQ(run.members_read, 0);
+        EXPECT_EQ(files_in(folder), Names{});
+    }
+    // On three workers a read that fails on a worker leaves the member to its turn, where it is read again.
+    for (int successes = 0; successes < 4; successes++) {
+        SCOPED_TRACE(successes);
+        const std::string folder = scratch_folder("every-long-turn");
+        platform_inject_fault(FAULT_READ, successes);
+        JobRun run = run_job_on_image(path, MODE_SOUNDS, folder, 0, 3);
+        platform_clear_faults();
+        EXPECT_EQ(run.result, JOB_DONE);
+        EXPECT_EQ(files_in(folder), Names{"LONG.WAV"});
+        EXPECT_EQ(file_bytes(folder + "LONG.WAV"), whole);
+    }
+}
+
 TEST(EveryMember, AMemberWhoseMemoryCannotBeHadIsNamedAndTheJobGoesOn) {
     std::vector<uint8_t> large = build_tim2({make_direct_picture(1000, 1400, 3, 4, false)});
     ASSERT_GT(large.size(), MEMBER_BUFFER_BYTES);

@@ -3,7 +3,7 @@
 # both write the same WAV files, byte for byte: ADX at several rates (ours and, when ffmpeg is at hand,
 # a peer's), AHX, a 15-byte stream, and AFS archives, one with a name record cut short; and the same
 # FLAC files (at the default level, the fastest and the smallest), looping streams rendered with a
-# fade, and loops in parts.
+# fade, and loops in parts; and a stream longer than the member buffer.
 #   tests/sound/compare_builds.sh NATIVE_BUILD_DIR WINDOWS_BUILD_DIR
 # The streams are made by the native build's tools.
 source "$(dirname "${BASH_SOURCE[0]}")/../compare_setup.sh"
@@ -58,6 +58,11 @@ python3 "$root/tests/cli/adx_loop_header.py" "$work/mono.adx" "$work/loop3.adx" 
 "$native/bin/make-disc" --position 1 --member BGM/LOOP4.ADX="$work/loop4.adx" --member BGM/LOOP3.ADX="$work/loop3.adx" \
   --member BGM/VOICE.AHX="$work/voice.ahx" --member BGM/RATE48.ADX="$work/rate48.adx" "$work/LOOPS.CVM"
 
+# A looping stream longer than the member buffer, read from the image piece by piece as it is decoded.
+"$stream" adx 2 44100 120 "$work/long.adx"
+python3 "$root/tests/cli/adx_loop_header.py" "$work/long.adx" "$work/longloop.adx" 3 1 441000 4410000
+"$native/bin/make-disc" --position 1 --member BGM/LONG.ADX="$work/longloop.adx" "$work/LONG.CVM"
+
 # disc and folder, then the options
 runs="BGM BGM
 VOICE VOICE
@@ -67,7 +72,9 @@ BGM BGM-flac0 --audio flac --flac-level 0
 BGM BGM-flac8 --audio flac --flac-level 8
 LOOPS LOOPS-flac --audio flac --loop-count 1.5 --fade 2 --fade-delay 0.5
 LOOPS LOOPS-wav --loop-count 2 --fade 1 --loops
-LOOPS LOOPS-parts --audio flac --loop-parts"
+LOOPS LOOPS-parts --audio flac --loop-parts
+LONG LONG-wav --loops
+LONG LONG-flac --audio flac --loop-count 1 --fade 2"
 while read -r disc_name disc options; do
   mkdir -p "$work/native-$disc" "$work/windows-$disc"
   # With the gallery page, which both builds write alike from the same sound files. A skip (status 5:

@@ -52,14 +52,14 @@ struct Worker {
     // own progress counts; 0 until its converter has counted them.
     int member_pictures = 0;
 
-    // The picture in hand; a written picture file's facts are read from here.
+    // The picture in hand; a written picture file's facts are read from here. Its colours are the
+    // picture code's, handed along with its pixels (picture/picture.h).
     int picture_width = 640;
     int picture_height = 448;
     int picture_depth = 0;    // bits per pixel the TIM2 file stores the picture in hand in
     int picture_colours = 0;  // PictureColours of the file being written
     int picture_palette = 0;  // the colour table the file being written shows (0: the picture's first)
     int picture_level = 0;    // the mipmap level it shows (0: the picture itself)
-    Palette palette = {};
 
     PlatformFile output_file = INVALID_FILE;
     OutputState output;

@@ -114,9 +114,6 @@ constexpr size_t SCREEN_ROW_BYTES = 3 * SCREEN_WIDTH;
 // Room for a full path, terminator included. Longer output paths are refused rather than cut.
 constexpr size_t PATH_CAPACITY = 1024;
 
-// 256 entries of blue, green, red, alpha: the order of a BMP colour table.
-using Palette = std::array<uint8_t, 256 * 4>;
-
 // Who writes what: the front end's thread (the interface, or the command line) writes the settings
 // before a job, and only those said so while one runs; the committing side writes the counts (the
 // worker of a job on one worker; the walking thread of a parallel job, common/job_commit.h). A

@@ -45,7 +45,7 @@ void put_u32_le(uint8_t* at, uint32_t value) {
 }
 
 // Everything after the file is created; a failed write makes the whole file fail.
-int write_bmp_body(Worker& worker, const uint8_t* pixels, size_t pixel_bytes, int kind) {
+int write_bmp_body(Worker& worker, const uint8_t* pixels, size_t pixel_bytes, int kind, const Palette& palette) {
     const int width = worker.picture_width;
     const int height = worker.picture_height;
     const int bits = kind == PIXELS_INDEX8 ? 8 : kind == PIXELS_INDEX4 ? 4 : 24;
@@ -71,7 +71,7 @@ int write_bmp_body(Worker& worker, const uint8_t* pixels, size_t pixel_bytes, in
 
     int result = output_write(worker, bmp_header.data(), bmp_header.size());
     if (colours != 0 && result == 0)
-        result = output_write(worker, worker.palette.data(), 4 * colours);
+        result = output_write(worker, palette.data(), 4 * colours);
     const bool odd_nibble_rows = kind == PIXELS_INDEX4 && width % 2 != 0;
     for (int row = height - 1; row >= 0 && result == 0; row--) {
         const uint8_t* from = pixels + row * row_bytes;
@@ -88,7 +88,8 @@ int write_bmp_body(Worker& worker, const uint8_t* pixels, size_t pixel_bytes, in
 
 }  // namespace
 
-int write_bmp(Worker& worker, const uint8_t* pixels, size_t pixel_bytes, const char* base_name, int picture_index, int kind) {
+int write_bmp(Worker& worker, const uint8_t* pixels, size_t pixel_bytes, const char* base_name, int picture_index, int kind,
+              const Palette& palette) {
     if (kind != PIXELS_INDEX4 && kind != PIXELS_INDEX8)
         kind = PIXELS_DIRECT;
     if (worker.picture_width <= 0 || worker.picture_height <= 0 || picture_bytes(worker, kind, 3) > pixel_bytes)
@@ -98,6 +99,6 @@ int write_bmp(Worker& worker, const uint8_t* pixels, size_t pixel_bytes, const c
                           sizeof path) < 0 ||
         output_create(worker, path) < 0)
         return -1;
-    int result = write_bmp_body(worker, pixels, pixel_bytes, kind);
+    int result = write_bmp_body(worker, pixels, pixel_bytes, kind, palette);
     return output_close(worker, result < 0) < 0 ? -1 : 0;
 }

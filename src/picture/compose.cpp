@@ -15,9 +15,9 @@ namespace {
 // A palette entry with an alpha this high or higher counts as opaque: the picture can stay indexed.
 constexpr uint8_t OPAQUE_ALPHA = 254;
 
-bool palette_opaque(Worker& worker, int colours) {
+bool palette_opaque(const Palette& palette, int colours) {
     for (int i = 0; i < colours; i++)
-        if (worker.palette[4 * i + 3] < OPAQUE_ALPHA)
+        if (palette[4 * i + 3] < OPAQUE_ALPHA)
             return false;
     return true;
 }
@@ -82,9 +82,9 @@ void index4_unpack(const uint8_t* nibbles, uint64_t first, uint64_t count, uint8
 }
 
 // The preview of an indexed picture: palette colours, unblended (they are opaque).
-void preview_indexed(Worker& worker, const uint8_t* indices, int kind, int columns, int rows) {
+void preview_indexed(Worker& worker, const uint8_t* indices, int kind, const Palette& colours, int columns, int rows) {
     const uint64_t width = static_cast<uint64_t>(worker.picture_width);
-    const uint8_t* palette = worker.palette.data();
+    const uint8_t* palette = colours.data();
     uint8_t row_indices[SCREEN_WIDTH];
     for (int y = 0; y < rows; y++) {
         const uint8_t* row = indices + width * y;
@@ -101,10 +101,10 @@ void preview_indexed(Worker& worker, const uint8_t* indices, int kind, int colum
 }
 
 // Red, green, blue, alpha from the palette, pixel by pixel.
-void expand_indexed(Worker& worker, const uint8_t* indices, int kind, uint64_t pixels, uint8_t* rgba) {
+void expand_indexed(const uint8_t* indices, int kind, const Palette& palette, uint64_t pixels, uint8_t* rgba) {
     uint8_t colours[4 * 256];
     for (int i = 0; i < kind; i++) {
-        const uint8_t* entry = worker.palette.data() + 4 * i;
+        const uint8_t* entry = palette.data() + 4 * i;
         colours[4 * i] = entry[2];
         colours[4 * i + 1] = entry[1];
         colours[4 * i + 2] = entry[0];
@@ -127,11 +127,11 @@ void expand_indexed(Worker& worker, const uint8_t* indices, int kind, uint64_t p
 // The blended colours of an indexed picture that is not opaque: its palette blended once, each
 // pixel its entry's blue, green, red. Each is copied as four bytes but the last, the fourth the next
 // pixel's, drawn next.
-void blend_indexed(Worker& worker, const uint8_t* indices, int kind, uint64_t pixels, BackgroundColour background,
+void blend_indexed(const uint8_t* indices, int kind, const Palette& palette, uint64_t pixels, BackgroundColour background,
                    uint8_t* bgr) {
     uint8_t colours[4 * 256] = {};
     for (int i = 0; i < kind; i++) {
-        const uint8_t* entry = worker.palette.data() + 4 * i;
+        const uint8_t* entry = palette.data() + 4 * i;
         const uint8_t rgba[4] = {entry[2], entry[1], entry[0], entry[3]};
         blend_colour(rgba, background, colours + 4 * i);
     }
@@ -173,12 +173,12 @@ void preview_blended(Worker& worker, const uint8_t* bgr, int columns, int rows) 
 // job runs.
 // View writes nothing, but takes each picture as the file it would be: the same limits end it.
 int write_picture(Worker& worker, int format, const uint8_t* pixels, size_t pixel_bytes, const char* base_name, int picture_index,
-                  int kind) {
+                  int kind, const Palette& palette) {
     if (workspace.conversion_mode.view_only)
         return output_count_file(worker);
     if (format == FORMAT_BMP)
-        return write_bmp(worker, pixels, pixel_bytes, base_name, picture_index, kind);
-    return write_png(worker, pixels, pixel_bytes, base_name, picture_index, kind);
+        return write_bmp(worker, pixels, pixel_bytes, base_name, picture_index, kind, palette);
+    return write_png(worker, pixels, pixel_bytes, base_name, picture_index, kind, palette);
 }
 
 int claim_picture_name(Worker& worker, const char* base_name, int picture_index) {
@@ -196,8 +196,9 @@ int compose_out_of_memory(Worker& worker, int picture_index) {
 
 }  // namespace
 
-int compose_stored_picture(Worker& worker, const uint8_t* pixels, size_t pixel_bytes, int kind, int direct_form, uint8_t* room,
-                           size_t room_bytes, const char* base_name, int picture_index) {
+int compose_stored_picture(Worker& worker, const uint8_t* pixels, size_t pixel_bytes, int kind, int direct_form,
+                           const Palette& palette, uint8_t* room, size_t room_bytes, const char* base_name,
+                           int picture_index) {
     if (kind != PIXELS_INDEX4 && kind != PIXELS_INDEX8)
         kind = PIXELS_DIRECT;
     if (worker.picture_width <= 0 || worker.picture_height <= 0 ||
@@ -234,12 +235,12 @@ int compose_stored_picture(Worker& worker, const uint8_t* pixels, size_t pixel_b
         pixels = nibbles;
         pixel_bytes = nibble_bytes + behind;
     }
-    if (kind != PIXELS_DIRECT && palette_opaque(worker, kind)) {
+    if (kind != PIXELS_DIRECT && palette_opaque(palette, kind)) {
         if (preview)
-            preview_indexed(worker, pixels, kind, columns, rows);
+            preview_indexed(worker, pixels, kind, palette, columns, rows);
         platform_send_message(workspace.main_window, MSG_SHOW_SCREEN, 0);
         worker.picture_colours = COLOURS_PALETTE;
-        return write_picture(worker, workspace.output_format, pixels, pixel_bytes, base_name, picture_index, kind);
+        return write_picture(worker, workspace.output_format, pixels, pixel_bytes, base_name, picture_index, kind, palette);
     }
 
     // Direct pixels and indexed ones that are not opaque are blended for the screen and the BMP
@@ -259,7 +260,7 @@ int compose_stored_picture(Worker& worker, const uint8_t* pixels, size_t pixel_b
         if (direct)
             direct_to_bgr(pixels, count, direct_form, background, bgr);
         else
-            blend_indexed(worker, pixels, kind, count, background, bgr);
+            blend_indexed(pixels, kind, palette, count, background, bgr);
     };
     if (preview) {
         blend_pixels();
@@ -274,19 +275,22 @@ int compose_stored_picture(Worker& worker, const uint8_t* pixels, size_t pixel_b
     if (format == FORMAT_BMP) {
         if (!preview)
             blend_pixels();
-        return write_picture(worker, format, bgr, static_cast<size_t>(3 * count), base_name, picture_index, PIXELS_DIRECT);
+        return write_picture(worker, format, bgr, static_cast<size_t>(3 * count), base_name, picture_index, PIXELS_DIRECT,
+                             palette);
     }
     const uint8_t* rgba = pixels;
     if (!rgba_given) {
         if (direct)
             direct_to_rgba(pixels, count, direct_form, rgba_room);
         else
-            expand_indexed(worker, pixels, kind, count, rgba_room);
+            expand_indexed(pixels, kind, palette, count, rgba_room);
         rgba = rgba_room;
     }
-    return write_picture(worker, format, rgba, static_cast<size_t>(4 * count), base_name, picture_index, PIXELS_DIRECT);
+    return write_picture(worker, format, rgba, static_cast<size_t>(4 * count), base_name, picture_index, PIXELS_DIRECT, palette);
 }
 
-int compose_picture(Worker& worker, uint8_t* pixels, size_t pixel_bytes, const char* base_name, int picture_index, int kind) {
-    return compose_stored_picture(worker, pixels, pixel_bytes, kind, DIRECT_RGBA, nullptr, 0, base_name, picture_index);
+int compose_picture(Worker& worker, uint8_t* pixels, size_t pixel_bytes, const char* base_name, int picture_index, int kind,
+                    const Palette& palette) {
+    return compose_stored_picture(worker, pixels, pixel_bytes, kind, DIRECT_RGBA, palette, nullptr, 0, base_name,
+                                  picture_index);
 }

@@ -1,12 +1,18 @@
 // Picture conversion: TIM2 pictures and their colour tables, composition and the BMP and PNG writers.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
 #include "common/workspace.h"
 
 struct Worker;
+
+// A picture's colours: 256 entries of blue, green, red, alpha, the order of a BMP colour table. An
+// indexed picture's are decoded from its colour table by the reader of its file and handed along
+// with its pixels; direct pixels read none.
+using Palette = std::array<uint8_t, 256 * 4>;
 
 // The TIM2 file of size bytes at data: every picture is decoded, previewed and written. Converted
 // pixels go to pixel_buffer (capacity bytes, apart from data) as far as it reaches. picture_index
@@ -33,21 +39,26 @@ uint64_t picture_bytes(Worker& worker, int kind, int bytes_per_direct_pixel);
 
 // Previews one picture in screen_buffer (when show_preview is set) and, unless the job only shows
 // pictures, writes it in the output format. pixels: 4-byte red, green, blue, alpha pixels
-// (PIXELS_DIRECT) or the index data (pixel_bytes readable). Returns the writer's result, 0 when
-// none is called, -1 when the pixels fall short of the picture or its scratch memory cannot be had.
-int compose_picture(Worker& worker, uint8_t* pixels, size_t pixel_bytes, const char* base_name, int picture_index, int kind);
+// (PIXELS_DIRECT) or the index data (pixel_bytes readable) with their palette. Returns the writer's
+// result, 0 when none is called, -1 when the pixels fall short of the picture or its scratch memory
+// cannot be had.
+int compose_picture(Worker& worker, uint8_t* pixels, size_t pixel_bytes, const char* base_name, int picture_index, int kind,
+                    const Palette& palette);
 // The same for direct pixels of any DirectForm (picture/direct_pixels.h; compose_picture's are
 // DIRECT_RGBA) or index data: room (room_bytes, may be none) is memory that composition may use for
 // the picture's converted pixels before it takes memory of its own; it must not overlap pixels.
-int compose_stored_picture(Worker& worker, const uint8_t* pixels, size_t pixel_bytes, int kind, int direct_form, uint8_t* room,
-                           size_t room_bytes, const char* base_name, int picture_index);
+int compose_stored_picture(Worker& worker, const uint8_t* pixels, size_t pixel_bytes, int kind, int direct_form,
+                           const Palette& palette, uint8_t* room, size_t room_bytes, const char* base_name,
+                           int picture_index);
 
 // The writers: PIXELS_DIRECT pixels are blue, green, red for BMP and red, green, blue, alpha for PNG;
-// indexed pictures take their colours from worker.palette; 4-bit data are one continuous nibble
-// stream, first pixel in the high nibble. Each returns 0 when the whole file was written, otherwise
-// -1 and no partial file is left behind (after a stop the file stays as far as it got).
-int write_bmp(Worker& worker, const uint8_t* pixels, size_t pixel_bytes, const char* base_name, int picture_index, int kind);
-int write_png(Worker& worker, const uint8_t* pixels, size_t pixel_bytes, const char* base_name, int picture_index, int kind);
+// indexed pictures take their colours from palette; 4-bit data are one continuous nibble stream,
+// first pixel in the high nibble. Each returns 0 when the whole file was written, otherwise -1 and
+// no partial file is left behind (after a stop the file stays as far as it got).
+int write_bmp(Worker& worker, const uint8_t* pixels, size_t pixel_bytes, const char* base_name, int picture_index, int kind,
+              const Palette& palette);
+int write_png(Worker& worker, const uint8_t* pixels, size_t pixel_bytes, const char* base_name, int picture_index, int kind,
+              const Palette& palette);
 
 // Rows of a 4-bit picture of odd width begin in the middle of a byte of the nibble stream; the files
 // want each row to start on a whole byte. Copies row `row` into destination (row_bytes), spare nibble 0.

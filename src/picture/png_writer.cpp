@@ -51,7 +51,7 @@ void picture_warning(png_structp, png_const_charp /*message*/) {}
 // libpng leaves this procedure by longjmp on an error: its locals are plain values, and those changed
 // after setjmp and used in the recovery branch are volatile. The file is created here, after libpng's
 // structures, and closed by the caller on every path.
-int write_png_body(Worker& worker, const char* path, png_bytep* row_table, int kind) {
+int write_png_body(Worker& worker, const char* path, png_bytep* row_table, int kind, const Palette& palette) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, picture_error, picture_warning);
     if (png == nullptr)
         return -1;
@@ -83,7 +83,7 @@ int write_png_body(Worker& worker, const char* path, png_bytep* row_table, int k
                      PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
         palette_block = static_cast<png_colorp>(png_malloc(png, 256 * sizeof(png_color)));
         for (int i = 0; i < kind; i++) {
-            const uint8_t* entry = worker.palette.data() + 4 * i;
+            const uint8_t* entry = palette.data() + 4 * i;
             palette_block[i].red = entry[2];
             palette_block[i].green = entry[1];
             palette_block[i].blue = entry[0];
@@ -108,7 +108,8 @@ int write_png_body(Worker& worker, const char* path, png_bytep* row_table, int k
 
 }  // namespace
 
-int write_png(Worker& worker, const uint8_t* pixels, size_t pixel_bytes, const char* base_name, int picture_index, int kind) {
+int write_png(Worker& worker, const uint8_t* pixels, size_t pixel_bytes, const char* base_name, int picture_index, int kind,
+              const Palette& palette) {
     if (kind != PIXELS_INDEX4 && kind != PIXELS_INDEX8)
         kind = PIXELS_DIRECT;
     const int width = worker.picture_width;
@@ -141,7 +142,7 @@ int write_png(Worker& worker, const uint8_t* pixels, size_t pixel_bytes, const c
         result = output_claim_path(worker, base_name, picture_index, picture_extension(worker, FORMAT_PNG).c_str(), path,
                                    sizeof path);
         if (result == 0)
-            result = write_png_body(worker, path, row_table, kind);
+            result = write_png_body(worker, path, row_table, kind, palette);
         if (worker.output_file != INVALID_FILE && output_close(worker, result < 0) < 0)
             result = -1;
     }

@@ -74,10 +74,11 @@ int tim2_skip_rest(Worker& worker, int picture_index, int j, int count) {
     return report_skip(worker, index, "picture header lies past the end of the file");
 }
 
-// One picture whose header lies at header: checked against the file, decoded and handed to
-// composition. 0 when written or skipped (and named); -1 when its file could not be written.
-int tim2_read_picture(Worker& worker, uint8_t* data, size_t size, size_t header, uint8_t* pixel_buffer, size_t capacity,
-                      const char* base_name, int picture_index) {
+// One picture whose header lies at header: checked against the file, decoded (an indexed picture's
+// colours into palette) and handed to composition. 0 when written or skipped (and named); -1 when
+// its file could not be written.
+int tim2_read_picture(Worker& worker, uint8_t* data, size_t size, size_t header, Palette& palette, uint8_t* pixel_buffer,
+                      size_t capacity, const char* base_name, int picture_index) {
     const uint8_t* fields = data + header;
     uint32_t total = read_u24_le(fields + TIM2_TOTAL_SIZE);
     uint32_t clut_size = read_u24_le(fields + TIM2_CLUT_SIZE);
@@ -112,12 +113,13 @@ int tim2_read_picture(Worker& worker, uint8_t* data, size_t size, size_t header,
         if (TIM2_DIRECT_PIXELS > size - header || stored > size - header - TIM2_DIRECT_PIXELS)
             return report_skip(worker, picture_index, "picture of %d × %d pixels does not fit its data", width, height);
         if (compose_stored_picture(worker, fields + TIM2_DIRECT_PIXELS, static_cast<size_t>(stored), PIXELS_DIRECT,
-                                   tim2_direct_form(image_type), pixel_buffer, capacity, base_name, picture_index) < 0)
+                                   tim2_direct_form(image_type), palette, pixel_buffer, capacity, base_name,
+                                   picture_index) < 0)
             return -1;
         // The further levels stand where the header size says, after the mipmap header.
         layout.direct_form = tim2_direct_form(image_type);
         layout.level_data = header + layout.header_size;
-        return tim2_write_variants(worker, data, size, layout, pixel_buffer, capacity, base_name, picture_index);
+        return tim2_write_variants(worker, data, size, layout, palette, pixel_buffer, capacity, base_name, picture_index);
     }
 
     // Indexed: located from the picture's end, colour table last, index data before it.
@@ -133,20 +135,20 @@ int tim2_read_picture(Worker& worker, uint8_t* data, size_t size, size_t header,
     if (index_bytes > size - index)
         return report_skip(worker, picture_index, "picture of %d × %d pixels does not fit its data", width, height);
     int clut_format = clut_type << 8 | (kind == PIXELS_INDEX4 ? 4 : image_type);
-    const int decoded = decode_clut(data + table, static_cast<size_t>(size - table), worker.palette, clut_format);
+    const int decoded = decode_clut(data + table, static_cast<size_t>(size - table), palette, clut_format);
     if (decoded < 0)
         return report_skip(worker, picture_index, "colour table cut short");
     // Colours the table cannot give would be another picture's.
     if (decoded == CLUT_NOT_DECODED)
         return report_skip(worker, picture_index, "colour table of type 0x%02X cannot be decoded", clut_type);
-    if (compose_stored_picture(worker, data + index, static_cast<size_t>(size - index), kind, DIRECT_RGBA, pixel_buffer,
-                               capacity, base_name, picture_index) < 0)
+    if (compose_stored_picture(worker, data + index, static_cast<size_t>(size - index), kind, DIRECT_RGBA, palette,
+                               pixel_buffer, capacity, base_name, picture_index) < 0)
         return -1;
     layout.direct_form = DIRECT_RGBA;
     layout.level_data = index;
     layout.table = table;
     layout.clut_format = clut_format;
-    return tim2_write_variants(worker, data, size, layout, pixel_buffer, capacity, base_name, picture_index);
+    return tim2_write_variants(worker, data, size, layout, palette, pixel_buffer, capacity, base_name, picture_index);
 }
 
 }  // namespace
@@ -164,6 +166,8 @@ int read_tim2(Worker& worker, uint8_t* data, size_t size, uint8_t* pixel_buffer,
         return report_skip(worker, -1, "too short for a TIM2 header (%zu bytes)", size);
     int count = tim2_picture_count(data, size);
     size_t header = TIM2_FIRST_PICTURE;
+    // The colours of the picture in hand, decoded from its colour table before it is composed.
+    Palette palette = {};
     for (int j = 0; j < count; j++) {
         // A stop is honoured between pictures too: a pack can hold thousands of them.
         if (workspace.stop_requested)
@@ -178,7 +182,7 @@ int read_tim2(Worker& worker, uint8_t* data, size_t size, uint8_t* pixel_buffer,
             total = read_u24_le(data + header + TIM2_TOTAL_SIZE);
         }
         // A picture that cannot be taken is skipped; the next one is found by its total size.
-        if (tim2_read_picture(worker, data, size, header, pixel_buffer, capacity, base_name, picture_index + j) < 0)
+        if (tim2_read_picture(worker, data, size, header, palette, pixel_buffer, capacity, base_name, picture_index + j) < 0)
             return -1;
         header += total;
         // The member's own progress: the pictures of the member done, when it has more than one.

@@ -40,8 +40,8 @@ uint64_t table_bytes(const Tim2Layout& layout) {
     return static_cast<uint64_t>(layout.kind) * static_cast<uint64_t>(stored + 1);
 }
 
-int write_palettes(Worker& worker, const uint8_t* data, size_t size, const Tim2Layout& layout, uint8_t* pixel_buffer,
-                   size_t capacity, const char* base_name, int picture_index) {
+int write_palettes(Worker& worker, const uint8_t* data, size_t size, const Tim2Layout& layout, Palette& palette,
+                   uint8_t* pixel_buffer, size_t capacity, const char* base_name, int picture_index) {
     const uint64_t bytes = table_bytes(layout);
     int result = 0;
     for (int t = 1; t < layout.tables && result == 0; t++) {
@@ -52,20 +52,20 @@ int write_palettes(Worker& worker, const uint8_t* data, size_t size, const Tim2L
             skip_unfit(worker, picture_index, "colour table", "colour tables", t, layout.tables);
             break;
         }
-        if (decode_clut(data + at, static_cast<size_t>(bytes), worker.palette, layout.clut_format) != 0)
+        if (decode_clut(data + at, static_cast<size_t>(bytes), palette, layout.clut_format) != 0)
             break;  // the first decoded with the same type: not reached
         worker.picture_palette = t;
         result = compose_stored_picture(worker, data + layout.level_data, static_cast<size_t>(size - layout.level_data),
-                                        layout.kind, DIRECT_RGBA, pixel_buffer, capacity, base_name, picture_index);
+                                        layout.kind, DIRECT_RGBA, palette, pixel_buffer, capacity, base_name, picture_index);
     }
     worker.picture_palette = 0;
     if (layout.tables > 1)
-        decode_clut(data + layout.table, static_cast<size_t>(size - layout.table), worker.palette, layout.clut_format);
+        decode_clut(data + layout.table, static_cast<size_t>(size - layout.table), palette, layout.clut_format);
     return result < 0 ? -1 : 0;
 }
 
-int write_levels(Worker& worker, const uint8_t* data, size_t size, const Tim2Layout& layout, uint8_t* pixel_buffer,
-                 size_t capacity, const char* base_name, int picture_index) {
+int write_levels(Worker& worker, const uint8_t* data, size_t size, const Tim2Layout& layout, const Palette& palette,
+                 uint8_t* pixel_buffer, size_t capacity, const char* base_name, int picture_index) {
     // The sizes must lie inside the header, the picture and the file; the levels inside the image data.
     const uint64_t sizes_end = TIM2_LEVEL_SIZES + 4 * static_cast<uint64_t>(layout.levels);
     if (sizes_end > layout.header_size || !lies_inside(layout.header, sizes_end, layout.end, size))
@@ -88,7 +88,7 @@ int write_levels(Worker& worker, const uint8_t* data, size_t size, const Tim2Lay
         }
         worker.picture_level = level;
         result = compose_stored_picture(worker, data + at, static_cast<size_t>(size - at), layout.kind, layout.direct_form,
-                                        pixel_buffer, capacity, base_name, picture_index);
+                                        palette, pixel_buffer, capacity, base_name, picture_index);
     }
     worker.picture_level = 0;
     worker.picture_width = layout.width;
@@ -98,17 +98,17 @@ int write_levels(Worker& worker, const uint8_t* data, size_t size, const Tim2Lay
 
 }  // namespace
 
-int tim2_write_variants(Worker& worker, const uint8_t* data, size_t size, const Tim2Layout& layout, uint8_t* pixel_buffer,
-                        size_t capacity, const char* base_name, int picture_index) {
+int tim2_write_variants(Worker& worker, const uint8_t* data, size_t size, const Tim2Layout& layout, Palette& palette,
+                        uint8_t* pixel_buffer, size_t capacity, const char* base_name, int picture_index) {
     const bool tables_left = layout.tables > 1 && !workspace.write_palettes;
     const bool levels_left = layout.levels > 1 && !workspace.write_mipmaps;
     if (tables_left || levels_left)
         worker.commit->variants_left(worker, tables_left, levels_left);
     if (workspace.write_palettes && layout.tables > 1 &&
-        write_palettes(worker, data, size, layout, pixel_buffer, capacity, base_name, picture_index) < 0)
+        write_palettes(worker, data, size, layout, palette, pixel_buffer, capacity, base_name, picture_index) < 0)
         return -1;
     if (workspace.write_mipmaps && layout.levels > 1 &&
-        write_levels(worker, data, size, layout, pixel_buffer, capacity, base_name, picture_index) < 0)
+        write_levels(worker, data, size, layout, palette, pixel_buffer, capacity, base_name, picture_index) < 0)
         return -1;
     return 0;
 }

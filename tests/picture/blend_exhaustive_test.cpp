@@ -40,7 +40,7 @@ TEST(Blend, EveryValueAlphaAndBackgroundGivesTheTruncatedQuotient) {
         const int background[3] = {b, 255 - b, b ^ 0xA5};
         workspace.background_colour = {background[0], background[1], background[2]};
         std::vector<uint8_t> pixels = rgba;  // the picture's own copy, as the reader hands it over
-        ASSERT_EQ(compose_picture(main_worker, pixels.data(), pixels.size(), "X", -1, PIXELS_DIRECT), 0);
+        ASSERT_EQ(compose_picture(main_worker, pixels.data(), pixels.size(), "X", -1, PIXELS_DIRECT, palette_in_hand), 0);
         for (int a = 0; a < SIDE; a++)
             for (int v = 0; v < SIDE; v++) {
                 const int values[3] = {v, 255 - v, v ^ 0x5A};

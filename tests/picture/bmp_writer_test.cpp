@@ -17,7 +17,7 @@ namespace {
 std::vector<uint8_t> write(int kind, int width, int height, const std::vector<uint8_t>& pixels) {
     std::string folder = picture_setup("bmp", MODE_PICTURES, FORMAT_BMP);
     set_size(width, height);
-    EXPECT_EQ(write_bmp(main_worker, pixels.data(), pixels.size(), "W", -1, kind), 0);
+    EXPECT_EQ(write_bmp(main_worker, pixels.data(), pixels.size(), "W", -1, kind, palette_in_hand), 0);
     return file_bytes(folder + "W.BMP");
 }
 
@@ -86,14 +86,14 @@ TEST(BmpWriter, RowsGoBottomUpPaddedWithTheFirstBytesOfThePicture) {
 TEST(BmpWriter, TheColourTableIsThePaletteAsStored) {
     for (int i = 0; i < 256; i++)
         for (int b = 0; b < 4; b++)
-            main_worker.palette[4 * i + b] = static_cast<uint8_t>(i + 60 * b);
+            palette_in_hand[4 * i + b] = static_cast<uint8_t>(i + 60 * b);
     std::vector<uint8_t> bmp = write(PIXELS_INDEX4, 8, 1, {0x01, 0x23, 0x45, 0x67});
     ASSERT_EQ(bmp.size(), 118u + 4);
     EXPECT_EQ(std::vector<uint8_t>(bmp.begin() + 54, bmp.begin() + 118),
-              std::vector<uint8_t>(main_worker.palette.begin(), main_worker.palette.begin() + 64));
+              std::vector<uint8_t>(palette_in_hand.begin(), palette_in_hand.begin() + 64));
     bmp = write(PIXELS_INDEX8, 4, 1, {0, 1, 2, 3});
     EXPECT_EQ(std::vector<uint8_t>(bmp.begin() + 54, bmp.begin() + 1078),
-              std::vector<uint8_t>(main_worker.palette.begin(), main_worker.palette.end()));
+              std::vector<uint8_t>(palette_in_hand.begin(), palette_in_hand.end()));
 }
 
 // 4-bit pictures of odd width come as one nibble stream; each file row starts on a whole byte and
@@ -111,14 +111,14 @@ TEST(BmpWriter, ANameTakenInTheJobGetsASuffixAndTheNextJobReplacesTheFile) {
     std::string folder = picture_setup("bmp-again", MODE_PICTURES, FORMAT_BMP);
     set_size(3, 1);
     std::vector<uint8_t> first = counting_bytes(9), second(9, 0xEE), third(9, 0x11);
-    ASSERT_EQ(write_bmp(main_worker, first.data(), first.size(), "A", 3, PIXELS_DIRECT), 0);
-    ASSERT_EQ(write_bmp(main_worker, second.data(), second.size(), "A", 3, PIXELS_DIRECT), 0);
+    ASSERT_EQ(write_bmp(main_worker, first.data(), first.size(), "A", 3, PIXELS_DIRECT, palette_in_hand), 0);
+    ASSERT_EQ(write_bmp(main_worker, second.data(), second.size(), "A", 3, PIXELS_DIRECT, palette_in_hand), 0);
     EXPECT_EQ(files_in(folder), (std::vector<std::string>{"A003.BMP", "A003~2.BMP"}));
     EXPECT_EQ(file_bytes(folder + "A003.BMP")[54], first[0]);
     EXPECT_EQ(file_bytes(folder + "A003~2.BMP")[54], 0xEE);
     EXPECT_EQ(workspace.files_written, 2);
     output_names_clear();  // the next job
-    ASSERT_EQ(write_bmp(main_worker, third.data(), third.size(), "A", 3, PIXELS_DIRECT), 0);
+    ASSERT_EQ(write_bmp(main_worker, third.data(), third.size(), "A", 3, PIXELS_DIRECT, palette_in_hand), 0);
     std::vector<uint8_t> bmp = file_bytes(folder + "A003.BMP");
     EXPECT_EQ(bmp.size(), 54u + 12);
     EXPECT_EQ(bmp[54], 0x11);
@@ -128,9 +128,9 @@ TEST(BmpWriter, PixelsShortOfThePictureWriteNothing) {
     std::string folder = picture_setup("bmp-short", MODE_PICTURES, FORMAT_BMP);
     set_size(3, 3);
     std::vector<uint8_t> pixels(27);
-    EXPECT_EQ(write_bmp(main_worker, pixels.data(), 26, "S", -1, PIXELS_DIRECT), -1);
-    EXPECT_EQ(write_bmp(main_worker, pixels.data(), 8, "S", -1, PIXELS_INDEX8), -1);
-    EXPECT_EQ(write_bmp(main_worker, pixels.data(), 4, "S", -1, PIXELS_INDEX4), -1);
+    EXPECT_EQ(write_bmp(main_worker, pixels.data(), 26, "S", -1, PIXELS_DIRECT, palette_in_hand), -1);
+    EXPECT_EQ(write_bmp(main_worker, pixels.data(), 8, "S", -1, PIXELS_INDEX8, palette_in_hand), -1);
+    EXPECT_EQ(write_bmp(main_worker, pixels.data(), 4, "S", -1, PIXELS_INDEX4, palette_in_hand), -1);
     EXPECT_TRUE(files_in(folder).empty());
 }
 
@@ -139,7 +139,7 @@ TEST(BmpWriter, AStopBeforeTheFileWritesNothing) {
     set_size(2, 2);
     std::vector<uint8_t> pixels = counting_bytes(12);
     workspace.stop_requested = true;
-    EXPECT_EQ(write_bmp(main_worker, pixels.data(), pixels.size(), "S", -1, PIXELS_DIRECT), -1);
+    EXPECT_EQ(write_bmp(main_worker, pixels.data(), pixels.size(), "S", -1, PIXELS_DIRECT, palette_in_hand), -1);
     workspace.stop_requested = false;
     EXPECT_TRUE(files_in(folder).empty());
 }
@@ -153,7 +153,7 @@ TEST(BmpWriter, AFailedWriteFailsAndKeepsTheEarlierFile) {
         set_size(width, 100);
         std::vector<uint8_t> pixels = counting_bytes(static_cast<size_t>(width) * 100 * 3);
         platform_inject_fault(FAULT_WRITE, 0);
-        EXPECT_EQ(write_bmp(main_worker, pixels.data(), pixels.size(), "F", -1, PIXELS_DIRECT), -1) << width;
+        EXPECT_EQ(write_bmp(main_worker, pixels.data(), pixels.size(), "F", -1, PIXELS_DIRECT, palette_in_hand), -1) << width;
         platform_clear_faults();
         EXPECT_EQ(file_bytes(folder + "F.BMP"), (std::vector<uint8_t>{'o', 'l', 'd'})) << width;
         EXPECT_EQ(files_in(folder), std::vector<std::string>{"F.BMP"}) << width;
@@ -176,10 +176,10 @@ TEST(BmpWriter, ImageMagickReadsThePixelsBack) {
     if (!imagemagick_available())
         GTEST_SKIP() << "ImageMagick is the oracle of the native build";
     for (int i = 0; i < 256; i++) {
-        main_worker.palette[4 * i] = static_cast<uint8_t>(3 * i);        // blue
-        main_worker.palette[4 * i + 1] = static_cast<uint8_t>(255 - i);  // green
-        main_worker.palette[4 * i + 2] = static_cast<uint8_t>(i * i);    // red
-        main_worker.palette[4 * i + 3] = 255;
+        palette_in_hand[4 * i] = static_cast<uint8_t>(3 * i);        // blue
+        palette_in_hand[4 * i + 1] = static_cast<uint8_t>(255 - i);  // green
+        palette_in_hand[4 * i + 2] = static_cast<uint8_t>(i * i);    // red
+        palette_in_hand[4 * i + 3] = 255;
     }
     for (const ReadBackCase& c : READ_BACK_CASES) {
         SCOPED_TRACE(testing::Message() << "kind " << c.kind << ", " << c.width << " x " << c.height);
@@ -193,7 +193,7 @@ TEST(BmpWriter, ImageMagickReadsThePixelsBack) {
                 int index = c.kind == PIXELS_INDEX8 ? pixels[k]
                             : k % 2 == 0            ? pixels[k / 2] >> 4
                                                     : pixels[k / 2] & 15;
-                bgr = main_worker.palette.data() + 4 * index;
+                bgr = palette_in_hand.data() + 4 * index;
             }
             expected.insert(expected.end(), {bgr[2], bgr[1], bgr[0]});
         }
@@ -201,7 +201,7 @@ TEST(BmpWriter, ImageMagickReadsThePixelsBack) {
             pixels.resize((count + 1) / 2);
         std::string folder = picture_setup("bmp-read-back", MODE_PICTURES, FORMAT_BMP);
         set_size(c.width, c.height);
-        ASSERT_EQ(write_bmp(main_worker, pixels.data(), pixels.size(), "R", -1, c.kind), 0);
+        ASSERT_EQ(write_bmp(main_worker, pixels.data(), pixels.size(), "R", -1, c.kind, palette_in_hand), 0);
         int width = 0, height = 0;
         std::vector<uint8_t> rgb;
         ASSERT_TRUE(imagemagick_rgb(folder + "R.BMP", width, height, rgb));

@@ -23,10 +23,10 @@ TEST(FormatChange, TheFormatChosenWhileAPictureIsShownWritesIt) {
         std::string folder = picture_setup("format-change", MODE_PICTURES, FORMAT_BMP);
         platform_set_message_receiver(choose_png_while_shown);
         for (int i = 0; i < 256; i++)
-            main_worker.palette[4 * i + 3] = 255;
+            palette_in_hand[4 * i + 3] = 255;
         set_size(3, 2);
         std::vector<uint8_t> pixels = counting_bytes(kind == PIXELS_DIRECT ? 24 : 6);
-        EXPECT_EQ(compose_picture(main_worker, pixels.data(), pixels.size(), "F", -1, kind), 0);
+        EXPECT_EQ(compose_picture(main_worker, pixels.data(), pixels.size(), "F", -1, kind, palette_in_hand), 0);
         EXPECT_EQ(files_in(folder), std::vector<std::string>{"F.PNG"});
         platform_set_message_receiver(nullptr);
     }

@@ -49,10 +49,10 @@ int read(std::vector<uint8_t>& file, int picture_index) {
 // Palette entry i: blue i, green 3i, red 255 - i, opaque.
 void numbered_palette() {
     for (int i = 0; i < 256; i++) {
-        main_worker.palette[4 * i] = static_cast<uint8_t>(i);
-        main_worker.palette[4 * i + 1] = static_cast<uint8_t>(3 * i);
-        main_worker.palette[4 * i + 2] = static_cast<uint8_t>(255 - i);
-        main_worker.palette[4 * i + 3] = 255;
+        palette_in_hand[4 * i] = static_cast<uint8_t>(i);
+        palette_in_hand[4 * i + 1] = static_cast<uint8_t>(3 * i);
+        palette_in_hand[4 * i + 2] = static_cast<uint8_t>(255 - i);
+        palette_in_hand[4 * i + 3] = 255;
     }
 }
 
@@ -123,7 +123,7 @@ TEST(ComposeConformance, WideFourBitPicturesArePreviewedRowByRow) {
         data[m] = static_cast<uint8_t>(index_of(2 * static_cast<int>(m)) | index_of(2 * static_cast<int>(m) + 1) << 4);
     main_worker.picture_width = width;
     main_worker.picture_height = height;
-    ASSERT_EQ(compose_picture(main_worker, data.data(), data.size(), "W", -1, PIXELS_INDEX4), 0);
+    ASSERT_EQ(compose_picture(main_worker, data.data(), data.size(), "W", -1, PIXELS_INDEX4, palette_in_hand), 0);
     for (int y = 0; y < height; y++)
         for (int x = 0; x < SCREEN_WIDTH; x++)
             ASSERT_EQ(screen_pixel(x, y), palette_bgr(index_of(width * y + x))) << x << "," << y;
@@ -146,7 +146,7 @@ TEST(ComposeConformance, LargeEightBitPicturesAreClippedToTheScreen) {
         data[k] = static_cast<uint8_t>(index_of(static_cast<int>(k)));
     main_worker.picture_width = width;
     main_worker.picture_height = height;
-    ASSERT_EQ(compose_picture(main_worker, data.data(), data.size(), "L", -1, PIXELS_INDEX8), 0);
+    ASSERT_EQ(compose_picture(main_worker, data.data(), data.size(), "L", -1, PIXELS_INDEX8, palette_in_hand), 0);
     for (int y = 0; y < SCREEN_HEIGHT; y++)
         for (int x = 0; x < SCREEN_WIDTH; x++)
             ASSERT_EQ(screen_pixel(x, y), palette_bgr(index_of(width * y + x))) << x << "," << y;

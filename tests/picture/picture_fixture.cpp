@@ -31,6 +31,8 @@ void count_screens(void* /*window*/, unsigned message, uint32_t /*param*/) {
 
 }  // namespace
 
+Palette palette_in_hand = {};
+
 std::string picture_setup(const std::string& folder, ConversionMode mode, int format) {
     if (main_worker.member_buffer == nullptr) {
         EXPECT_TRUE(workspace_setup(nullptr));
@@ -180,5 +182,5 @@ std::vector<uint8_t> screen_pixel(int x, int y) {
 }
 
 std::vector<uint8_t> palette_bgr(int i) {
-    return {main_worker.palette[4 * i], main_worker.palette[4 * i + 1], main_worker.palette[4 * i + 2]};
+    return {palette_in_hand[4 * i], palette_in_hand[4 * i + 1], palette_in_hand[4 * i + 2]};
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/workspace.h"
+#include "picture/picture.h"
 #include "test_files.h"
 
 // Sets up the workspace (once), points program_directory at a fresh scratch folder of that name and
@@ -40,6 +41,8 @@ bool imagemagick_available();
 
 // picture_width and picture_height.
 void set_size(int width, int height);
+// The colours the tests hand to composition and the writers with their pixels.
+extern Palette palette_in_hand;
 // Bytes 1, 8, 15, ... (i × 7 + 1), so every byte of a file can be traced to its source.
 std::vector<uint8_t> counting_bytes(size_t n);
 // Blue, green, red of a screen pixel, and of a palette entry.

@@ -112,13 +112,13 @@ TEST(PixelPaths, IndexedPicturesThatAreNotOpaqueAreBlendedIntoTheirBmpPixelByPix
             set_size(c.width, c.height);
             // Random colours and alphas; entry 0 translucent, so the picture is never opaque.
             const std::vector<uint8_t> entries = random_bytes(4 * 256, random);
-            memcpy(main_worker.palette.data(), entries.data(), entries.size());
-            main_worker.palette[3] = 100;
+            memcpy(palette_in_hand.data(), entries.data(), entries.size());
+            palette_in_hand[3] = 100;
             const uint64_t pixels = static_cast<uint64_t>(c.width) * c.height;
             const size_t data_bytes = c.kind == PIXELS_INDEX8 ? pixels : (pixels + 1) / 2;
             std::vector<uint8_t> data = random_bytes(data_bytes, random);
             const std::vector<uint8_t> as_read = data;
-            ASSERT_EQ(compose_picture(main_worker, data.data(), data.size(), "I", -1, c.kind), 0);
+            ASSERT_EQ(compose_picture(main_worker, data.data(), data.size(), "I", -1, c.kind, palette_in_hand), 0);
             EXPECT_EQ(data, as_read);
 
             const std::vector<uint8_t> bmp = file_bytes(folder + "I.BMP");
@@ -128,7 +128,7 @@ TEST(PixelPaths, IndexedPicturesThatAreNotOpaqueAreBlendedIntoTheirBmpPixelByPix
             for (uint64_t k = 0; k < pixels && wrong < 5; k++) {
                 // TIM2 keeps the first pixel of a pair in the low nibble.
                 const unsigned index = c.kind == PIXELS_INDEX8 ? data[k] : (k % 2 == 0 ? data[k / 2] & 0x0F : data[k / 2] >> 4);
-                const uint8_t* entry = &main_worker.palette[4 * index];
+                const uint8_t* entry = &palette_in_hand[4 * index];
                 const std::vector<int> expected = plain_blend({entry[2], entry[1], entry[0], entry[3]}, background);
                 const uint64_t x = k % c.width;
                 const uint64_t row_from_bottom = c.height - 1 - k / c.width;

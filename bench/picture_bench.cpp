@@ -105,7 +105,7 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
 }
 
 int job(const char* file, const std::string& mode, const std::string& folder) {
-    if (!workspace_setup(nullptr))
+    if (!workspace_setup())
         return 1;
     std::filesystem::create_directories(folder);
     snprintf(workspace.program_directory, sizeof workspace.program_directory, "%s/", folder.c_str());

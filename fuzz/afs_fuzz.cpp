@@ -24,7 +24,7 @@ std::vector<uint8_t> image;
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
-    workspace_setup(nullptr);
+    workspace_setup();
     init_ahx_tables();
     output_folder = fuzz_worker_folder("afs");
     image_path = output_folder.substr(0, output_folder.size() - 1) + "-image.cvm";

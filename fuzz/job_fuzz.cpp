@@ -47,7 +47,7 @@ constexpr int FLAC_LEVELS[4] = {FLAC_LEVEL_DEFAULT, 0, 8, FLAC_LEVEL_DEFAULT};
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
-    if (!workspace_setup(nullptr))
+    if (!workspace_setup())
         return 1;
     init_ahx_tables();
     output_folder = fuzz_worker_folder("job");

@@ -16,7 +16,7 @@ std::string output_folder;
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
-    if (!workspace_setup(nullptr))
+    if (!workspace_setup())
         return 1;
     output_folder = fuzz_worker_folder("picture");
     return 0;

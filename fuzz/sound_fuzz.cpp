@@ -18,7 +18,7 @@ std::string output_folder;
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
-    workspace_setup(nullptr);
+    workspace_setup();
     init_ahx_tables();
     output_folder = fuzz_worker_folder("sound");
     return 0;

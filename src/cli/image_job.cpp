@@ -17,6 +17,7 @@
 #include "disc/mode_hint.h"
 #include "disc/parallel_job.h"
 #include "gallery/gallery_job.h"
+#include "picture/screen.h"
 
 namespace {
 
@@ -28,9 +29,8 @@ void receive_skip(const char* member_path, int picture_number, const char* reaso
 // The pictures decoded by the job in hand, each shown once (on any worker): what `view` takes.
 std::atomic<int> pictures_shown{0};
 
-void receive_message(void* /*window*/, unsigned message, uint32_t /*param*/) {
-    if (message == MSG_SHOW_SCREEN)
-        pictures_shown++;
+void count_picture_shown() {
+    pictures_shown++;
 }
 
 const char* problem_of(int result) {
@@ -204,7 +204,7 @@ int run_image_job(const ImageFile& image, OpenImage& open, ConversionMode mode, 
     workspace.describe_members = listing;
     workspace.source_file = open.file;
 
-    platform_set_message_receiver(receive_message);
+    set_picture_shown_receiver(count_picture_shown);
     set_progress_receiver(progress_bar_update);
     set_skip_receiver(listing ? nullptr : receive_skip);
     // An image with a label has a folder of its own, and the run's top page above it.

@@ -17,7 +17,7 @@ int main(int argc, char** argv) {
     if (status >= 0)
         return status;
 
-    if (!workspace_setup(nullptr)) {
+    if (!workspace_setup()) {
         say("not enough memory for the conversion buffers");
         return EXIT_NO_MEMORY;
     }

@@ -1,9 +1,8 @@
-// The job's progress to the progress window and to the front end's receiver.
+// The job's progress to the front end's receiver.
 #include "common/job_progress.h"
 
 #include <string>
 
-#include "common/platform.h"
 #include "common/workspace.h"
 
 namespace {
@@ -21,7 +20,6 @@ void set_progress_receiver(ProgressReceiver progress_receiver) {
 }
 
 void report_members_done(uint32_t done, uint32_t total, const char* member_path) {
-    platform_send_message(workspace.progress_dialog, MSG_PROGRESS, (total & 0xFFFF) << 16 | (done & 0xFFFF));
     in_hand_path = member_path;
     in_hand = JobProgress{done, total, in_hand_path.c_str()};
     part_thousandths = 0;

@@ -18,14 +18,14 @@ struct JobProgress {
     PartUnit unit = PartUnit::PICTURES;
 };
 
-// Where the reports go besides the progress window (MSG_PROGRESS): each member as it comes, then its
-// own progress. None: the window alone.
+// Where the reports go, to the front end: each member as it comes (part_whole 0), then its own
+// progress. Synchronous, and nothing once a stop is requested. None: nobody is told.
 using ProgressReceiver = void (*)(const JobProgress& progress);
 void set_progress_receiver(ProgressReceiver receiver);
 
-// Member number done of total (the first is 0) is in hand: MSG_PROGRESS, low 16 bits done and high
-// 16 bits total, then the receiver. A total never passes 65,535: an AFS archive counts its entries in
-// 16 bits, and the longest directory read holds fewer records.
+// Member number done of total (the first is 0) is in hand: to the receiver. A total never passes
+// 65,535: an AFS archive counts its entries in 16 bits, and the longest directory read holds fewer
+// records.
 void report_members_done(uint32_t done, uint32_t total, const char* member_path);
 
 // The member in hand has come to done of whole in unit: to the receiver, each thousandth once.

@@ -112,10 +112,3 @@ int platform_decode_cp932(const uint8_t* bytes, size_t length, uint32_t* code_po
 bool platform_executable_path(char* path, size_t capacity);
 // Is c a separator that ends the directory part of a path here?
 bool platform_is_separator(char c);
-
-// The worker's synchronous messages. A receiver installed by the front end gets them (the command
-// line, the tests); without one, the Windows build sends them to the window with SendMessage.
-// Nothing is sent once a stop is requested.
-using MessageReceiver = void (*)(void* window, unsigned message, uint32_t param);
-void platform_set_message_receiver(MessageReceiver receiver);
-void platform_send_message(void* window, unsigned message, uint32_t param);

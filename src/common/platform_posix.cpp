@@ -24,8 +24,6 @@
 
 namespace {
 
-MessageReceiver message_receiver = nullptr;
-
 // The files an interrupt removes, each in the slot it was registered in ("" when the slot is free).
 // No signal handler touches them: the interrupts are taken by a thread of their own (sigwait), which
 // reads the paths under the lock every registration takes, so it never meets one half written, and
@@ -388,15 +386,6 @@ bool platform_executable_path(char* path, size_t capacity) {
 
 bool platform_is_separator(char c) {
     return c == '/';
-}
-
-void platform_set_message_receiver(MessageReceiver receiver) {
-    message_receiver = receiver;
-}
-
-void platform_send_message(void* window, unsigned message, uint32_t param) {
-    if (message_receiver != nullptr && !workspace.stop_requested)
-        message_receiver(window, message, param);
 }
 
 int platform_decode_cp932(const uint8_t* bytes, size_t length, uint32_t* code_point) {

@@ -8,8 +8,6 @@
 
 namespace {
 
-MessageReceiver message_receiver = nullptr;
-
 // Paths travel through the core as UTF-8 and reach the system as UTF-16, so any folder works.
 bool to_wide(const char* text, wchar_t* wide, int capacity) {
     return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text, -1, wide, capacity) > 0;
@@ -336,19 +334,6 @@ bool platform_executable_path(char* path, size_t capacity) {
 
 bool platform_is_separator(char c) {
     return c == '\\' || c == ':';
-}
-
-void platform_set_message_receiver(MessageReceiver receiver) {
-    message_receiver = receiver;
-}
-
-void platform_send_message(void* window, unsigned message, uint32_t param) {
-    if (workspace.stop_requested)
-        return;
-    if (message_receiver != nullptr)
-        message_receiver(window, message, param);
-    else if (window != nullptr)
-        SendMessageW(static_cast<HWND>(window), message, param, 0);
 }
 
 int platform_decode_cp932(const uint8_t* bytes, size_t length, uint32_t* code_point) {

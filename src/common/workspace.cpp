@@ -23,8 +23,7 @@ constexpr FixedBuffer FIXED_BUFFERS[] = {
 
 }  // namespace
 
-bool workspace_setup(void* instance) {
-    workspace.instance = instance;
+bool workspace_setup() {
     main_worker.picture_width = 640;
     workspace.screen_width = SCREEN_WIDTH;
     main_worker.picture_height = 448;
@@ -33,10 +32,6 @@ bool workspace_setup(void* instance) {
     workspace.source_file = INVALID_FILE;
     workspace.output_format = FORMAT_BMP;
     workspace.conversion_mode = MODE_PICTURES;
-    workspace.window_created = 0;
-    workspace.worker_thread = nullptr;
-    workspace.main_window = nullptr;
-    workspace.main_menu = nullptr;
     workspace.background_colour = {255, 255, 255};
     workspace.show_preview = true;
     workspace.stop_requested = false;

@@ -1,5 +1,5 @@
 // The state all workers share: the settings of the job and the job's counts (and, until they find
-// a place of their own, the shared screen's buffers and the Windows program's handles). What one
+// a place of their own, the shared screen's buffers). What one
 // worker owns while it converts a member is its Worker (common/worker.h); what the job may still
 // write and read, its JobLedger (common/job_limits.h).
 #pragma once
@@ -97,11 +97,6 @@ private:
     std::atomic<uint32_t> packed_;
 };
 
-// The worker's messages to the interface, sent synchronously (WM_USER + 1, + 16, + 99).
-constexpr unsigned MSG_SHOW_SCREEN = 1025;
-constexpr unsigned MSG_PROGRESS = 1040;
-constexpr unsigned MSG_JOB_FINISHED = 1123;
-
 constexpr size_t SCREEN_BUFFER_BYTES = 1015808;
 constexpr size_t SCREEN_INFO_BYTES = 2048;
 constexpr size_t WORK_BUFFER_BYTES = 19797248;
@@ -155,15 +150,6 @@ struct Workspace {
     int screen_width = SCREEN_WIDTH;
     int screen_height = SCREEN_HEIGHT;
 
-    // Handles, the Windows program's own (opaque to the core): its interface thread.
-    void* instance = nullptr;
-    void* main_window = nullptr;
-    void* main_menu = nullptr;
-    void* screen_bitmap = nullptr;
-    void* progress_dialog = nullptr;
-    void* worker_thread = nullptr;
-    int window_created = 0;
-
     // The job's counts, which a front end reports at its end: the committing side's, each set to 0
     // as the job starts.
     int members_read = 0;
@@ -182,7 +168,7 @@ extern Workspace workspace;
 
 // Start values, the three shared buffers, main_worker's buffers and program_directory; false when a
 // buffer cannot be had.
-bool workspace_setup(void* instance);
+bool workspace_setup();
 void workspace_release();
 
 // program_directory from the executable's path: everything up to its last separator.

@@ -26,6 +26,5 @@ public:
 // Each member converted at once, on the worker of one (main_worker).
 MemberQueue& members_at_once();
 
-// Progress before member `current` of `total`, to the progress window and the front end's receiver
-// (common/job_progress.h).
+// Progress before member `current` of `total`, to the front end's receiver (common/job_progress.h).
 void report_progress(uint32_t current, uint32_t total, const Member& member);

@@ -8,6 +8,7 @@
 #include "common/workspace.h"
 #include "picture/direct_pixels.h"
 #include "picture/picture.h"
+#include "picture/screen.h"
 #include "picture/variant_name.h"
 
 namespace {
@@ -238,7 +239,7 @@ int compose_stored_picture(Worker& worker, const uint8_t* pixels, size_t pixel_b
     if (kind != PIXELS_DIRECT && palette_opaque(palette, kind)) {
         if (preview)
             preview_indexed(worker, pixels, kind, palette, columns, rows);
-        platform_send_message(workspace.main_window, MSG_SHOW_SCREEN, 0);
+        report_picture_shown();
         worker.picture_colours = COLOURS_PALETTE;
         return write_picture(worker, workspace.output_format, pixels, pixel_bytes, base_name, picture_index, kind, palette);
     }
@@ -266,7 +267,7 @@ int compose_stored_picture(Worker& worker, const uint8_t* pixels, size_t pixel_b
         blend_pixels();
         preview_blended(worker, bgr, columns, rows);
     }
-    platform_send_message(workspace.main_window, MSG_SHOW_SCREEN, 0);
+    report_picture_shown();
     // BMP files show the blended pixels; PNG files keep the alpha.
     const int format = workspace.output_format;
     worker.picture_colours = format == FORMAT_BMP ? COLOURS_BLENDED : COLOURS_ALPHA;

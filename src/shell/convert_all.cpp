@@ -77,7 +77,7 @@ void show_image_in_hand(size_t index) {
     const std::wstring text = file_name_of(run.images[index]) + L" (" + std::to_wstring(index + 1) + L"/" +
                               std::to_wstring(run.images.size()) + L")";
     if (!workspace.stop_requested)
-        SendMessageW(static_cast<HWND>(workspace.progress_dialog), MSG_IMAGE_IN_HAND, 0,
+        SendMessageW(shell.progress_dialog, MSG_IMAGE_IN_HAND, 0,
                      reinterpret_cast<LPARAM>(text.c_str()));
 }
 
@@ -191,13 +191,13 @@ DWORD WINAPI convert_all_thread(void* /*main_window*/) {
         if (!top_page)
             run.problems.push_back(L"ギャラリーが書けません: " + wide_text(run.output + GALLERY_PAGE_NAME + ": " + problem));
     }
-    platform_send_message(workspace.progress_dialog, MSG_JOB_FINISHED, 0);
+    send_worker_message(shell.progress_dialog, MSG_JOB_FINISHED, 0);
     if (workspace.stop_requested)
         return JOB_STOPPED;
     const std::wstring text = end_text(top_page);
     const UINT buttons = top_page ? MB_YESNO | MB_ICONQUESTION
                                   : MB_OK | (run.images_done > 0 ? MB_ICONINFORMATION : MB_ICONWARNING);
-    HWND window = static_cast<HWND>(workspace.main_window);
+    HWND window = shell.main_window;
     if (MessageBoxW(window, text.c_str(), PROGRAM_TITLE, buttons) == IDYES && !workspace.stop_requested) {
         const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
         ShellExecuteW(window, L"open", wide_text(run.output + GALLERY_PAGE_NAME).c_str(), nullptr, nullptr,

@@ -64,7 +64,7 @@ std::wstring job_end_text(int result) {
 }  // namespace
 
 void enable_job_commands(bool enabled) {
-    HMENU menu = static_cast<HMENU>(workspace.main_menu);
+    HMENU menu = shell.main_menu;
     if (menu == nullptr)
         return;
     for (int command : JOB_COMMANDS)
@@ -96,10 +96,9 @@ void start_job(HWND window, const wchar_t* path) {
 bool start_worker(HWND window, const wchar_t* dialog_name, LPTHREAD_START_ROUTINE body) {
     workspace.stop_requested = false;
     enable_job_commands(false);
-    HWND dialog = CreateDialogParamW(static_cast<HINSTANCE>(workspace.instance), dialog_name, window,
-                                     progress_dialog_proc, 0);
-    workspace.progress_dialog = dialog;
-    set_progress_receiver(pass_member_part);
+    HWND dialog = CreateDialogParamW(shell.instance, dialog_name, window, progress_dialog_proc, 0);
+    shell.progress_dialog = dialog;
+    receive_job_reports();
     HANDLE worker = dialog == nullptr ? nullptr : CreateThread(nullptr, 0, body, window, 0, &worker_thread_id);
     if (worker == nullptr) {
         // Without its dialog or its thread no job can run or be stopped: back to idle.
@@ -108,7 +107,7 @@ bool start_worker(HWND window, const wchar_t* dialog_name, LPTHREAD_START_ROUTIN
         enable_job_commands(true);
         return false;
     }
-    workspace.worker_thread = worker;
+    shell.worker_thread = worker;
     SetThreadPriority(worker, THREAD_PRIORITY_BELOW_NORMAL);
     return true;
 }
@@ -122,12 +121,12 @@ DWORD WINAPI job_thread(void* /*main_window*/) {
     }
     // Said before the dialog goes: the commands stay grey while the log file is written.
     const std::wstring told = job_end_text(result);
-    platform_send_message(workspace.progress_dialog, MSG_JOB_FINISHED, 0);
+    send_worker_message(shell.progress_dialog, MSG_JOB_FINISHED, 0);
     const wchar_t* text = job_result_text(result);
     if (text != nullptr && !workspace.stop_requested)
-        MessageBoxW(static_cast<HWND>(workspace.main_window), text, nullptr, MB_OK | MB_ICONWARNING);
+        MessageBoxW(shell.main_window, text, nullptr, MB_OK | MB_ICONWARNING);
     else if (!told.empty() && !workspace.stop_requested)
-        MessageBoxW(static_cast<HWND>(workspace.main_window), told.c_str(), PROGRAM_TITLE, MB_OK | MB_ICONINFORMATION);
+        MessageBoxW(shell.main_window, told.c_str(), PROGRAM_TITLE, MB_OK | MB_ICONINFORMATION);
     if (!workspace.stop_requested)
         enable_job_commands(true);
     return 0;
@@ -137,7 +136,7 @@ void stop_job() {
     // From here the worker reads, converts, writes and sends nothing more: it checks the flag before
     // each member, each write and each message, and closes what it had open on its way out.
     workspace.stop_requested = true;
-    HWND dialog = static_cast<HWND>(workspace.progress_dialog);
+    HWND dialog = shell.progress_dialog;
     if (dialog != nullptr && IsWindow(dialog))
         DestroyWindow(dialog);
     enable_job_commands(true);

@@ -10,16 +10,16 @@
 namespace {
 
 bool command_enabled(int command) {
-    return (GetMenuState(static_cast<HMENU>(workspace.main_menu), command, MF_BYCOMMAND) & (MF_GRAYED | MF_DISABLED)) == 0;
+    return (GetMenuState(shell.main_menu, command, MF_BYCOMMAND) & (MF_GRAYED | MF_DISABLED)) == 0;
 }
 
 }  // namespace
 
 void on_create(HWND window) {
     // A second creation message (a window made of the class later) leaves the screen alone.
-    if (workspace.window_created != 0)
+    if (shell.window_created)
         return;
-    workspace.window_created = 1;
+    shell.window_created = true;
     init_screen(window);
     DragAcceptFiles(window, TRUE);
 }
@@ -34,10 +34,10 @@ void on_command(HWND window, int command) {
         DestroyWindow(window);
         return;
     case IDM_OUTPUT_SETTINGS:
-        DialogBoxParamW(static_cast<HINSTANCE>(workspace.instance), L"OPTBOX", window, options_dialog_proc, 0);
+        DialogBoxParamW(shell.instance, L"OPTBOX", window, options_dialog_proc, 0);
         return;
     case IDM_VERSION:
-        DialogBoxParamW(static_cast<HINSTANCE>(workspace.instance), L"ABOUTBOX", window, about_dialog_proc, 0);
+        DialogBoxParamW(shell.instance, L"ABOUTBOX", window, about_dialog_proc, 0);
         return;
     case IDM_OUTPUT_FOLDER:
         if (command_enabled(command))

@@ -2,7 +2,6 @@
 // members done that moves with a member's own pictures or stream too, and the stop button.
 #include "shell/shell.h"
 
-#include "common/workspace.h"
 #include "resource.h"
 
 namespace {
@@ -32,7 +31,7 @@ void make_bar(HWND dialog) {
     bar_state.height = margins.bottom;
     CreateWindowExW(0, L"Static", L"", WS_CHILD | SS_BLACKRECT, margins.left, client.bottom - margins.top, 0,
                     bar_state.height, dialog, reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDC_PROGRESS_BAR)),
-                    static_cast<HINSTANCE>(workspace.instance), nullptr);
+                    shell.instance, nullptr);
 }
 
 void show_bar(HWND dialog) {
@@ -48,13 +47,6 @@ void show_bar(HWND dialog) {
 }
 
 }  // namespace
-
-void pass_member_part(const JobProgress& progress) {
-    if (progress.part_whole == 0)
-        return;  // a member's count comes as MSG_PROGRESS
-    const WPARAM thousandths = static_cast<WPARAM>(progress.part_done * 1000 / progress.part_whole);
-    SendMessageW(static_cast<HWND>(workspace.progress_dialog), MSG_MEMBER_PART, thousandths, 0);
-}
 
 INT_PTR CALLBACK progress_dialog_proc(HWND dialog, UINT message, WPARAM first, LPARAM second) {
     switch (message) {

@@ -13,15 +13,15 @@ BITMAPINFO* screen_header() {
 
 void draw_screen_bitmap(HDC context) {
     HDC memory = CreateCompatibleDC(context);
-    HGDIOBJ previous = SelectObject(memory, static_cast<HBITMAP>(workspace.screen_bitmap));
+    HGDIOBJ previous = SelectObject(memory, shell.screen_bitmap);
     BitBlt(context, 0, 0, workspace.screen_width, workspace.screen_height, memory, 0, 0, SRCCOPY);
     SelectObject(memory, previous);
     DeleteDC(memory);
 }
 
 void create_screen_bitmap(HDC context, int width, int height) {
-    if (workspace.screen_bitmap != nullptr)
-        DeleteObject(static_cast<HBITMAP>(workspace.screen_bitmap));
+    if (shell.screen_bitmap != nullptr)
+        DeleteObject(shell.screen_bitmap);
     // 24-bit blue, green, red, rows top-down (the negative height), no compression.
     BITMAPINFOHEADER& header = screen_header()->bmiHeader;
     header = {};
@@ -32,13 +32,13 @@ void create_screen_bitmap(HDC context, int width, int height) {
     header.biBitCount = 24;
     header.biCompression = BI_RGB;
     header.biSizeImage = static_cast<DWORD>(width * height * 3);
-    workspace.screen_bitmap = CreateDIBitmap(context, &header, 0, nullptr, nullptr, DIB_RGB_COLORS);
+    shell.screen_bitmap = CreateDIBitmap(context, &header, 0, nullptr, nullptr, DIB_RGB_COLORS);
 }
 
 void init_screen(HWND window) {
     HDC context = GetDC(window);
     create_screen_bitmap(context, workspace.screen_width, workspace.screen_height);
-    HBITMAP bitmap = static_cast<HBITMAP>(workspace.screen_bitmap);
+    HBITMAP bitmap = shell.screen_bitmap;
     GetDIBits(context, bitmap, 0, workspace.screen_height, nullptr, screen_header(), DIB_RGB_COLORS);
 
     HDC memory = CreateCompatibleDC(context);
@@ -54,9 +54,9 @@ void init_screen(HWND window) {
 }
 
 void refresh_screen(const uint8_t* pixels) {
-    HWND window = static_cast<HWND>(workspace.main_window);
+    HWND window = shell.main_window;
     HDC context = GetDC(window);
-    SetDIBits(context, static_cast<HBITMAP>(workspace.screen_bitmap), 0, workspace.screen_height, pixels,
+    SetDIBits(context, shell.screen_bitmap, 0, workspace.screen_height, pixels,
               screen_header(), DIB_RGB_COLORS);
     draw_screen_bitmap(context);
     ReleaseDC(window, context);

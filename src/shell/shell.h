@@ -13,6 +13,33 @@
 // The main window's caption, and the caption of the program's own message boxes.
 inline constexpr wchar_t PROGRAM_TITLE[] = L"PS2版VessarynConverter";
 
+// The program's handles, written by the interface thread (the worker sends its messages to
+// main_window and progress_dialog).
+struct ShellHandles {
+    HINSTANCE instance = nullptr;
+    HWND main_window = nullptr;
+    HMENU main_menu = nullptr;
+    HBITMAP screen_bitmap = nullptr;
+    HWND progress_dialog = nullptr;
+    HANDLE worker_thread = nullptr;
+    bool window_created = false;  // the first creation message has set up the picture area
+};
+extern ShellHandles shell;
+
+// The worker's synchronous messages to the windows (WM_USER + 1, + 16, + 99): a picture is on the
+// screen (main_window, answered with 4), a member's count (progress_dialog: low 16 bits done, high
+// 16 bits total), and the job's end (progress_dialog).
+constexpr UINT MSG_SHOW_SCREEN = 1025;
+constexpr UINT MSG_PROGRESS = 1040;
+constexpr UINT MSG_JOB_FINISHED = 1123;
+// Sends one of them with SendMessage; nothing once a stop is requested, nor to no window. A hook
+// installed in their way (the tests') gets them instead and sends them itself.
+void send_worker_message(HWND window, UINT message, uint32_t param);
+using WorkerMessageHook = void (*)(HWND window, UINT message, uint32_t param);
+void set_worker_message_hook(WorkerMessageHook hook);
+// The core's receivers of a job on the worker (a picture shown, the progress) as those messages.
+void receive_job_reports();
+
 // Everything WinMain does: registration, the workspace, the main window, the message loop, the
 // release. Returns the quit message's exit code, or 0 when the class or the window cannot be made.
 int run_program(HINSTANCE instance, int show_state);
@@ -25,7 +52,7 @@ void on_paint(HWND window);
 void on_destroy(HWND window);
 void on_drop_files(HWND window, HDROP drop);
 
-// The 640 x 448 picture area: screen_bitmap and its device-independent copy screen_buffer.
+// The 640 x 448 picture area: shell.screen_bitmap and its device-independent copy screen_buffer.
 void init_screen(HWND window);
 void create_screen_bitmap(HDC context, int width, int height);
 void refresh_screen(const uint8_t* pixels);
@@ -53,8 +80,6 @@ constexpr UINT MSG_MEMBER_PART = WM_APP + 2;
 // The progress dialog's bar, made with the dialog: the members done and the part of the one in hand.
 constexpr int IDC_PROGRESS_BAR = 460;
 INT_PTR CALLBACK progress_dialog_proc(HWND dialog, UINT message, WPARAM first, LPARAM second);
-// The job's progress receiver (common/job_progress.h): a member's own progress to the dialog.
-void pass_member_part(const JobProgress& progress);
 // The stop: the worker ends at its next safe point; the dialog goes and the commands come back at once.
 void stop_job();
 // Waits until a worker has ended, answering its messages meanwhile; closing: its result box is closed

@@ -21,6 +21,8 @@ bool wants_small_icon() {
 
 }  // namespace
 
+ShellHandles shell;
+
 ATOM register_class_with_small_icon(const WNDCLASSW& description) {
     WNDCLASSEXW extended = {};
     extended.cbSize = sizeof extended;
@@ -53,8 +55,13 @@ int run_program(HINSTANCE instance, int show_state) {
     if (registered == 0)
         return 0;
 
+    shell.instance = instance;
+    shell.window_created = false;
+    shell.worker_thread = nullptr;
+    shell.main_window = nullptr;
+    shell.main_menu = nullptr;
     // Without its buffers the program cannot convert anything: it says so and ends.
-    if (!workspace_setup(instance)) {
+    if (!workspace_setup()) {
         workspace_release();
         MessageBoxW(nullptr, L"メモリが足りません.", nullptr, MB_OK | MB_ICONWARNING);
         return 0;
@@ -71,8 +78,8 @@ int run_program(HINSTANCE instance, int show_state) {
         workspace_release();
         return 0;
     }
-    workspace.main_window = window;
-    workspace.main_menu = GetMenu(window);
+    shell.main_window = window;
+    shell.main_menu = GetMenu(window);
 
     // Shown once as asked, then without its maximise box in the normal state: the size stays fixed.
     ShowWindow(window, show_state);

@@ -1,8 +1,6 @@
 // Waiting for the worker thread to end, from the interface thread: its messages answered meanwhile.
 #include "shell/shell.h"
 
-#include "common/workspace.h"
-
 DWORD worker_thread_id = 0;
 
 namespace {
@@ -17,7 +15,7 @@ BOOL CALLBACK close_result_box(HWND window, LPARAM /*unused*/) {
 }  // namespace
 
 void wait_for_worker(bool closing) {
-    HANDLE worker = static_cast<HANDLE>(workspace.worker_thread);
+    HANDLE worker = shell.worker_thread;
     if (worker == nullptr)
         return;
     // The worker may be waiting in a synchronous message to this thread: those are answered while
@@ -34,5 +32,5 @@ void wait_for_worker(bool closing) {
         }
     }
     CloseHandle(worker);
-    workspace.worker_thread = nullptr;
+    shell.worker_thread = nullptr;
 }

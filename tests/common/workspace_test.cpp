@@ -9,7 +9,7 @@
 #include "common/workspace.h"
 
 TEST(Workspace, SetUpGivesTheStartValuesAndZeroedBuffers) {
-    ASSERT_TRUE(workspace_setup(nullptr));
+    ASSERT_TRUE(workspace_setup());
     EXPECT_EQ(main_worker.picture_width, 640);
     EXPECT_EQ(main_worker.picture_height, 448);
     EXPECT_EQ(workspace.conversion_mode, MODE_PICTURES);

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "common/job_progress.h"
 #include "common/worker.h"
 #include "common/platform.h"
 #include "common/workspace.h"
@@ -31,9 +32,9 @@ std::vector<uint8_t> le32(uint32_t v) {
 }
 
 std::vector<Progress> received;
-void receive(void* /*window*/, unsigned message, uint32_t param) {
-    if (message == MSG_PROGRESS)
-        received.push_back({param & 0xFFFF, param >> 16});
+void receive(const JobProgress& progress) {
+    if (progress.part_whole == 0)
+        received.push_back({progress.members_done, progress.members_total});
 }
 
 }  // namespace
@@ -195,7 +196,7 @@ TEST(AfsWalk, TablesBeyondASmallFileAreNotRead) {
     // The walk on its own, over a file that ends soon after the archive's header: an entry count
     // whose table would run past the end is refused before any entry.
     if (main_worker.member_buffer == nullptr) {
-        ASSERT_TRUE(workspace_setup(nullptr));
+        ASSERT_TRUE(workspace_setup());
     }
     std::string path = image_path("afs-small.bin");
     std::vector<uint8_t> file(ARCHIVE, 0);
@@ -213,9 +214,9 @@ TEST(AfsWalk, TablesBeyondASmallFileAreNotRead) {
     workspace.source_file = platform_open_source(path.c_str());
     ASSERT_NE(workspace.source_file, INVALID_FILE);
     received.clear();
-    platform_set_message_receiver(receive);
+    set_progress_receiver(receive);
     int result = walk_afs_archive(members_at_once());
-    platform_set_message_receiver(nullptr);
+    set_progress_receiver(nullptr);
     platform_close_file(workspace.source_file);
     workspace.source_file = INVALID_FILE;
     EXPECT_EQ(result, JOB_READ_FAILED);

@@ -185,7 +185,7 @@ TEST(IsoWalk, ProgressCountsTheMembersOnlyChooses) {
     const std::string file = image_path("only.cvm");
     ASSERT_EQ(write_disc_image(file, image), "");
     if (main_worker.member_buffer == nullptr) {
-        ASSERT_TRUE(workspace_setup(nullptr));  // before the pattern: the setup starts from nothing
+        ASSERT_TRUE(workspace_setup());  // before the pattern: the setup starts from nothing
     }
     workspace.only_patterns = {"DATA/*"};
     for (int workers : {1, 3}) {

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "common/job_progress.h"
 #include "common/platform.h"
 #include "common/skip_report.h"
 #include "common/worker.h"
@@ -27,10 +28,10 @@ void record_skip(const char* member_path, int picture_number, const char* reason
     recorded_skips.push_back(line + ": " + reason);
 }
 
-void record_message(void* /*window*/, unsigned message, uint32_t param) {
-    if (message != MSG_PROGRESS)
-        return;
-    recorded.push_back({param & 0xFFFF, param >> 16});
+void record_progress(const JobProgress& progress) {
+    if (progress.part_whole != 0)
+        return;  // a member's own progress
+    recorded.push_back({progress.members_done, progress.members_total});
     if (stop_at > 0 && static_cast<int>(recorded.size()) == stop_at)
         workspace.stop_requested = true;
 }
@@ -48,7 +49,7 @@ std::string scratch_folder(const std::string& name) {
 JobRun run_job_on_image(const std::string& file, ConversionMode mode, const std::string& output_folder, int stop_after,
                         int workers, WorkerPool* pool) {
     if (main_worker.member_buffer == nullptr) {
-        EXPECT_TRUE(workspace_setup(nullptr));
+        EXPECT_TRUE(workspace_setup());
     }
     std::string folder = output_folder.empty() ? scratch_folder("job-output") : output_folder;
     snprintf(workspace.program_directory, sizeof workspace.program_directory, "%s", folder.c_str());
@@ -60,7 +61,7 @@ JobRun run_job_on_image(const std::string& file, ConversionMode mode, const std:
     recorded_skips.clear();
     set_skip_receiver(record_skip);
     stop_at = stop_after;
-    platform_set_message_receiver(record_message);
+    set_progress_receiver(record_progress);
 
     JobRun run;
     run.result = pool != nullptr ? pool->run_job() : workers == 1 ? run_conversion_job() : run_parallel_job(workers);
@@ -73,7 +74,7 @@ JobRun run_job_on_image(const std::string& file, ConversionMode mode, const std:
     platform_close_file(workspace.source_file);
     workspace.source_file = INVALID_FILE;
     workspace.stop_requested = false;
-    platform_set_message_receiver(nullptr);
+    set_progress_receiver(nullptr);
     return run;
 }
 
@@ -106,13 +107,13 @@ std::vector<Progress> counting(uint32_t members, uint32_t total) {
 
 std::string picture_output(const std::string& name) {
     if (main_worker.member_buffer == nullptr) {
-        EXPECT_TRUE(workspace_setup(nullptr));
+        EXPECT_TRUE(workspace_setup());
     }
     std::string folder = scratch_folder(name);
     snprintf(workspace.program_directory, sizeof workspace.program_directory, "%s", folder.c_str());
     workspace.conversion_mode = MODE_PICTURES;
     workspace.output_format = FORMAT_BMP;
-    platform_set_message_receiver(nullptr);
+    set_progress_receiver(nullptr);
     output_names_clear();
     recorded_skips.clear();
     set_skip_receiver(record_skip);

@@ -44,7 +44,7 @@ TEST(SettingsDuringAJob, EachPictureTakesOneFormatAndOneWholeColour) {
     image.members.push_back({"TEX/CLEAR.TM2", transparent_pictures()});
     std::string out = scratch_folder("settings-during-job");
     if (main_worker.member_buffer == nullptr) {
-        ASSERT_TRUE(workspace_setup(nullptr));
+        ASSERT_TRUE(workspace_setup());
     }
     workspace.output_format = FORMAT_BMP;
     workspace.background_colour = COLOURS[0];

@@ -6,13 +6,13 @@
 #include "common/workspace.h"
 #include "picture/picture.h"
 #include "picture/picture_fixture.h"
+#include "picture/screen.h"
 
 namespace {
 
 // The interface thread's part: the user picks PNG while the window shows the picture.
-void choose_png_while_shown(void* /*window*/, unsigned message, uint32_t /*param*/) {
-    if (message == MSG_SHOW_SCREEN)
-        workspace.output_format = FORMAT_PNG;
+void choose_png_while_shown() {
+    workspace.output_format = FORMAT_PNG;
 }
 
 }  // namespace
@@ -21,13 +21,13 @@ TEST(FormatChange, TheFormatChosenWhileAPictureIsShownWritesIt) {
     for (int kind : {PIXELS_DIRECT, PIXELS_INDEX8}) {
         SCOPED_TRACE(kind);
         std::string folder = picture_setup("format-change", MODE_PICTURES, FORMAT_BMP);
-        platform_set_message_receiver(choose_png_while_shown);
+        set_picture_shown_receiver(choose_png_while_shown);
         for (int i = 0; i < 256; i++)
             palette_in_hand[4 * i + 3] = 255;
         set_size(3, 2);
         std::vector<uint8_t> pixels = counting_bytes(kind == PIXELS_DIRECT ? 24 : 6);
         EXPECT_EQ(compose_picture(main_worker, pixels.data(), pixels.size(), "F", -1, kind, palette_in_hand), 0);
         EXPECT_EQ(files_in(folder), std::vector<std::string>{"F.PNG"});
-        platform_set_message_receiver(nullptr);
+        set_picture_shown_receiver(nullptr);
     }
 }

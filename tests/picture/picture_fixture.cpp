@@ -14,6 +14,7 @@
 #include "common/skip_report.h"
 #include "common/worker.h"
 #include "common/output_name.h"
+#include "picture/screen.h"
 
 namespace {
 
@@ -24,9 +25,8 @@ void record_skip(const char* /*member_path*/, int picture_number, const char* re
     skips.push_back(picture_number > 0 ? "picture " + std::to_string(picture_number) + ": " + reason : reason);
 }
 
-void count_screens(void* /*window*/, unsigned message, uint32_t /*param*/) {
-    if (message == MSG_SHOW_SCREEN)
-        shown++;
+void count_screens() {
+    shown++;
 }
 
 }  // namespace
@@ -35,7 +35,7 @@ Palette palette_in_hand = {};
 
 std::string picture_setup(const std::string& folder, ConversionMode mode, int format) {
     if (main_worker.member_buffer == nullptr) {
-        EXPECT_TRUE(workspace_setup(nullptr));
+        EXPECT_TRUE(workspace_setup());
     }
     std::filesystem::path path = std::filesystem::path(VESSARYN_TEST_ROOT) / "picture" / folder;
     std::filesystem::remove_all(path);
@@ -50,7 +50,7 @@ std::string picture_setup(const std::string& folder, ConversionMode mode, int fo
     output_names_clear();  // a fresh folder, as for a new job
     workspace.files_written = 0;
     shown = 0;
-    platform_set_message_receiver(count_screens);
+    set_picture_shown_receiver(count_screens);
     skips.clear();
     set_skip_receiver(record_skip);
     return text;

@@ -13,7 +13,7 @@
 // Sets up the workspace (once), points program_directory at a fresh scratch folder of that name and
 // sets the mode, format and a white background. Returns the folder, separator included.
 std::string picture_setup(const std::string& folder, ConversionMode mode = MODE_PICTURES, int format = FORMAT_BMP);
-// MSG_SHOW_SCREEN messages since picture_setup.
+// Pictures shown (picture/screen.h) since picture_setup.
 int screens_shown();
 // The skips reported since picture_setup: "reason", or "picture N: reason".
 std::vector<std::string> picture_skips();

@@ -12,6 +12,7 @@
 #include "disc/disc.h"
 #include "disc_builder.h"
 #include "picture/picture_fixture.h"
+#include "picture/screen.h"
 #include "picture_builder.h"
 
 namespace {
@@ -227,10 +228,7 @@ TEST(PictureJob, AStopDuringAPictureEndsTheJobAsStopped) {
     PictureDisc disc = make_disc();
     std::string base = picture_setup("job-stop", MODE_PICTURES, FORMAT_PNG);
     // The preview of the first picture asks for the stop; its file is then not written.
-    platform_set_message_receiver([](void*, unsigned message, uint32_t) {
-        if (message == MSG_SHOW_SCREEN)
-            workspace.stop_requested = true;
-    });
+    set_picture_shown_receiver([] { workspace.stop_requested = true; });
     std::string disc_file = base + "TEX.CVM";
     ASSERT_EQ(write_disc_image(disc_file, disc.image), "");
     workspace.source_file = platform_open_source(disc_file.c_str());

@@ -9,6 +9,7 @@
 #include "common/workspace.h"
 #include "picture/picture.h"
 #include "picture/picture_fixture.h"
+#include "picture/screen.h"
 #include "picture_builder.h"
 
 namespace {
@@ -402,10 +403,7 @@ TEST(Tim2, DirectPixelsLargerThanThePixelBufferGetMemoryOfTheirOwn) {
 
 TEST(Tim2, AStopEndsTheWalkBetweenPictures) {
     picture_setup("tim2-stop", MODE_VIEW);
-    platform_set_message_receiver([](void*, unsigned message, uint32_t) {
-        if (message == MSG_SHOW_SCREEN)
-            workspace.stop_requested = true;
-    });
+    set_picture_shown_receiver([] { workspace.stop_requested = true; });
     std::vector<uint8_t> file = build_tim2({make_direct_picture(3, 2, 3, 1, false),
                                             make_direct_picture(4, 2, 3, 2, false),
                                             make_direct_picture(5, 2, 3, 3, false)});

@@ -10,6 +10,7 @@
 #include "common/workspace.h"
 #include "resource.h"
 #include "sample_disc.h"
+#include "shell/shell.h"
 #include "shell_harness.h"
 
 namespace {
@@ -85,7 +86,7 @@ public:
         state.worker = nullptr;
         state.image = image;
         state.member = member;
-        platform_set_message_receiver(receive);
+        set_worker_message_hook(receive);
     }
     ~ImageGate() {
         release();
@@ -93,7 +94,7 @@ public:
             WaitForSingleObject(state.worker, 20000);
             CloseHandle(state.worker);
         }
-        platform_set_message_receiver(nullptr);
+        set_worker_message_hook(nullptr);
     }
     bool wait_held() {
         std::unique_lock<std::mutex> hold(state.lock);
@@ -108,7 +109,7 @@ public:
 
 private:
 
-    static void receive(void* window, unsigned message, uint32_t param) {
+    static void receive(HWND window, UINT message, uint32_t param) {
         {
             std::unique_lock<std::mutex> hold(state.lock);
             if (state.worker == nullptr)
@@ -124,7 +125,7 @@ private:
         }
         if (workspace.stop_requested)
             return;
-        SendMessageW(static_cast<HWND>(window), message, param, 0);
+        SendMessageW(window, message, param, 0);
     }
 };
 

@@ -3,6 +3,7 @@
 
 #include "common/workspace.h"
 #include "resource.h"
+#include "shell/shell.h"
 #include "shell_harness.h"
 
 namespace {

@@ -70,7 +70,7 @@ struct GateState {
 };
 GateState gate;
 
-void gate_receiver(void* window, unsigned message, uint32_t param) {
+void gate_receiver(HWND window, UINT message, uint32_t param) {
     uint32_t member = param & 0xFFFF;
     {
         std::unique_lock<std::mutex> hold(gate.lock);
@@ -94,7 +94,7 @@ void gate_receiver(void* window, unsigned message, uint32_t param) {
         }
         gate.passed.emplace_back(message, param);
     }
-    SendMessageW(static_cast<HWND>(window), message, param, 0);
+    SendMessageW(window, message, param, 0);
 }
 
 // Under Wine without a window manager, X11 "managed" windows wait two seconds for a manager that never
@@ -321,7 +321,7 @@ WorkerGate::WorkerGate(std::set<uint32_t> pause_before, bool hold_show_screen) {
     gate.released.clear();
     gate.passed.clear();
     gate.worker = nullptr;
-    platform_set_message_receiver(gate_receiver);
+    set_worker_message_hook(gate_receiver);
 }
 
 WorkerGate::~WorkerGate() {
@@ -335,7 +335,7 @@ WorkerGate::~WorkerGate() {
     }
     if (worker != nullptr)
         WaitForSingleObject(worker, PATIENCE_MS);
-    platform_set_message_receiver(nullptr);
+    set_worker_message_hook(nullptr);
     std::lock_guard<std::mutex> hold(gate.lock);
     if (gate.worker != nullptr)
         CloseHandle(gate.worker);

@@ -75,7 +75,7 @@ void start_job_on(const RunningProgram& program, int command, const std::string&
 void drop_files(const RunningProgram& program, const std::vector<std::string>& files);
 
 // Holds the worker before it sends the progress message of chosen members, and records what it
-// sends: a message receiver that passes each message on with SendMessage, as the platform would.
+// sends: a hook on the worker's messages that passes each on with SendMessage, as the program would.
 class WorkerGate {
 public:
     explicit WorkerGate(std::set<uint32_t> pause_before);

@@ -29,7 +29,7 @@ uint32_t le(const std::vector<uint8_t>& b, size_t at, int bytes) {
 
 std::string sound_setup(const std::string& folder) {
     if (main_worker.member_buffer == nullptr) {
-        EXPECT_TRUE(workspace_setup(nullptr));
+        EXPECT_TRUE(workspace_setup());
         init_ahx_tables();
     }
     std::filesystem::path path = std::filesystem::path(VESSARYN_TEST_ROOT) / "sound" / folder;

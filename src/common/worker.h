@@ -11,6 +11,11 @@
 #include "common/member.h"
 #include "common/workspace.h"
 
+// The member buffer holds the member in hand whole when it fits; the work buffer its direct pixels,
+// decompressed OOCH data or PCM.
+constexpr size_t MEMBER_BUFFER_BYTES = 5568000;
+constexpr size_t WORK_BUFFER_BYTES = 19797248;
+
 // Whole 64 KiB pieces reach the system, so a BMP is not hundreds of small writes.
 constexpr size_t OUTPUT_CHUNK_BYTES = 64 * 1024;
 // The widest 4-bit BMP row there can be: 65,535 pixels.
@@ -67,7 +72,7 @@ struct Worker {
     // Where the worker hands its names, files, skips and counts: at once, or in walk order for the
     // workers of a parallel job (common/job_commit.h).
     JobCommit* commit = &commit_at_once();
-    // Whether composition draws into the one shared screen (workspace.screen_buffer) while a window
+    // Whether composition draws into the one shared screen (picture/screen.h) while a window
     // shows it: the worker of one, never the workers of a parallel job.
     bool draws_screen = true;
 

@@ -1,4 +1,4 @@
-// The workspace's start values, its fixed buffers and the output folder.
+// The workspace's start values, the buffers of the worker of one and the output folder.
 #include "common/workspace.h"
 
 #include <cstring>
@@ -8,26 +8,9 @@
 
 Workspace workspace;
 
-namespace {
-
-// In the order they are allocated and released.
-struct FixedBuffer {
-    uint8_t* Workspace::*field;
-    size_t bytes;
-};
-constexpr FixedBuffer FIXED_BUFFERS[] = {
-    {&Workspace::screen_buffer, SCREEN_BUFFER_BYTES},
-    {&Workspace::screen_info, SCREEN_INFO_BYTES},
-    {&Workspace::directory_buffer, DIRECTORY_BUFFER_BYTES},
-};
-
-}  // namespace
-
 bool workspace_setup() {
     main_worker.picture_width = 640;
-    workspace.screen_width = SCREEN_WIDTH;
     main_worker.picture_height = 448;
-    workspace.screen_height = SCREEN_HEIGHT;
     main_worker.output_file = INVALID_FILE;
     workspace.source_file = INVALID_FILE;
     workspace.output_format = FORMAT_BMP;
@@ -40,22 +23,13 @@ bool workspace_setup() {
     workspace.write_loops = false;
     workspace.describe_members = false;
 
-    bool all_there = true;
-    for (const FixedBuffer& buffer : FIXED_BUFFERS) {
-        workspace.*buffer.field = static_cast<uint8_t*>(platform_alloc_zeroed(buffer.bytes));
-        all_there = all_there && workspace.*buffer.field != nullptr;
-    }
-    all_there = worker_setup(main_worker, BufferStart::ZERO_FILLED) && all_there;
+    const bool all_there = worker_setup(main_worker, BufferStart::ZERO_FILLED);
     compute_program_directory();
     return all_there;
 }
 
 void workspace_release() {
     worker_release(main_worker);
-    for (const FixedBuffer& buffer : FIXED_BUFFERS) {
-        platform_free(workspace.*buffer.field);
-        workspace.*buffer.field = nullptr;
-    }
 }
 
 void directory_of_path(const char* path, char* directory, size_t capacity) {

@@ -1,5 +1,4 @@
-// The state all workers share: the settings of the job and the job's counts (and, until they find
-// a place of their own, the shared screen's buffers). What one
+// The state all workers share: the settings of the job and the job's counts. What one
 // worker owns while it converts a member is its Worker (common/worker.h); what the job may still
 // write and read, its JobLedger (common/job_limits.h).
 #pragma once
@@ -97,15 +96,6 @@ private:
     std::atomic<uint32_t> packed_;
 };
 
-constexpr size_t SCREEN_BUFFER_BYTES = 1015808;
-constexpr size_t SCREEN_INFO_BYTES = 2048;
-constexpr size_t WORK_BUFFER_BYTES = 19797248;
-constexpr size_t MEMBER_BUFFER_BYTES = 5568000;
-constexpr size_t DIRECTORY_BUFFER_BYTES = 825632;
-constexpr int SCREEN_WIDTH = 640;
-constexpr int SCREEN_HEIGHT = 448;
-constexpr size_t SCREEN_ROW_BYTES = 3 * SCREEN_WIDTH;
-
 // Room for a full path, terminator included. Longer output paths are refused rather than cut.
 constexpr size_t PATH_CAPACITY = 1024;
 
@@ -120,8 +110,8 @@ struct Workspace {
     // whole, a worker reads each whole where it takes it.
     std::atomic<int> output_format = FORMAT_BMP;                       // front end, any time
     SharedColour background_colour = BackgroundColour{255, 255, 255};  // front end, any time
-    // Whether a window shows screen_buffer; a front end without one (the command line) clears it,
-    // and composition then draws no preview.
+    // Whether a window shows the shared screen (picture/screen.h); a front end without one (the
+    // command line) clears it, and composition then draws no preview.
     bool show_preview = true;  // front end, before a job
     // The command line's settings; the Windows program leaves them as they start. Front end, before a job.
     std::vector<std::string> only_patterns;  // members whose path matches one of these; none: all
@@ -143,13 +133,6 @@ struct Workspace {
     // member, write and message.
     std::atomic<bool> stop_requested = false;  // front end, any time
 
-    // The fixed buffers, allocated once by workspace_setup, zero-filled, never resized.
-    uint8_t* screen_buffer = nullptr;     // 640 x 448 blue, green, red, rows of 1,920 bytes: the worker that draws the screen
-    uint8_t* screen_info = nullptr;       // the screen bitmap's header (first 40 bytes): the interface
-    uint8_t* directory_buffer = nullptr;  // the signature, the directory bytes, the AFS tables: the walking thread
-    int screen_width = SCREEN_WIDTH;
-    int screen_height = SCREEN_HEIGHT;
-
     // The job's counts, which a front end reports at its end: the committing side's, each set to 0
     // as the job starts.
     int members_read = 0;
@@ -166,8 +149,7 @@ struct Workspace {
 
 extern Workspace workspace;
 
-// Start values, the three shared buffers, main_worker's buffers and program_directory; false when a
-// buffer cannot be had.
+// Start values, main_worker's buffers and program_directory; false when a buffer cannot be had.
 bool workspace_setup();
 void workspace_release();
 

@@ -61,7 +61,7 @@ void afs_member_path(uint32_t entry, const uint8_t* record, char* path) {
 }  // namespace
 
 int walk_afs_archive(MemberQueue& queue) {
-    uint8_t* directory = workspace.directory_buffer;
+    uint8_t* directory = directory_buffer;
     const int64_t image_size = platform_file_size(workspace.source_file);
     if (image_size < 0 || !afs_within_image(0, AFS_HEADER_BYTES, image_size))
         return JOB_READ_FAILED;

@@ -25,6 +25,11 @@ constexpr std::array<int64_t, 6> DISC_SIZES = {218404864, 12998656, 114061312, 4
 constexpr std::array<uint32_t, 3> DIRECTORY_LENGTHS = {88404, 3400, 1328};
 constexpr std::array<uint32_t, 3> MEMBER_TOTALS = {1975, 72, 30};
 
+// What a walk reads of the disc's directory (the signature, the directory bytes, the AFS tables):
+// the walking thread's alone, zero at start, never resized.
+constexpr size_t DIRECTORY_BUFFER_BYTES = 825632;
+extern uint8_t directory_buffer[DIRECTORY_BUFFER_BYTES];
+
 constexpr uint32_t DISC_SECTOR_BYTES = 2048;
 // Three sectors of CVM header come before sector 0 of the ISO 9660 volume.
 constexpr uint32_t DISC_HEADER_SECTORS = 3;

@@ -124,7 +124,7 @@ int iso_members(const uint8_t* directory, uint32_t length, IsoDirectories& direc
 
 int walk_iso_directory(MemberQueue& queue, DiscKind kind) {
     const uint32_t length = DIRECTORY_LENGTHS[kind];
-    uint8_t* directory = workspace.directory_buffer;
+    uint8_t* directory = directory_buffer;
     if (platform_seek(workspace.source_file, ISO_DIRECTORY_OFFSET) < 0 ||
         platform_read(workspace.source_file, directory, length) < 0)
         return JOB_READ_FAILED;

@@ -64,8 +64,8 @@ uint8_t* take_memory(uint8_t*& room, size_t& room_bytes, size_t bytes, PictureSc
 void clear_screen_around(int columns, int rows) {
     const size_t drawn = 3 * static_cast<size_t>(columns);
     for (int y = 0; y < rows; y++)
-        memset(workspace.screen_buffer + y * SCREEN_ROW_BYTES + drawn, 0, SCREEN_ROW_BYTES - drawn);
-    memset(workspace.screen_buffer + rows * SCREEN_ROW_BYTES, 0, (SCREEN_HEIGHT - rows) * SCREEN_ROW_BYTES);
+        memset(screen_buffer + y * SCREEN_ROW_BYTES + drawn, 0, SCREEN_ROW_BYTES - drawn);
+    memset(screen_buffer + rows * SCREEN_ROW_BYTES, 0, (SCREEN_HEIGHT - rows) * SCREEN_ROW_BYTES);
 }
 
 // count indices of the continuous nibble stream from pixel first on, one byte each.
@@ -94,7 +94,7 @@ void preview_indexed(Worker& worker, const uint8_t* indices, int kind, const Pal
             row = row_indices;
         }
         // Four bytes are copied for each pixel but the last: the fourth is the next pixel's, drawn next.
-        uint8_t* screen = workspace.screen_buffer + y * SCREEN_ROW_BYTES;
+        uint8_t* screen = screen_buffer + y * SCREEN_ROW_BYTES;
         for (int x = 0; x + 1 < columns; x++, screen += 3)
             memcpy(screen, palette + 4 * row[x], 4);
         memcpy(screen, palette + 4 * row[columns - 1], 3);
@@ -167,7 +167,7 @@ void blend_indexed(const uint8_t* indices, int kind, const Palette& palette, uin
 void preview_blended(Worker& worker, const uint8_t* bgr, int columns, int rows) {
     const size_t row_bytes = 3 * static_cast<size_t>(worker.picture_width);
     for (int y = 0; y < rows; y++)
-        memcpy(workspace.screen_buffer + y * SCREEN_ROW_BYTES, bgr + y * row_bytes, 3 * static_cast<size_t>(columns));
+        memcpy(screen_buffer + y * SCREEN_ROW_BYTES, bgr + y * row_bytes, 3 * static_cast<size_t>(columns));
 }
 
 // The output format is read for each picture once it has been shown: the user may change it while a

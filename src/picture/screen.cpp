@@ -1,7 +1,9 @@
-// The shared screen's notice to the front end.
+// The shared screen, and its notice to the front end.
 #include "picture/screen.h"
 
 #include "common/workspace.h"
+
+uint8_t screen_buffer[SCREEN_BUFFER_BYTES] = {};
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include "common/platform.h"
 #include "common/worker.h"
 #include "common/workspace.h"
+#include "picture/screen.h"
 #include "resource.h"
 
 namespace {
@@ -110,7 +111,7 @@ LRESULT CALLBACK main_window_proc(HWND window, UINT message, WPARAM first, LPARA
         on_drop_files(window, reinterpret_cast<HDROP>(first));
         return 0;
     case MSG_SHOW_SCREEN:
-        refresh_screen(workspace.screen_buffer);
+        refresh_screen(screen_buffer);
         // The worker waits for this reply, so the picture is on the window before it draws the next.
         if (InSendMessage())
             ReplyMessage(4);

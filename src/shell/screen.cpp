@@ -1,12 +1,16 @@
-// The 640 x 448 picture area: screen_bitmap on the window, screen_buffer its copy in memory.
+// The 640 x 448 picture area: shell.screen_bitmap on the window, screen_buffer its copy in memory.
 #include "shell/shell.h"
 
-#include "common/workspace.h"
+#include "picture/screen.h"
 
 namespace {
 
+// The screen bitmap's header, with room for what GetDIBits adds after it; zero at start.
+constexpr size_t SCREEN_INFO_BYTES = 2048;
+alignas(BITMAPINFO) uint8_t screen_info[SCREEN_INFO_BYTES] = {};
+
 BITMAPINFO* screen_header() {
-    return reinterpret_cast<BITMAPINFO*>(workspace.screen_info);
+    return reinterpret_cast<BITMAPINFO*>(screen_info);
 }
 
 }  // namespace
@@ -14,7 +18,7 @@ BITMAPINFO* screen_header() {
 void draw_screen_bitmap(HDC context) {
     HDC memory = CreateCompatibleDC(context);
     HGDIOBJ previous = SelectObject(memory, shell.screen_bitmap);
-    BitBlt(context, 0, 0, workspace.screen_width, workspace.screen_height, memory, 0, 0, SRCCOPY);
+    BitBlt(context, 0, 0, SCREEN_WIDTH, SCREEN_HEIGHT, memory, 0, 0, SRCCOPY);
     SelectObject(memory, previous);
     DeleteDC(memory);
 }
@@ -37,18 +41,18 @@ void create_screen_bitmap(HDC context, int width, int height) {
 
 void init_screen(HWND window) {
     HDC context = GetDC(window);
-    create_screen_bitmap(context, workspace.screen_width, workspace.screen_height);
+    create_screen_bitmap(context, SCREEN_WIDTH, SCREEN_HEIGHT);
     HBITMAP bitmap = shell.screen_bitmap;
-    GetDIBits(context, bitmap, 0, workspace.screen_height, nullptr, screen_header(), DIB_RGB_COLORS);
+    GetDIBits(context, bitmap, 0, SCREEN_HEIGHT, nullptr, screen_header(), DIB_RGB_COLORS);
 
     HDC memory = CreateCompatibleDC(context);
     HGDIOBJ previous_bitmap = SelectObject(memory, bitmap);
     HGDIOBJ previous_brush = SelectObject(memory, GetStockObject(BLACK_BRUSH));
-    Rectangle(memory, 0, 0, workspace.screen_width, workspace.screen_height);
+    Rectangle(memory, 0, 0, SCREEN_WIDTH, SCREEN_HEIGHT);
     SelectObject(memory, previous_brush);
     SelectObject(memory, previous_bitmap);
 
-    GetDIBits(context, bitmap, 0, workspace.screen_height, workspace.screen_buffer, screen_header(), DIB_RGB_COLORS);
+    GetDIBits(context, bitmap, 0, SCREEN_HEIGHT, screen_buffer, screen_header(), DIB_RGB_COLORS);
     DeleteDC(memory);
     ReleaseDC(window, context);
 }
@@ -56,7 +60,7 @@ void init_screen(HWND window) {
 void refresh_screen(const uint8_t* pixels) {
     HWND window = shell.main_window;
     HDC context = GetDC(window);
-    SetDIBits(context, shell.screen_bitmap, 0, workspace.screen_height, pixels,
+    SetDIBits(context, shell.screen_bitmap, 0, SCREEN_HEIGHT, pixels,
               screen_header(), DIB_RGB_COLORS);
     draw_screen_bitmap(context);
     ReleaseDC(window, context);

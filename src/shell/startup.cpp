@@ -2,6 +2,7 @@
 #include "shell/shell.h"
 
 #include "common/workspace.h"
+#include "picture/screen.h"
 #include "sound/sound.h"
 
 namespace {

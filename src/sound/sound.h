@@ -15,7 +15,8 @@ constexpr size_t ADX_FRAME_BYTES = 18;
 constexpr size_t ADX_FRAME_SAMPLES = 32;
 
 // Recognises the size bytes at stream as an ADX or AHX stream by its shared header and "(c)CRI"
-// text, decodes it into pcm_buffer (which holds WORK_BUFFER_BYTES) and writes base_name.WAV.
+// text, decodes it into pcm_buffer (which holds WORK_BUFFER_BYTES, common/worker.h) and writes
+// base_name.WAV.
 // Returns 0 when the bytes are not a stream (nothing is written) or when the file was written
 // whole; -1 when the file cannot be created or written.
 int convert_sound_stream(Worker& worker, const uint8_t* stream, uint8_t* pcm_buffer, uint32_t size, const char* base_name);

@@ -7,6 +7,8 @@
 #include "common/worker.h"
 #include "common/platform.h"
 #include "common/workspace.h"
+#include "disc/disc.h"
+#include "picture/screen.h"
 
 TEST(Workspace, SetUpGivesTheStartValuesAndZeroedBuffers) {
     ASSERT_TRUE(workspace_setup());
@@ -22,8 +24,8 @@ TEST(Workspace, SetUpGivesTheStartValuesAndZeroedBuffers) {
     const struct {
         uint8_t* buffer;
         size_t bytes;
-    } buffers[] = {{workspace.screen_buffer, 1015808}, {workspace.screen_info, 2048}, {main_worker.work_buffer, 19797248},
-                   {main_worker.member_buffer, 5568000}, {workspace.directory_buffer, 825632}};
+    } buffers[] = {{screen_buffer, 1015808}, {main_worker.work_buffer, 19797248}, {main_worker.member_buffer, 5568000},
+                   {directory_buffer, 825632}};
     for (const auto& b : buffers) {
         ASSERT_NE(b.buffer, nullptr);
         // The last byte is there and everything is zero.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/platform.h"
+#include "common/worker.h"
 #include "common/workspace.h"
 #include "disc/job_fixture.h"
 #include "picture_builder.h"

@@ -13,6 +13,7 @@
 
 #include "common/member_facts.h"
 #include "common/output_file.h"
+#include "common/worker.h"
 #include "common/workspace.h"
 #include "disc/disc.h"
 #include "disc/job_fixture.h"

@@ -8,6 +8,7 @@
 #include "common/workspace.h"
 #include "picture/picture.h"
 #include "picture/picture_fixture.h"
+#include "picture/screen.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ TEST(Blend, EveryValueAlphaAndBackgroundGivesTheTruncatedQuotient) {
         for (int a = 0; a < SIDE; a++)
             for (int v = 0; v < SIDE; v++) {
                 const int values[3] = {v, 255 - v, v ^ 0x5A};
-                const uint8_t* screen = workspace.screen_buffer + a * SCREEN_ROW_BYTES + 3 * value_column(v, a);
+                const uint8_t* screen = screen_buffer + a * SCREEN_ROW_BYTES + 3 * value_column(v, a);
                 for (int channel = 0; channel < 3; channel++) {
                     const int expected = (values[channel] * a + (255 - a) * background[channel]) / 255;
                     if (screen[2 - channel] != expected && wrong++ < 10)

@@ -10,6 +10,7 @@
 #include "common/workspace.h"
 #include "picture/picture.h"
 #include "picture/picture_fixture.h"
+#include "picture/screen.h"
 
 namespace {
 
@@ -166,7 +167,7 @@ TEST(Compose, ThePreviewIsClippedToTheScreenAndClearedToBlack) {
     EXPECT_EQ(le32(bmp, 22), 600u);
 
     // A small picture after it: top-left, on black.
-    memset(workspace.screen_buffer, 0x55, SCREEN_BUFFER_BYTES);
+    memset(screen_buffer, 0x55, SCREEN_BUFFER_BYTES);
     set_size(2, 2);
     uint8_t small[16];
     memset(small, 0xFF, sizeof small);
@@ -176,7 +177,7 @@ TEST(Compose, ThePreviewIsClippedToTheScreenAndClearedToBlack) {
     EXPECT_EQ(screen_pixel(0, 2), (std::vector<uint8_t>{0, 0, 0}));
     EXPECT_EQ(screen_pixel(639, 447), (std::vector<uint8_t>{0, 0, 0}));
     // Nothing past the 640 x 448 area is touched.
-    EXPECT_EQ(workspace.screen_buffer[SCREEN_ROW_BYTES * SCREEN_HEIGHT], 0x55);
+    EXPECT_EQ(screen_buffer[SCREEN_ROW_BYTES * SCREEN_HEIGHT], 0x55);
 }
 
 // A front end without a window (the command line) asks for no preview: the screen is left as it
@@ -211,15 +212,15 @@ TEST(Compose, WithoutAPreviewTheScreenIsUntouchedAndTheFilesTheSame) {
                 if (p.translucent_entry != 0)
                     palette_in_hand[4 * p.translucent_entry + 3] = 100;
                 set_size(p.width, p.height);
-                memset(workspace.screen_buffer, 0x55, SCREEN_BUFFER_BYTES);
+                memset(screen_buffer, 0x55, SCREEN_BUFFER_BYTES);
                 std::vector<uint8_t> pixels = source;
                 ASSERT_EQ(compose_picture(main_worker, pixels.data(), pixels.size(), "Q", -1, p.kind, palette_in_hand), 0);
                 EXPECT_EQ(screens_shown(), 1);
                 const std::vector<std::string> names = files_in(folder);
                 ASSERT_EQ(names.size(), 1u);
                 files[preview] = file_bytes(folder + names[0]);
-                const size_t untouched = std::count(workspace.screen_buffer,
-                                                    workspace.screen_buffer + SCREEN_BUFFER_BYTES, 0x55);
+                const size_t untouched = std::count(screen_buffer,
+                                                    screen_buffer + SCREEN_BUFFER_BYTES, 0x55);
                 if (preview)  // the last row of the screen is cleared to black
                     EXPECT_EQ(screen_pixel(SCREEN_WIDTH - 1, SCREEN_HEIGHT - 1), (std::vector<uint8_t>{0, 0, 0}));
                 else

@@ -9,6 +9,7 @@
 #include "common/workspace.h"
 #include "picture/picture.h"
 #include "picture/picture_fixture.h"
+#include "picture/screen.h"
 
 namespace {
 

@@ -177,7 +177,7 @@ std::vector<uint8_t> counting_bytes(size_t n) {
 }
 
 std::vector<uint8_t> screen_pixel(int x, int y) {
-    const uint8_t* at = workspace.screen_buffer + y * SCREEN_ROW_BYTES + 3 * x;
+    const uint8_t* at = screen_buffer + y * SCREEN_ROW_BYTES + 3 * x;
     return {at[0], at[1], at[2]};
 }
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "common/workspace.h"
+#include "picture/screen.h"
 #include "resource.h"
 #include "shell/shell.h"
 #include "shell_harness.h"
@@ -89,7 +90,7 @@ TEST(MainWindow, MenuHoldsTheCommands) {
 TEST(MainWindow, PictureAreaStartsBlack) {
     RunningProgram program(fresh_folder("window"));
     for (size_t i = 0; i < SCREEN_ROW_BYTES * SCREEN_HEIGHT; i++)
-        ASSERT_EQ(workspace.screen_buffer[i], 0) << "byte " << i;
+        ASSERT_EQ(screen_buffer[i], 0) << "byte " << i;
     HDC context = GetDC(program.window());
     POINT points[] = {{0, 0}, {639, 0}, {0, 447}, {639, 447}, {320, 224}};
     for (POINT p : points)
@@ -121,9 +122,9 @@ TEST(MainWindow, ShowScreenIsAnsweredWith4OnceThePictureIsOnTheWindow) {
     RunningProgram program(fresh_folder("window"));
     // What composition leaves in screen_buffer: blue, green, red per pixel, top row first.
     for (size_t i = 0; i < SCREEN_ROW_BYTES * SCREEN_HEIGHT; i += 3) {
-        workspace.screen_buffer[i] = 30;
-        workspace.screen_buffer[i + 1] = 20;
-        workspace.screen_buffer[i + 2] = 10;
+        screen_buffer[i] = 30;
+        screen_buffer[i + 1] = 20;
+        screen_buffer[i + 2] = 10;
     }
     // Sent from this thread, as the worker sends it.
     EXPECT_EQ(SendMessageW(program.window(), MSG_SHOW_SCREEN, 0, 0), 4);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/worker.h"
 #include "common/workspace.h"
 #include "sound/sound.h"
 #include "sound_builder.h"

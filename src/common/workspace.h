@@ -52,21 +52,6 @@ struct LoopSettings {
     bool parts = false;             // the intro and one pass of the loop, as two files
 };
 
-// The value of an indexed kind is the number of palette entries it uses.
-enum PixelKind : int { PIXELS_DIRECT = 0, PIXELS_INDEX4 = 16, PIXELS_INDEX8 = 256 };
-
-// How a picture's file shows its colours: its own palette, blended against the background, or with alpha.
-enum PictureColours : int { COLOURS_PALETTE = 0, COLOURS_BLENDED = 1, COLOURS_ALPHA = 2 };
-
-// What a job ends with; the front ends turn it into a message.
-enum JobResult : int {
-    JOB_DONE = 0,          // every member was walked
-    JOB_STOPPED = 1,       // the user stopped the job; nothing is reported
-    JOB_NOT_TARGET = 2,    // not one of the game's disc images
-    JOB_CONVERT_FAILED = 3,  // an output file could not be written, or a picture is malformed
-    JOB_READ_FAILED = 4,   // the disc image could not be read where its directory points
-};
-
 struct BackgroundColour {
     int red;
     int green;

@@ -4,6 +4,9 @@
 
 struct Worker;
 
+// How a picture's file shows its colours: its own palette, blended against the background, or with alpha.
+enum PictureColours : int { COLOURS_PALETTE = 0, COLOURS_BLENDED = 1, COLOURS_ALPHA = 2 };
+
 // A picture file as written: its size, the depth the TIM2 file stores it in, how its colours came out.
 struct WrittenPicture {
     int width;

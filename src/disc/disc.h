@@ -12,6 +12,15 @@
 struct Worker;
 class MemberQueue;
 
+// What a job ends with; the front ends turn it into a message.
+enum JobResult : int {
+    JOB_DONE = 0,          // every member was walked
+    JOB_STOPPED = 1,       // the user stopped the job; nothing is reported
+    JOB_NOT_TARGET = 2,    // not one of the game's disc images
+    JOB_CONVERT_FAILED = 3,  // an output file could not be written, or a picture is malformed
+    JOB_READ_FAILED = 4,   // the disc image could not be read where its directory points
+};
+
 // Exact sizes of the game's disc images; the position modulo 4 is the disc kind. The fuzz build knows
 // images of 2 MiB and a few sectors instead, past the longest fuzz input: what a job there may read
 // (twice the image) and write stays small, so each run is quick.

@@ -8,6 +8,7 @@
 #include "common/number_text.h"
 #include "common/skip_text.h"
 #include "common/workspace.h"
+#include "common/written_file.h"
 #include "gallery/gallery.h"
 #include "gallery/page_assets.h"
 

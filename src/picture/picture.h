@@ -9,6 +9,9 @@
 
 struct Worker;
 
+// The value of an indexed kind is the number of palette entries it uses.
+enum PixelKind : int { PIXELS_DIRECT = 0, PIXELS_INDEX4 = 16, PIXELS_INDEX8 = 256 };
+
 // A picture's colours: 256 entries of blue, green, red, alpha, the order of a BMP colour table. An
 // indexed picture's are decoded from its colour table by the reader of its file and handed along
 // with its pixels; direct pixels read none.

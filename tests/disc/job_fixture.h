@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/workspace.h"
+#include "disc/disc.h"
 #include "disc_builder.h"
 #include "test_files.h"
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/workspace.h"
+#include "common/written_file.h"
 #include "gallery/gallery.h"
 #include "test_files.h"
 

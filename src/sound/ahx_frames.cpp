@@ -1,4 +1,5 @@
 // The AHX frame decoder: single-channel Layer II frames packed at byte boundaries, to 16-bit PCM.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -163,6 +164,10 @@ inline float ahx_dequantise(int value, float factor) {
 
 void ahx_read_samples(AhxFrameSamples& samples, const AhxFrameScratch& frame, BitReader& reader,
                       const AhxClassEntry* entries, int count) {
+    // The subbands past the allocated ones are silent: 0, unless a pair that runs past them writes its
+    // (silent) values there.
+    for (float* row : samples)
+        std::fill(row + AHX_ALLOCATED_SUBBANDS, row + AHX_SUBBANDS, 0.0f);
     for (int p = 0; p < AHX_PARTS; p++) {
         for (int g = 0; g < AHX_GRANULES; g++) {
             float* rows[3] = {samples[12 * p + 3 * g], samples[12 * p + 3 * g + 1], samples[12 * p + 3 * g + 2]};
@@ -239,9 +244,10 @@ int decode_ahx_piece(BitReader& reader, AhxDecoder& decoder, AhxFrameHeader& hea
 
     constexpr size_t frame_bytes = 2 * AHX_FRAME_SAMPLES;
     // A frame that does not fit the output ends the stream with the frames before it.
+    // One frame's samples, on the stack: each frame writes the 32 subbands of every row the synthesis
+    // reads, so nothing is cleared for it.
+    alignas(32) AhxFrameSamples frame_samples;
     while (room >= frame_bytes) {
-        // One frame's scratch, on the stack: the subbands its classes leave out are 0.
-        alignas(32) AhxFrameSamples frame_samples = {};
         ahx_read_frame(reader, word, header, frame_samples);
         // A frame cut short by the end of the stream's bytes is not heard; the frames before it are.
         if (bit_reader_exhausted(reader)) {

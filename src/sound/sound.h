@@ -162,7 +162,8 @@ int decode_ahx(BitReader& reader, AhxFrameHeader& header, uint8_t* pcm, size_t p
 int decode_ahx_piece(BitReader& reader, AhxDecoder& decoder, AhxFrameHeader& header, uint8_t* pcm, size_t pcm_bytes);
 
 // One frame's dequantised subband samples: row r is sample time r, column i subband i (30 and 31,
-// and what the frame's classes leave out, 0).
+// and what the frame's classes leave out, 0). A frame writes columns 0 to 31 of every row; 32 to 63
+// are not written.
 using AhxFrameSamples = float[AHX_ROWS][64];
 // Reads the frame whose header is word (read already) from the reader, up to its end at a byte
 // boundary, into header and samples: what the synthesis of decode_ahx turns into PCM.

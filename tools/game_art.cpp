@@ -6,15 +6,6 @@
 
 namespace {
 
-uint32_t mix(uint32_t x) {
-    x ^= x >> 16;
-    x *= 0x7FEB352Du;
-    x ^= x >> 15;
-    x *= 0x846CA68Bu;
-    x ^= x >> 16;
-    return x;
-}
-
 struct Rgb {
     uint8_t r, g, b;
 };
@@ -32,14 +23,14 @@ struct Canvas {
 void draw_flat(Canvas& c, unsigned seed) {
     Rgb colours[8];
     for (int i = 0; i < 8; i++)
-        colours[i] = colour_of(mix(seed * 8 + i));
+        colours[i] = colour_of(picture_hash(seed * 8 + i));
     std::fill(c.pixels.begin(), c.pixels.end(), colours[0]);
-    const int shapes = 6 + static_cast<int>(mix(seed) % 7);
+    const int shapes = 6 + static_cast<int>(picture_hash(seed) % 7);
     for (int s = 0; s < shapes; s++) {
-        const uint32_t h = mix(seed * 131 + s);
+        const uint32_t h = picture_hash(seed * 131 + s);
         const int cx = static_cast<int>(h % c.width), cy = static_cast<int>((h >> 12) % c.height);
-        const int rx = 2 + static_cast<int>(mix(h) % (c.width / 3 + 1));
-        const int ry = 2 + static_cast<int>(mix(h + 1) % (c.height / 3 + 1));
+        const int rx = 2 + static_cast<int>(picture_hash(h) % (c.width / 3 + 1));
+        const int ry = 2 + static_cast<int>(picture_hash(h + 1) % (c.height / 3 + 1));
         const Rgb fill = colours[1 + s % 7];
         const bool round = h & 1;
         for (int y = std::max(0, cy - ry); y < std::min(c.height, cy + ry); y++)
@@ -53,7 +44,7 @@ void draw_flat(Canvas& c, unsigned seed) {
 
 void draw_dither(Canvas& c, unsigned seed) {
     static constexpr int BAYER[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
-    const Rgb from = colour_of(mix(seed)), to = colour_of(mix(seed + 1));
+    const Rgb from = colour_of(picture_hash(seed)), to = colour_of(picture_hash(seed + 1));
     for (int y = 0; y < c.height; y++)
         for (int x = 0; x < c.width; x++) {
             const double t = (static_cast<double>(x) / c.width + 2.0 * y / c.height) / 3.0;
@@ -72,13 +63,13 @@ void draw_text(Canvas& c, unsigned seed) {
     std::fill(c.pixels.begin(), c.pixels.end(), ground);
     constexpr int CELL_W = 8, CELL_H = 12;
     for (int row = 0; row * CELL_H + CELL_H <= c.height; row++) {
-        const int length = static_cast<int>(mix(seed * 977 + row) % (c.width / CELL_W + 1));
+        const int length = static_cast<int>(picture_hash(seed * 977 + row) % (c.width / CELL_W + 1));
         for (int col = 0; col < length; col++) {
-            const uint32_t glyph = mix(seed * 31 + row * 4099 + col) % 64;  // a 64-glyph alphabet
+            const uint32_t glyph = picture_hash(seed * 31 + row * 4099 + col) % 64;  // a 64-glyph alphabet
             if (glyph < 8)
                 continue;  // a space
             for (int gy = 0; gy < 9; gy++) {
-                const uint32_t bits = mix(glyph * 16 + gy);
+                const uint32_t bits = picture_hash(glyph * 16 + gy);
                 for (int gx = 0; gx < 6; gx++)
                     if (bits >> gx & (bits >> (gx + 8)) & 1) {
                         const int x = col * CELL_W + 1 + gx, y = row * CELL_H + 1 + gy;
@@ -94,7 +85,7 @@ void draw_text(Canvas& c, unsigned seed) {
 void draw_photo(Canvas& c, unsigned seed) {
     // Two octaves of value noise over a sky-to-ground ramp, with fine grain.
     auto lattice = [&](int gx, int gy, int octave) {
-        return static_cast<double>(mix(seed * 7919 + octave * 104729 + gx * 73856093u + gy * 19349663u) % 1024) / 1023.0;
+        return static_cast<double>(picture_hash(seed * 7919 + octave * 104729 + gx * 73856093u + gy * 19349663u) % 1024) / 1023.0;
     };
     auto noise = [&](int x, int y, int cell, int octave) {
         const int gx = x / cell, gy = y / cell;
@@ -107,7 +98,7 @@ void draw_photo(Canvas& c, unsigned seed) {
         for (int x = 0; x < c.width; x++) {
             const double n = 0.65 * noise(x, y, 32, 0) + 0.35 * noise(x, y, 8, 1);
             const double sky = static_cast<double>(y) / c.height;
-            const int grain = static_cast<int>(mix(seed + x * 2654435761u + y * 40503u) % 9) - 4;
+            const int grain = static_cast<int>(picture_hash(seed + x * 2654435761u + y * 40503u) % 9) - 4;
             auto channel = [&](double base, double weight) {
                 return static_cast<uint8_t>(std::clamp(static_cast<int>(base + weight * n * 255) + grain, 0, 255));
             };

@@ -3,6 +3,15 @@
 
 #include <cstring>
 
+uint32_t picture_hash(uint32_t x) {
+    x ^= x >> 16;
+    x *= 0x7FEB352Du;
+    x ^= x >> 15;
+    x *= 0x846CA68Bu;
+    x ^= x >> 16;
+    return x;
+}
+
 namespace {
 
 constexpr size_t TIM2_FILE_HEADER = 16;
@@ -18,21 +27,11 @@ void append(std::vector<uint8_t>& to, const std::vector<uint8_t>& bytes) {
     to.insert(to.end(), bytes.begin(), bytes.end());
 }
 
-// A small deterministic generator, so every build gives the same pictures.
-uint32_t mix(uint32_t x) {
-    x ^= x >> 16;
-    x *= 0x7FEB352Du;
-    x ^= x >> 15;
-    x *= 0x846CA68Bu;
-    x ^= x >> 16;
-    return x;
-}
-
 // A colour for pixel (x, y): gradients that differ per channel, a diagonal band and a seed-placed
 // disc, so a flip, a swap or a lost row shows.
 void picture_colour(int x, int y, int width, int height, unsigned seed, uint8_t rgb[3]) {
-    int cx = static_cast<int>(mix(seed) % static_cast<unsigned>(width));
-    int cy = static_cast<int>(mix(seed + 1) % static_cast<unsigned>(height));
+    int cx = static_cast<int>(picture_hash(seed) % static_cast<unsigned>(width));
+    int cy = static_cast<int>(picture_hash(seed + 1) % static_cast<unsigned>(height));
     int radius = 1 + (width < height ? width : height) / 3;
     int dx = x - cx, dy = y - cy;
     bool disc = dx * dx + dy * dy <= radius * radius;
@@ -320,7 +319,7 @@ void add_colour_tables(Tim2Picture& picture, int count, unsigned seed) {
     for (int t = 1; t < count; t++) {
         std::vector<uint8_t> table(table_bytes, 0);
         for (int i = 0; i < colours; i++) {
-            const uint32_t h = mix(seed * 131u + static_cast<unsigned>(t) * 7919u + static_cast<unsigned>(i));
+            const uint32_t h = picture_hash(seed * 131u + static_cast<unsigned>(t) * 7919u + static_cast<unsigned>(i));
             uint8_t c[3] = {static_cast<uint8_t>(i * 255 / (colours - 1)), static_cast<uint8_t>(h & 0xFF),
                             static_cast<uint8_t>(255 - i * 255 / (colours - 1) / 2)};
             const uint8_t alpha = i % 4 == t % 4 ? static_cast<uint8_t>((h >> 8) % 129) : 128;

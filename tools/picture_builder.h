@@ -4,6 +4,10 @@
 #include <cstdint>
 #include <vector>
 
+// A small deterministic generator (an integer hash) the fixtures draw their pictures with, so every
+// build gives the same pictures.
+uint32_t picture_hash(uint32_t x);
+
 // One picture of a TIM2 file, with its bytes as they are stored.
 struct Tim2Picture {
     int width = 0;

@@ -28,6 +28,8 @@ if(WIN32)
             PATHS ${VESSARYN_FLAC_PREFIX}/include NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
   # Linked in: the headers must not ask for the DLL's imports.
   target_compile_definitions(vessaryn_flac INTERFACE FLAC__NO_DLL)
+  # Its cosf and log settle the rare results near a rounding boundary in 113 bits (libquadmath).
+  set(VESSARYN_FLAC_RUNTIME quadmath)
 else()
   find_library(VESSARYN_FLAC NAMES FLAC)
   find_path(VESSARYN_FLAC_INCLUDE FLAC/stream_encoder.h)
@@ -36,7 +38,7 @@ if(NOT VESSARYN_FLAC OR NOT VESSARYN_FLAC_INCLUDE)
   message(FATAL_ERROR "libFLAC missing: run scripts/install-deps.sh (Windows: scripts/build.sh windows builds it)")
 endif()
 target_include_directories(vessaryn_flac SYSTEM INTERFACE ${VESSARYN_FLAC_INCLUDE})
-target_link_libraries(vessaryn_flac INTERFACE ${VESSARYN_FLAC})
+target_link_libraries(vessaryn_flac INTERFACE ${VESSARYN_FLAC} ${VESSARYN_FLAC_RUNTIME})
 
 if(VESSARYN_TESTS)
   # GoogleTest from Debian's source, compiled by the same compiler as the code under test.

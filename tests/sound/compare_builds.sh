@@ -2,8 +2,9 @@
 # Converts the sounds of generated disc images with the native and the Windows build and checks that
 # both write the same WAV files, byte for byte: ADX at several rates (ours and, when ffmpeg is at hand,
 # a peer's), AHX, a 15-byte stream, and AFS archives, one with a name record cut short; and the same
-# FLAC files (at the default level, the fastest and the smallest), looping streams rendered with a
-# fade, and loops in parts; and a stream longer than the member buffer.
+# FLAC files (at the default level, the fastest and the smallest; and of half-minute music tracks at
+# the default and the smallest level), looping streams rendered with a fade, and loops in parts; and a
+# stream longer than the member buffer.
 #   tests/sound/compare_builds.sh NATIVE_BUILD_DIR WINDOWS_BUILD_DIR
 # The streams are made by the native build's tools.
 source "$(dirname "${BASH_SOURCE[0]}")/../compare_setup.sh"
@@ -42,6 +43,17 @@ if command -v ffmpeg >/dev/null; then
       members+=(--member "BGM/R${rate}_$channels.ADX=$work/peer-$rate-$channels.adx")
     done
   done
+  # Two tracks of the sound benchmark's music disc, half a minute each: enough windows and bit
+  # estimates that a last bit the C libraries round apart changes a frame of their FLAC files.
+  music="0.4*sin(2*PI*220*t)*(0.6+0.4*sin(2*PI*0.7*t))+0.2*sin(2*PI*660*t+2*sin(2*PI*3*t))+0.05*sin(2*PI*3000*t)"
+  music_members=()
+  for n in 10 14; do
+    ffmpeg -hide_banner -loglevel error -y -f lavfi \
+      -i "aevalsrc=$music|0.3*sin(2*PI*$((200 + n * 10))*t):s=44100:d=$((20 + (n * 7) % 31))" \
+      -c:a adpcm_adx -f adx "$work/track$n.adx"
+    music_members+=(--member "BGM/TRACK$n.ADX=$work/track$n.adx")
+  done
+  "$native/bin/make-disc" --position 0 "${music_members[@]}" "$work/MUSIC.CVM"
 fi
 "$native/bin/make-disc" --position 1 "${members[@]}" "$work/BGM.CVM"
 "$native/bin/make-disc" --position 3 --afs v_0001.ahx="$work/voice.ahx" --afs v_0002.adx="$work/mono.adx" \
@@ -75,6 +87,11 @@ LOOPS LOOPS-wav --loop-count 2 --fade 1 --loops
 LOOPS LOOPS-parts --audio flac --loop-parts
 LONG LONG-wav --loops
 LONG LONG-flac --audio flac --loop-count 1 --fade 2"
+if [ -f "$work/MUSIC.CVM" ]; then
+  runs+="
+MUSIC MUSIC-flac --audio flac
+MUSIC MUSIC-flac8 --audio flac --flac-level 8"
+fi
 while read -r disc_name disc options; do
   mkdir -p "$work/native-$disc" "$work/windows-$disc"
   # With the gallery page, which both builds write alike from the same sound files. A skip (status 5:

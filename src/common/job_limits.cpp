@@ -103,6 +103,11 @@ void job_count_member(uint64_t member_size, uint64_t member_bytes, uint64_t memb
     job.ledger.files += member_files;
 }
 
+void job_uncount_member(uint64_t member_bytes, uint64_t member_files) {
+    job.ledger.bytes -= std::min(member_bytes, job.ledger.bytes);
+    job.ledger.files -= std::min(member_files, job.ledger.files);
+}
+
 const char* job_failure() {
     return job.failure;
 }

@@ -78,6 +78,8 @@ bool job_files_spent();
 enum class JobRoom { FITS, SPENT, CROSSED };
 JobRoom job_room(uint64_t member_size, uint64_t member_bytes, uint64_t member_files);
 void job_count_member(uint64_t member_size, uint64_t member_bytes, uint64_t member_files);
+// What a member counted by job_count_member did not give after all (it ended before those files).
+void job_uncount_member(uint64_t member_bytes, uint64_t member_files);
 
 // The last failure to make a folder or to write a file in this job, with its path and the system's
 // reason ("cannot write out/TITLE.BMP: No space left on device"); "" when there was none.

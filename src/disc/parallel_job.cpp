@@ -518,8 +518,12 @@ int ParallelMembers::commit(MemberSlot& slot) {
     job_count_member(size, slot.member_bytes, slot.reserved_files);
     committer.member_facts = workspace.describe_members ? &slot.facts : nullptr;
     committer.output.limit_reached = LimitReached::NONE;
+    std::optional<Reservation> ended_at;
     bool committed = commit_member_events(slot.events, slot.other_mode_count, committer,
-                                          [this](PlatformFile replaced) { close_later(replaced); });
+                                          [this](PlatformFile replaced) { close_later(replaced); }, ended_at);
+    if (ended_at)  // the files after it were never given: on one worker they are never reserved
+        job_uncount_member(slot.member_bytes - std::min(ended_at->bytes, slot.member_bytes),
+                           slot.reserved_files - std::min(ended_at->files, slot.reserved_files));
     // A name of the member's own that could not be had ends the member, named as skipped, as on one worker.
     if (!committed && committer.output.limit_reached == LimitReached::NAME) {
         output_end_member(committer, -1);

@@ -97,12 +97,14 @@ void CommitInOrder::member_part(Worker& /*worker*/, uint64_t done, uint64_t whol
 }
 
 // The temporary goes beside the name; the name itself is claimed at the member's turn.
-int CommitInOrder::claim_name(Worker& /*worker*/, const OutputName& name, char* path, size_t capacity) {
+int CommitInOrder::claim_name(Worker& worker, const OutputName& name, char* path, size_t capacity) {
     if (output_name_path(name, 0, path, capacity) < 0)
         return -1;
     MemberEvent claim;
     claim.kind = MemberEvent::CLAIM;
     claim.name = name;
+    claim.bytes_before = worker.output.member_bytes;
+    claim.files_before = reserved_files;
     events.push_back(std::move(claim));
     return 0;
 }
@@ -197,8 +199,9 @@ void discard_held(const HeldFile& held) {
 }  // namespace
 
 bool commit_member_events(std::vector<MemberEvent>& events, int other_mode_count, Worker& committer,
-                          const std::function<void(PlatformFile)>& close_later) {
+                          const std::function<void(PlatformFile)>& close_later, std::optional<Reservation>& ended_at) {
     JobCommit& at_once = commit_at_once();
+    const MemberEvent* first_unreached = nullptr;  // the claim the member ended at, or the next after
     for (int i = 0; i < other_mode_count; i++)
         at_once.other_mode(committer);
     char claimed[PATH_CAPACITY] = {};
@@ -207,6 +210,8 @@ bool commit_member_events(std::vector<MemberEvent>& events, int other_mode_count
         if (failed && event.kind == MemberEvent::FILE) {
             discard_held(event.file);
         } else if (failed) {
+            if (event.kind == MemberEvent::CLAIM && first_unreached == nullptr)
+                first_unreached = &event;
             continue;
         } else if (event.kind == MemberEvent::SKIP) {
             at_once.skip(committer, event.number, event.reason.c_str());
@@ -216,8 +221,10 @@ bool commit_member_events(std::vector<MemberEvent>& events, int other_mode_count
             at_once.variants_left(committer, (event.number & 1) != 0, (event.number & 2) != 0);
         } else if (event.kind == MemberEvent::CLAIM) {
             failed = at_once.claim_name(committer, event.name, claimed, sizeof claimed) < 0;
-            if (failed)
+            if (failed) {
                 output_refuse_path(committer);
+                first_unreached = &event;
+            }
         } else {
             HeldFile named = event.file;
             named.final_path = claimed;
@@ -226,6 +233,9 @@ bool commit_member_events(std::vector<MemberEvent>& events, int other_mode_count
         }
         close_later(event.file.replaced);  // after its rename: the walking thread goes on at once
     }
+    ended_at.reset();
+    if (first_unreached != nullptr)
+        ended_at = Reservation{first_unreached->bytes_before, first_unreached->files_before};
     events.clear();
     return !failed;
 }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,10 @@ struct MemberEvent {
     int number = 0;      // SKIP: the picture number (0: the whole member); VARIANTS_LEFT: 1 further
                          // colour tables, 2 levels, or both
     OutputName name;     // CLAIM: the name, as the worker built it
+    // CLAIM: what the member had reserved before this name, its bytes and files; what it reserved
+    // from here on is given back when the member ends at or before this name at its turn.
+    uint64_t bytes_before = 0;
+    uint64_t files_before = 0;
     HeldFile file = {};  // FILE: the file, whole under its temporary name, its final name not yet its own
 };
 
@@ -122,8 +127,14 @@ private:
 // worker, its member the one in hand), each held file given its claimed name, each file it replaced
 // handed to close_later. A name that does not fit or a rename that fails ends the member there, as it
 // does on one worker; the files held after it go. True when every event took effect; when not, the
-// committer's output.limit_reached is LimitReached::NAME when the member's own name was at fault.
+// committer's output.limit_reached is LimitReached::NAME when the member's own name was at fault, and
+// ended_at says what the member had reserved before the first name its turn did not reach: what it
+// reserved from there on is for files it never gives, which one worker would not have reserved.
+struct Reservation {
+    uint64_t bytes = 0;
+    uint64_t files = 0;
+};
 bool commit_member_events(std::vector<MemberEvent>& events, int other_mode_count, Worker& committer,
-                          const std::function<void(PlatformFile)>& close_later);
+                          const std::function<void(PlatformFile)>& close_later, std::optional<Reservation>& ended_at);
 // The events of a member whose turn brings nothing: its held files go.
 void discard_member_events(std::vector<MemberEvent>& events, const std::function<void(PlatformFile)>& close_later);

@@ -18,6 +18,7 @@
 #include "disc/disc.h"
 #include "disc/job_fixture.h"
 #include "disc/parallel_job.h"
+#include "picture_builder.h"
 #include "sample_disc.h"
 
 namespace {
@@ -158,6 +159,59 @@ TEST(ParallelJob, OutputLimitsEndWhereTheyEndOnOneWorker) {
         EXPECT_GT(one.files_written, 0);
     }
 }
+
+#ifndef _WIN32
+// A member whose file cannot take its name at its turn ends there, as on one worker, and the files it
+// wrote ahead after that name count for nothing against the job's file limit. NAME000.TM2 takes
+// NAME000.BMP, so the pack NAME.PAK's first picture is NAME000~2.BMP, whose path, deep in folders, is
+// one byte longer than a path may be (the names are longer than a temporary file's, which goes beside
+// them); the members after it must still fit.
+TEST(ParallelJob, FilesAfterANameRefusedAtItsTurnCountForNothing) {
+    auto job_folder = [](const char* name) { return scratch_folder(std::string("refused-at-turn-") + name); };
+    const std::string name(24, 'N');
+    std::string folders;
+    const size_t name_length = job_folder("a").size() + 1 + (name + "000.BMP").size();
+    while (name_length + folders.size() + 31 < PATH_CAPACITY - 1)
+        folders += std::string(30, 'F') + "/";
+    folders += std::string(PATH_CAPACITY - 1 - name_length - folders.size() - 1, 'G') + "/";
+    DiscImage image;
+    image.size_position = 0;
+    image.packed_folders = true;
+    image.members = {
+        {folders + name + "000.TM2", build_tim2({make_direct_picture(3, 3, 3, 1, true)})},
+        {folders + name + ".PAK", build_pack({build_tim2({make_direct_picture(4, 3, 3, 2, true)}),
+                                               build_tim2({make_direct_picture(5, 3, 3, 3, true)}),
+                                               build_tim2({make_direct_picture(6, 3, 3, 4, true)})})},
+    };
+    for (int n = 0; n < 6; n++)
+        image.members.push_back(
+            {folders + "O" + std::to_string(n) + ".TM2", build_tim2({make_direct_picture(7, 3, 3, 5 + n, true)})});
+    const std::string file = (std::filesystem::path(VESSARYN_TEST_ROOT) / "refused-at-turn.cvm").string();
+    ASSERT_EQ(write_disc_image(file, image), "");
+    if (main_worker.member_buffer == nullptr) {
+        ASSERT_TRUE(workspace_setup());  // its start values first
+    }
+    OutputLimits limits = OUTPUT_LIMITS;
+    limits.job_files = 7;  // NAME000.BMP and O0.BMP to O5.BMP; ahead of its turn the pack holds three
+    output_set_limits(limits);
+    workspace.keep_folders = true;
+    const std::string one_folder = job_folder("a");
+    const JobRun one = run_job_on_image(file, MODE_PICTURES, one_folder);
+    EXPECT_EQ(one.files_written, 7);
+    for (int workers : {2, 4, 15}) {
+        SCOPED_TRACE(workers);
+        const std::string folder = job_folder("b");
+        const JobRun run = run_job_on_image(file, MODE_PICTURES, folder, 0, workers);
+        EXPECT_TRUE(contents_of(folder) == contents_of(one_folder));
+        EXPECT_EQ(run.files_written, one.files_written);
+        EXPECT_EQ(run.members_skipped, one.members_skipped);
+        EXPECT_EQ(run.result, one.result);
+        EXPECT_EQ(run.skips.size(), one.skips.size());
+    }
+    workspace.keep_folders = false;
+    output_set_limits(OUTPUT_LIMITS);
+}
+#endif
 
 // One pool's workers run image after image, each job as on one worker: sample discs in each mode
 // one after another, a stopped job among them.

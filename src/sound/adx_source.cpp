@@ -1,11 +1,13 @@
-// An ADX stream's frames, held or read from the image a buffer at a time.
+// An ADX stream's frames, held or read from the image a piece at a time.
 #include "sound/adx_source.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "common/member.h"
 #include "common/platform.h"
 #include "common/workspace.h"
+#include "sound/sound.h"
 
 AdxSource::AdxSource(const uint8_t* data, size_t data_bytes) : held_(data), bytes_(data_bytes), capacity_(SIZE_MAX) {}
 
@@ -23,8 +25,10 @@ const uint8_t* AdxSource::at(uint64_t offset, size_t count) {
         return held_ + offset;
     if (offset >= buffered_from_ && offset + count <= buffered_from_ + buffered_bytes_)
         return buffer_ + (offset - buffered_from_);
-    // A whole buffer from offset on, so the pieces after it are there already.
-    const size_t bytes = bytes_ - offset < capacity_ ? static_cast<size_t>(bytes_ - offset) : capacity_;
+    // The piece asked for, and at least a decoding piece's frames from offset on: so few bytes of the
+    // buffer are touched, and a frame asked for alone does not cost a read of its own each time.
+    const size_t wanted = std::min(std::max(count, ADX_PIECE_DATA_BYTES), capacity_);
+    const size_t bytes = bytes_ - offset < wanted ? static_cast<size_t>(bytes_ - offset) : wanted;
     buffered_bytes_ = 0;
     if (platform_read_at(workspace.source_file, image_offset_ + offset, buffer_, bytes) < 0) {
         read_failed_ = true;

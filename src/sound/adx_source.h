@@ -1,6 +1,7 @@
 // Where an ADX stream's frames are while it is decoded: all in memory (a member read whole), or read
 // from the disc image piece by piece into a buffer of the worker's (a member longer than the member
-// buffer), so the memory a stream takes does not grow with its length.
+// buffer), each read as large as the piece asked for and at least ADX_PIECE_DATA_BYTES (sound.h), so
+// the memory a stream takes does not grow with its length.
 #pragma once
 
 #include <cstddef>
@@ -13,7 +14,8 @@ public:
     // The data_bytes at data, held whole.
     AdxSource(const uint8_t* data, size_t data_bytes);
     // The bytes of member from data_offset to its end, read from the disc image into the capacity
-    // bytes at buffer as they are asked for. Reads stay within the member.
+    // bytes at buffer as they are asked for. Reads stay within the member and the buffer's first
+    // max(count, ADX_PIECE_DATA_BYTES) bytes.
     AdxSource(const Member& member, uint32_t data_offset, uint8_t* buffer, size_t capacity);
 
     size_t size() const { return bytes_; }

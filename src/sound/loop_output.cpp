@@ -1,6 +1,6 @@
 // ADX streams through the sound file of the job's format: once as they are, rendered with their loop
-// played again and faded, or as an intro and a loop apart. Decoded in pieces of the PCM buffer, so
-// a file of any length takes the memory of one buffer; every pass of the loop is decoded again from
+// played again and faded, or as an intro and a loop apart. Decoded in pieces of ADX_PIECE_PCM_BYTES,
+// so a file of any length takes the memory of one piece; every pass of the loop is decoded again from
 // the prediction history the first pass had at the loop's start, so it is that pass sample for sample.
 #include "sound/loop_output.h"
 
@@ -76,7 +76,7 @@ struct AdxEmitter {
     // left at b's, with the history that frame starts from. 0, or -1.
     int emit(uint64_t a, uint64_t b) {
         const uint64_t piece_frames =
-            std::min<uint64_t>(WORK_BUFFER_BYTES / frame_bytes(), stream.source.capacity() / (ADX_FRAME_BYTES * stream.channels));
+            std::min<uint64_t>(ADX_PIECE_PCM_BYTES / frame_bytes(), stream.source.capacity() / (ADX_FRAME_BYTES * stream.channels));
         const uint64_t whole_end = b / ADX_FRAME_SAMPLES;
         uint64_t position = a;
         while (cursor.frame < whole_end) {

@@ -13,6 +13,13 @@ class AdxSource;
 // Bytes in one ADX frame: a 2-byte scale, then 32 four-bit samples.
 constexpr size_t ADX_FRAME_BYTES = 18;
 constexpr size_t ADX_FRAME_SAMPLES = 32;
+// The most PCM an ADX stream is decoded into at a time, and the frames that give it: a worker
+// touches about this much of its PCM buffer (and of its member buffer, for frames read from the
+// image) whatever the stream's length, so many workers take little memory, and a piece stays in the
+// processor's caches while it is written; each piece is still large enough that a call per piece
+// costs nothing to speak of. The same for one channel or two: 64 PCM bytes per 18 frame bytes.
+constexpr size_t ADX_PIECE_PCM_BYTES = size_t{1} << 20;
+constexpr size_t ADX_PIECE_DATA_BYTES = ADX_PIECE_PCM_BYTES / (2 * ADX_FRAME_SAMPLES) * ADX_FRAME_BYTES;
 
 // Recognises the size bytes at stream as an ADX or AHX stream by its shared header and "(c)CRI"
 // text, decodes it into pcm_buffer (which holds WORK_BUFFER_BYTES, common/worker.h) and writes
@@ -110,7 +117,8 @@ struct WavLoop {
 WavLoop wav_loop_within(const AdxLoop& loop, uint64_t samples);
 
 // A stream's samples as a WAV file base_name.WAV, decoded into pcm_buffer (WORK_BUFFER_BYTES) and
-// written in pieces of it when they do not fit; an ADX stream's frames come from source. 0 when the file was written whole or the stream was
+// written in pieces: an ADX stream's in pieces of ADX_PIECE_PCM_BYTES, its frames from source; an
+// AHX stream's in pieces of the buffer when they do not fit it. 0 when the file was written whole or the stream was
 // skipped (named); -1 when the file cannot be created or written. With workspace.write_loops the
 // ADX loop goes into the file. A rate that a WAV header cannot state (0, or a byte rate past 32 bits)
 // skips the stream, named with its rate. A job that describes decodes only what it needs to count the

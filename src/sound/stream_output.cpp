@@ -1,5 +1,6 @@
-// Decoded streams into WAV files: whole in the PCM buffer when they fit it, in pieces of it when they
-// are longer, so a stream of any length comes out with the memory of one buffer.
+// Decoded streams into WAV files: an ADX stream in bounded pieces, an AHX stream whole in the PCM
+// buffer when it fits it and in pieces of it when it is longer, so a stream of any length comes out
+// with the memory of one buffer at most.
 #include <algorithm>
 #include <cinttypes>
 
@@ -135,24 +136,12 @@ int adx_write_wav(Worker& worker, AdxSource& source, uint8_t* pcm_buffer, int32_
                                      pcm_buffer, base_name, in_samples);
     const WavLoop loop = workspace.write_loops ? in_samples : WavLoop{};
     const size_t frame_data = ADX_FRAME_BYTES * channels;
-    if (pcm_bytes <= WORK_BUFFER_BYTES) {
-        // The frames that fit the PCM buffer fit the member buffer too.
-        const size_t data_bytes = frames * frame_data;
-        const uint8_t* data = source.at(0, data_bytes);
-        if (data == nullptr)
-            return -1;
-        const int values = adx_decode_weighted(data, data_bytes, pcm_buffer, WORK_BUFFER_BYTES, total_samples,
-                                               channel_count, weight1, weight2);
-        return write_wav(worker, pcm_buffer, 2 * static_cast<uint32_t>(values), base_name, -1, rate, wav_channels, loop) < 0
-                   ? -1
-                   : 0;
-    }
     if (pcm_bytes > WAV_PCM_LIMIT)
         return skip_too_long(worker, pcm_bytes);
     if (wav_begin(worker, static_cast<uint32_t>(pcm_bytes), base_name, -1, rate, wav_channels, loop) < 0)
         return -1;
     AdxHistory history[2];
-    const uint64_t piece_frames = std::min<uint64_t>(WORK_BUFFER_BYTES / (2 * ADX_FRAME_SAMPLES * channels),
+    const uint64_t piece_frames = std::min<uint64_t>(ADX_PIECE_PCM_BYTES / (2 * ADX_FRAME_SAMPLES * channels),
                                                      source.capacity() / frame_data);
     const uint64_t piece_bytes = piece_frames * (2 * ADX_FRAME_SAMPLES * channels);
     int result = 0;

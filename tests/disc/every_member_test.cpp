@@ -85,7 +85,7 @@ TEST(EveryMember, MembersLargerThanTheMemberBufferComeOutWhole) {
 }
 
 TEST(EveryMember, AStreamLongerThanTheMemberBufferThatCannotBeReadLeavesNoFile) {
-    // 120 s of stereo ADX: its head and tail, then its frames in two pieces of the member buffer.
+    // 120 s of stereo ADX: its head and tail, then its frames in pieces, about twenty of them.
     const std::vector<uint8_t> stream = encode_adx(make_music_like_signal(2, 44100, 120 * 44100, 7, 0.5), 2, 44100);
     ASSERT_GT(stream.size(), MEMBER_BUFFER_BYTES);
     ASSERT_LT(stream.size(), 2 * MEMBER_BUFFER_BYTES);
@@ -98,19 +98,29 @@ TEST(EveryMember, AStreamLongerThanTheMemberBufferThatCannotBeReadLeavesNoFile) 
     ASSERT_EQ(run_job_on_image(path, MODE_SOUNDS, whole_folder).result, JOB_DONE);
     const std::vector<uint8_t> whole = file_bytes(whole_folder + "LONG.WAV");
     ASSERT_EQ(whole.size(), 44u + 120 * 44100 * 4);
-    // Each of the four reads failing ends the job as a disc that cannot be read, with no file.
-    for (int successes = 0; successes < 4; successes++) {
-        SCOPED_TRACE(successes);
+    // Each read failing in turn, until none is left to fail, ends the job as a disc that cannot be
+    // read, with no file.
+    int reads = 0;
+    for (;; reads++) {
+        SCOPED_TRACE(reads);
         const std::string folder = scratch_folder("every-long-unread");
-        platform_inject_fault(FAULT_READ, successes);
+        platform_inject_fault(FAULT_READ, reads);
         JobRun run = run_job_on_image(path, MODE_SOUNDS, folder);
         platform_clear_faults();
+        if (run.result == JOB_DONE) {
+            EXPECT_EQ(file_bytes(folder + "LONG.WAV"), whole);
+            break;
+        }
         EXPECT_EQ(run.result, JOB_READ_FAILED);
         EXPECT_EQ(run.members_read, 0);
         EXPECT_EQ(files_in(folder), Names{});
+        ASSERT_LT(reads, 200);
     }
-    // On three workers a read that fails on a worker leaves the member to its turn, where it is read again.
-    for (int successes = 0; successes < 4; successes++) {
+    // The frames came in pieces, each of which failed once above.
+    EXPECT_GT(reads, 10);
+    // On three workers a read that fails on a worker leaves the member to its turn, where it is read
+    // again: the first reads, and the middle and the last of the frames' pieces.
+    for (const int successes : {0, 1, 2, 3, 4, reads / 2, reads - 1}) {
         SCOPED_TRACE(successes);
         const std::string folder = scratch_folder("every-long-turn");
         platform_inject_fault(FAULT_READ, successes);

@@ -81,6 +81,16 @@ const SampleCase SAMPLE_CASES[] = {
     {"voice-folders", make_sample_voice_disc, MODE_EVERYTHING, FORMAT_BMP, true},
 };
 
+// A run on several workers against one worker's run of the same job.
+void expect_same_run(const JobRun& run, const JobRun& one) {
+    EXPECT_EQ(run.result, one.result);
+    EXPECT_EQ(run.members_read, one.members_read);
+    EXPECT_EQ(run.files_written, one.files_written);
+    EXPECT_EQ(run.members_skipped, one.members_skipped);
+    EXPECT_EQ(run.skips, one.skips);
+    EXPECT_EQ(run.progress, one.progress);
+}
+
 // One worker, then 2, 4 and 15: every run as the first.
 JobRun expect_alike_on_every_count(const std::string& file, ConversionMode mode, const std::string& name) {
     const std::string one_folder = scratch_folder("parallel-" + name + "-1");
@@ -94,12 +104,7 @@ JobRun expect_alike_on_every_count(const std::string& file, ConversionMode mode,
         described.clear();
         const JobRun run = run_job_on_image(file, mode, folder, 0, workers);
         EXPECT_EQ(described, one_described);
-        EXPECT_EQ(run.result, one.result);
-        EXPECT_EQ(run.members_read, one.members_read);
-        EXPECT_EQ(run.files_written, one.files_written);
-        EXPECT_EQ(run.members_skipped, one.members_skipped);
-        EXPECT_EQ(run.skips, one.skips);
-        EXPECT_EQ(run.progress, one.progress);
+        expect_same_run(run, one);
         const Folder files = contents_of(folder);
         EXPECT_EQ(files.size(), one_files.size());
         EXPECT_TRUE(files == one_files);
@@ -239,11 +244,7 @@ TEST(ParallelJob, OnePoolRunsImageAfterImageAsOneWorker) {
         described.clear();
         const JobRun run = run_job_on_image(file, c.mode, folder, 0, WORKERS, &pool);
         EXPECT_EQ(described, one_described);
-        EXPECT_EQ(run.result, one.result);
-        EXPECT_EQ(run.members_read, one.members_read);
-        EXPECT_EQ(run.files_written, one.files_written);
-        EXPECT_EQ(run.skips, one.skips);
-        EXPECT_EQ(run.progress, one.progress);
+        expect_same_run(run, one);
         EXPECT_TRUE(contents_of(folder) == contents_of(one_folder));
         set_facts_receiver(nullptr);
         workspace.describe_members = false;

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The texts a user reads beside the program: the manual page as man shows it, each command, option
-# and exit status a paragraph of its own; the packages' README texts plain, without menu shortcut marks.
+# and exit status a paragraph of its own, the synopsis naming every option; the packages' README texts plain, without menu shortcut marks.
 #   tests/package/docs_test.sh [MANUAL_PAGE]   (default docs/vessaryn-convert.1)
 set -uo pipefail
 
@@ -52,6 +52,20 @@ paragraphs OPTIONS "-o, --output dir" "--format bmp|png" "--png-compression fast
   --loops "--audio wav|flac" "--flac-level 0..8" "--loop-count n" "--fade seconds" "--fade-delay seconds" --play-to-end --loop-parts \
   --json "--jobs, -j n" "--quiet, -q" --version "--help, -h"
 paragraphs "EXIT STATUS" 0 1 2 3 4 5 6 130
+
+# The synopsis names every option the OPTIONS section describes.
+missing=$(python3 - "$page" <<'PYTHON'
+import re, sys
+text = open(sys.argv[1], encoding='utf-8').read()
+synopsis = text[text.index('\nSYNOPSIS\n'):text.index('\nDESCRIPTION\n')]
+options = text[text.index('\nOPTIONS\n'):text.index('\nDIAGNOSTICS\n')]
+named = set(re.findall(r'(?<![\w-])(--?[a-z][a-z-]*)', synopsis))
+# a tag such as "--jobs, -j n" is named by either of its names
+tags = [tag.split(', ') for tag in re.findall(r'^ {7}(--?[a-z][a-z-]*(?:, --?[a-z][a-z-]*)*)', options, re.M)]
+print(' '.join(names[0] for names in tags if not named.intersection(names)))
+PYTHON
+)
+[ -z "$missing" ] || fail "the manual page's synopsis leaves out $missing"
 
 # A menu item's shortcut mark (&Output) is the resource's, not the name a user reads.
 marks=$(grep -n '&[[:alpha:]]' "$root"/packaging/*.txt)

@@ -29,7 +29,7 @@ constexpr size_t TIM2_IMAGE_TYPE = 19;
 constexpr size_t TIM2_WIDTH = 20;      // 2 bytes
 constexpr size_t TIM2_HEIGHT = 22;     // 2 bytes
 constexpr size_t TIM2_HEADER_READ = 24;  // the header bytes read
-constexpr size_t TIM2_DIRECT_PIXELS = 48;  // where direct pixels start, whatever the header size says
+constexpr size_t TIM2_DIRECT_PIXELS = 48;  // where a direct picture of one level starts, whatever the header size says
 
 constexpr int TIM2_TYPE_16BIT = 1;
 constexpr int TIM2_TYPE_24BIT = 2;
@@ -108,11 +108,14 @@ int tim2_read_picture(Worker& worker, uint8_t* data, size_t size, size_t header,
 
     if (clut_size == 0) {
         // Direct colour: the pixels must lie in the file; they are converted from where they lie,
-        // into pixel_buffer, or memory of their own for a picture larger than that.
+        // into pixel_buffer, or memory of their own for a picture larger than that. Level 0 of a
+        // picture of several levels stands after the mipmap header, where the header size says, as
+        // the further levels do.
         uint64_t stored = pixels * tim2_direct_pixel_bytes(image_type);
-        if (TIM2_DIRECT_PIXELS > size - header || stored > size - header - TIM2_DIRECT_PIXELS)
+        const uint64_t start = layout.levels > 1 ? layout.header_size : TIM2_DIRECT_PIXELS;
+        if (start > size - header || stored > size - header - start)
             return report_skip(worker, picture_index, "picture of %d × %d pixels does not fit its data", width, height);
-        if (compose_stored_picture(worker, fields + TIM2_DIRECT_PIXELS, static_cast<size_t>(stored), PIXELS_DIRECT,
+        if (compose_stored_picture(worker, fields + start, static_cast<size_t>(stored), PIXELS_DIRECT,
                                    tim2_direct_form(image_type), palette, pixel_buffer, capacity, base_name,
                                    picture_index) < 0)
             return -1;

@@ -1,13 +1,15 @@
 #!/usr/bin/env python3
-"""Checks the files written for the one indexed picture of a TIM2 file, every colour table and every
-mipmap level of it, against pixels worked out here from the TIM2 bytes alone, as the format lays
-them out; the written files are decoded by ImageMagick.
+"""Checks the files written for the one picture of a TIM2 file, every colour table and every mipmap
+level of it, against pixels worked out here from the TIM2 bytes alone, as the format lays them out;
+the written files are decoded by ImageMagick. An indexed picture's levels lie from its end, colour
+tables last; a direct one's after the header, its size as the header states it when there are
+several levels (the mipmap header between), 48 bytes on when there is one.
 
     tim2_variants_oracle.py R,G,B NAME TIM2 FOLDER png|bmp [TIM2 FOLDER png|bmp ...]
 
 FOLDER must hold exactly NAME.EXT, NAME.PALt.EXT for each further colour table t that lies inside
 the picture, and NAME.MIPi.EXT for each further level i that does. A BMP file shows the colours
-blended against R,G,B unless its table is opaque (every alpha 254 or more); a PNG file keeps alpha.
+blended against R,G,B unless they are opaque (every alpha 254 or more); a PNG file keeps alpha.
 """
 import os
 import subprocess
@@ -54,11 +56,20 @@ def indices(data, at, width, height, four_bit):
     return [data[at + k // 2] >> (4 * (k % 2)) & 0x0F for k in range(count)]
 
 
-def expected(entries, index_list, form, background):
-    opaque = all(a >= 254 for _, _, _, a in entries)
+def direct_colours(data, at, width, height, image_type):
+    """Red, green, blue, alpha (0-255) of each pixel of a 24-bit or 32-bit direct picture."""
+    step = 3 if image_type == 2 else 4
+    out = []
+    for k in range(width * height):
+        p = data[at + step * k:at + step * (k + 1)]
+        alpha = 255 if step == 3 or p[3] >= 127 else 2 * p[3]
+        out.append((p[0], p[1], p[2], alpha))
+    return out
+
+
+def expected(colours, form, background, opaque):
     out = bytearray()
-    for k in index_list:
-        r, g, b, a = entries[k]
+    for r, g, b, a in colours:
         if form == "png":
             out += bytes((r, g, b, 255 if opaque else a))
         elif opaque:
@@ -90,13 +101,15 @@ def check(tim2_path, folder, name, form, background):
     total, clut_size, image_size = u24(data, h), u24(data, h + 4), u24(data, h + 8)
     header_size, colour_count, level_count = u16(data, h + 12), u16(data, h + 14), data[h + 17]
     clut_type, image_type, width, height = data[h + 18], data[h + 19], u16(data, h + 20), u16(data, h + 22)
+    levels = level_count if level_count > 1 else 1
+    if clut_size == 0:
+        return check_direct(data, folder, name, form, background, header_size, image_type, width, height, levels)
     four_bit = image_type == 4
     colours = 16 if four_bit else 256
     end = h + total
     first_table = end - clut_size
     level_zero = first_table - image_size
     tables = colour_count // colours if colour_count >= colours and colour_count % colours == 0 else 1
-    levels = level_count if level_count > 1 else 1
 
     files = {}  # file name -> (width, height, entries, index data offset)
     entries, table_bytes = table_entries(data, first_table, colours, clut_type)
@@ -114,19 +127,39 @@ def check(tim2_path, folder, name, form, background):
         if offset + need > image_size:
             break
         files["%s.MIP%d" % (name, i)] = (w, hh, entries, level_zero + offset)
+    wanted = {}
+    for stem, (w, hh, table, at) in files.items():
+        opaque = all(a >= 254 for _, _, _, a in table)
+        wanted[stem] = (w, hh, expected([table[k] for k in indices(data, at, w, hh, four_bit)], form, background, opaque))
+    return compare(folder, form, wanted)
 
+
+def check_direct(data, folder, name, form, background, header_size, image_type, width, height, levels):
+    h = 16
+    level_zero = h + (header_size if levels > 1 else 48)
+    at, wanted = level_zero, {}
+    for i in range(levels):
+        w, hh = max(width >> i, 1), max(height >> i, 1)
+        colours = direct_colours(data, at, w, hh, image_type)
+        opaque = all(a >= 254 for _, _, _, a in colours)
+        wanted[name if i == 0 else "%s.MIP%d" % (name, i)] = (w, hh, expected(colours, form, background, opaque))
+        at += u32(data, h + 64 + 4 * i)
+    return compare(folder, form, wanted)
+
+
+def compare(folder, form, files):
+    """What is wrong with the files of folder: files maps each stem to its size and pixels."""
     failures = []
     extension = "." + form.upper()
     written = sorted(os.listdir(folder))
-    wanted = sorted(n + extension for n in files)
-    if written != wanted:
-        failures.append("files %s, expected %s" % (written, wanted))
-    for stem, (w, hh, table, at) in files.items():
+    names = sorted(n + extension for n in files)
+    if written != names:
+        failures.append("files %s, expected %s" % (written, names))
+    for stem, (w, hh, want) in files.items():
         path = os.path.join(folder, stem + extension)
         if not os.path.exists(path):
             continue
         got_w, got_h, pixels = decoded(path, form)
-        want = expected(table, indices(data, at, w, hh, four_bit), form, background)
         if (got_w, got_h) != (w, hh):
             failures.append("%s: %d x %d, expected %d x %d" % (stem, got_w, got_h, w, hh))
         elif pixels != want:

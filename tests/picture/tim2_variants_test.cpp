@@ -1,4 +1,4 @@
-// The further colour tables and mipmap levels of TIM2 pictures: each written under its own name with
+// The further colour tables and mipmap levels of TIM2 pictures, indexed and direct: each written under its own name with
 // the pixels that a reading of the file done apart (tim2_variants_oracle.py, ImageMagick) gives, one
 // that does not fit skipped alone, and nothing more than today when they are not asked for.
 #include <gtest/gtest.h>
@@ -49,8 +49,43 @@ std::vector<uint8_t> case_file(const VariantCase& c, unsigned seed) {
     return build_tim2({picture});
 }
 
+struct DirectCase {
+    int width;
+    int height;
+    int image_type;  // 2 or 3
+    int levels;
+    bool translucent;
+};
+
+// Direct colour: level 0 after the mipmap header when there are several levels, 48 bytes on with one.
+constexpr DirectCase DIRECT_CASES[] = {
+    {9, 5, 3, 2, false},
+    {13, 7, 3, 3, true},
+    {6, 4, 2, 2, false},
+    {5, 3, 3, 1, true},
+};
+
 int read_all(std::vector<uint8_t> file) {
     return read_tim2(main_worker, file.data(), file.size(), main_worker.work_buffer, WORK_BUFFER_BYTES, "V", -1);
+}
+
+// The file written as PNG and as BMP with every table and level, each into a folder of its own;
+// the oracle's arguments for them added to command.
+void write_every_variant(const std::vector<uint8_t>& file, const std::string& name, const char* skip,
+                         std::string& command) {
+    const std::string source = picture_setup(name + "-source") + "V.TM2";
+    write_file(source, file);
+    for (const char* form : {"png", "bmp"}) {
+        const std::string folder = picture_setup(name + "-" + form, MODE_PICTURES, form[0] == 'p' ? FORMAT_PNG : FORMAT_BMP);
+        workspace.background_colour = BackgroundColour{10, 200, 30};
+        workspace.write_palettes = true;
+        workspace.write_mipmaps = true;
+        EXPECT_EQ(read_all(file), 0);
+        workspace.write_palettes = false;
+        workspace.write_mipmaps = false;
+        EXPECT_EQ(picture_skips(), skip ? std::vector<std::string>{skip} : std::vector<std::string>{});
+        command += " '" + source + "' '" + folder + "' " + form;
+    }
 }
 
 }  // namespace
@@ -66,21 +101,14 @@ TEST(Tim2Variants, EveryTableAndLevelHasTheColoursAndPixelsOfTheFile) {
     for (const VariantCase& c : CASES) {
         SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + " type " + std::to_string(c.image_type) +
                      " clut " + std::to_string(c.clut_type));
-        const std::vector<uint8_t> file = case_file(c, seed++);
-        const std::string name = "variants-" + std::to_string(number++);
-        const std::string source = picture_setup(name + "-source") + "V.TM2";
-        write_file(source, file);
-        for (const char* form : {"png", "bmp"}) {
-            const std::string folder = picture_setup(name + "-" + form, MODE_PICTURES, form[0] == 'p' ? FORMAT_PNG : FORMAT_BMP);
-            workspace.background_colour = BackgroundColour{10, 200, 30};
-            workspace.write_palettes = true;
-            workspace.write_mipmaps = true;
-            EXPECT_EQ(read_all(file), 0);
-            workspace.write_palettes = false;
-            workspace.write_mipmaps = false;
-            EXPECT_EQ(picture_skips(), c.skip ? std::vector<std::string>{c.skip} : std::vector<std::string>{});
-            command += " '" + source + "' '" + folder + "' " + form;
-        }
+        write_every_variant(case_file(c, seed++), "variants-" + std::to_string(number++), c.skip, command);
+    }
+    for (const DirectCase& c : DIRECT_CASES) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + " type " + std::to_string(c.image_type) +
+                     ", " + std::to_string(c.levels) + " levels");
+        Tim2Picture picture = make_direct_picture(c.width, c.height, c.image_type, seed, c.translucent);
+        add_mipmap_levels(picture, c.levels, seed++, c.translucent);
+        write_every_variant(build_tim2({picture}), "variants-" + std::to_string(number++), nullptr, command);
     }
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
 }

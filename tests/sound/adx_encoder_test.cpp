@@ -173,6 +173,35 @@ TEST(AdxEncoder, AnEditChangesOnlyTheFramesFromItOn) {
     }
 }
 
+// After an edit, once the new frames reach the history the stored ones had (in silence, where both
+// come to rest at zero), the stored frames decode to their samples again and keep their bytes.
+TEST(AdxEncoder, FramesAfterAnEditAndASilenceKeepTheirBytes) {
+    const std::string folder = sound_setup("adx-encoder-silence");
+    const uint32_t rate = 22050;
+    std::vector<int16_t> signal = make_music_like_signal(2, rate, 3 * 6400, 11, 0.8);
+    // A silence of 6,400 samples (200 frames) between two passages.
+    std::fill(signal.begin() + 2 * 6400, signal.begin() + 2 * 12800, 0);
+    std::vector<uint8_t> stream = encode_adx(signal, 2, rate);
+    const AdxStreamShape shape = shape_of(stream);
+    std::vector<int16_t> pcm = converted(stream, folder, "GAP");
+    // An edit in the first passage, to the silence's start.
+    for (size_t i = 2 * 3000; i < 2 * 6400; i++)
+        pcm[i] = static_cast<int16_t>(pcm[i] / 2);
+    std::vector<uint8_t> encoded = stream;
+    std::string reason;
+    AdxEncodeCounts counts;
+    ASSERT_EQ(adx_encode_in_place(encoded.data(), encoded.size(), pcm.data(), shape.samples, 2, reason, &counts), 0)
+        << reason;
+    // Every frame of the second passage is as it was.
+    const size_t second = shape.data_offset + (12800 / 32) * 2 * ADX_FRAME_BYTES;
+    EXPECT_TRUE(std::equal(stream.begin() + second, stream.end(), encoded.begin() + second));
+    EXPECT_LT(counts.written, 2u * (6400 - 3000) / 32 + 2 * 16);
+    // From a few frames into the silence on, the samples are exactly the edited file's.
+    const std::vector<int16_t> decoded = converted(encoded, folder, "GAP");
+    ASSERT_EQ(decoded.size(), pcm.size());
+    EXPECT_TRUE(std::equal(pcm.begin() + 2 * 6720, pcm.end(), decoded.begin() + 2 * 6720));
+}
+
 TEST(AdxEncoder, SamplesOfAnotherShapeAreRefusedAndTheStreamUntouched) {
     const std::vector<uint8_t> stream = stream_of(2, 22050, 1000, 4);  // 32 frames: 1,024 samples per channel
     const std::vector<int16_t> pcm(2 * 1056, 100);

@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "common/worker.h"
-#include "picture/edited_picture_fixture.h"
+#include "edited_file_builder.h"
 #include "picture/edited_picture_reader.h"
 #include "picture/picture.h"
 #include "picture/picture_fixture.h"

@@ -1,5 +1,5 @@
-// Picture files made in code for the edited-picture reader's tests: BMP files field by field, and
-// PNG files of every colour type and bit depth through libpng's writer.
+// Builds BMP files field by field and PNG files of every colour type and bit depth through libpng's
+// writer, as picture editors save them: for the tests and fuzz seeds of the edited-picture reader.
 #pragma once
 
 #include <cstdint>

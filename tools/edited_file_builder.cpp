@@ -1,8 +1,9 @@
-// Picture files made in code for the edited-picture reader's tests.
-#include "picture/edited_picture_fixture.h"
+// Builds BMP and PNG files as picture editors save them.
+#include "edited_file_builder.h"
 
 #include <png.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {

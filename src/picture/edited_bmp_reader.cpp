@@ -143,7 +143,14 @@ bool bits_fit(uint32_t compression, uint32_t bits) {
 }
 
 
-__attribute__((format(gnu_printf, 2, 3))) int refuse_with(std::string& reason, const char* format, ...) {
+int refuse_with(std::string& reason, const char* format, ...)
+#if defined(__MINGW32__)
+    __attribute__((format(gnu_printf, 2, 3)))  // MinGW's C++ runtime formats as C99 does
+#elif defined(__GNUC__)
+    __attribute__((format(printf, 2, 3)))
+#endif
+    ;
+int refuse_with(std::string& reason, const char* format, ...) {
     char text[160];
     va_list arguments;
     va_start(arguments, format);
@@ -275,9 +282,9 @@ int read_bmp_rows(const uint8_t* bytes, size_t size, const BmpLayout& layout, Ed
     const uint64_t used = (row_bits + 7) / 8;
     const uint64_t available = size - layout.data_offset;
     if (used > available || static_cast<uint64_t>(layout.rows - 1) > (available - used) / stride)
-        return refuse_with(reason, "a BMP whose pixel rows run past the end of the file (%llu bytes of %d rows of %llu)",
-                           static_cast<unsigned long long>(available), layout.rows,
-                           static_cast<unsigned long long>(stride));
+        return refuse_with(reason, "a BMP whose pixel rows run past the end of the file (%d rows of %llu bytes, %llu bytes there)",
+                           layout.rows, static_cast<unsigned long long>(stride),
+                           static_cast<unsigned long long>(available));
     const size_t width = static_cast<size_t>(layout.width);
     for (int r = 0; r < layout.rows; r++) {
         const uint8_t* row = bytes + layout.data_offset + r * stride;
@@ -294,18 +301,16 @@ int read_bmp_rows(const uint8_t* bytes, size_t size, const BmpLayout& layout, Ed
         }
         uint8_t* rgba = &picture.rgba[4 * y * width];
         for (size_t x = 0; x < width; x++, rgba += 4) {
-            uint32_t pixel;
             if (layout.bits == 24) {
                 const uint8_t* at = row + 3 * x;  // blue, green, red
                 rgba[0] = at[2];
                 rgba[1] = at[1];
                 rgba[2] = at[0];
-                rgba[3] = 255;
-                continue;
+            } else {
+                const uint32_t pixel = layout.bits == 16 ? read_u16(row + 2 * x) : read_u32(row + 4 * x);
+                for (int c = 0; c < 3; c++)
+                    rgba[c] = field_value(pixel, layout.fields[c]);
             }
-            pixel = layout.bits == 16 ? read_u16(row + 2 * x) : read_u32(row + 4 * x);
-            for (int c = 0; c < 3; c++)
-                rgba[c] = field_value(pixel, layout.fields[c]);
             rgba[3] = 255;
         }
     }

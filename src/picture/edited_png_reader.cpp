@@ -5,8 +5,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <new>
-#include <vector>
 
 #include "picture/edited_picture_reader.h"
 
@@ -92,9 +90,9 @@ int read_png_header(PngReading& reading, PngHeader& header) {
     return 0;
 }
 
-// The pixel rows into rows (a pointer for each row of the picture, each row_bytes long), through the
-// transformations that give them that length.
-int read_png_rows(PngReading& reading, const PngHeader& header, png_bytep* rows, size_t row_bytes) {
+// The pixel rows into pixels (each row_bytes long, one after the other), through the transformations
+// that give them that length. An interlaced file's rows are read once for each of its passes.
+int read_png_rows(PngReading& reading, const PngHeader& header, uint8_t* pixels, size_t row_bytes) {
     if (setjmp(png_jmpbuf(reading.png)))
         return -1;
     png_structp png = reading.png;
@@ -107,11 +105,13 @@ int read_png_rows(PngReading& reading, const PngHeader& header, png_bytep* rows,
         if ((header.colour_type & PNG_COLOR_MASK_ALPHA) == 0 && !header.transparency)
             png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
     }
-    png_set_interlace_handling(png);
+    const int passes = png_set_interlace_handling(png);
     png_read_update_info(png, reading.info);
     if (png_get_rowbytes(png, reading.info) != row_bytes)
         png_error(png, "rows of an unexpected length");
-    png_read_image(png, rows);
+    for (int pass = 0; pass < passes; pass++)
+        for (png_uint_32 row = 0; row < header.height; row++)
+            png_read_row(png, pixels + row * row_bytes, nullptr);
     return 0;
 }
 
@@ -146,17 +146,7 @@ int read_png_picture(PngReading& reading, const PngHeader& header, EditedPicture
     const size_t width = header.width;
     const size_t row_bytes = picture.indexed ? width : 4 * width;
     uint8_t* pixels = picture.indexed ? picture.indices.data() : picture.rgba.data();
-    std::vector<png_bytep> rows;
-    try {
-        rows.resize(header.height);
-    } catch (const std::bad_alloc&) {
-        reason = "not enough memory for a picture of " + std::to_string(header.width) + " × " +
-                 std::to_string(header.height) + " pixels";
-        return -1;
-    }
-    for (size_t r = 0; r < rows.size(); r++)
-        rows[r] = pixels + r * row_bytes;
-    if (read_png_rows(reading, header, rows.data(), row_bytes) < 0) {
+    if (read_png_rows(reading, header, pixels, row_bytes) < 0) {
         reason = std::string("a PNG file libpng cannot read: ") + reading.failure;
         return -1;
     }

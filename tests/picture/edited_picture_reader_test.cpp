@@ -593,3 +593,20 @@ TEST(EditedPictureReader, SixteenBitSamplesRound) {
     for (uint32_t v = 0; v < 65536; v++)
         ASSERT_EQ(p.rgba[4 * v], (v * 255 + 32767) / 65535) << v;
 }
+
+// Interlaced pictures so small that some of the seven passes hold no pixel.
+TEST(EditedPictureReader, InterlacedPicturesOfFewPixels) {
+    constexpr int SIZES[][2] = {{1, 1}, {2, 3}, {5, 1}, {1, 9}, {3, 2}};
+    for (const auto& size : SIZES) {
+        SCOPED_TRACE(testing::Message() << size[0] << " x " << size[1]);
+        PngFields f;
+        f.width = size[0];
+        f.height = size[1];
+        f.colour_type = PNG_COLOR_TYPE_RGB_ALPHA;
+        f.interlaced = true;
+        for (int i = 0; i < 4 * size[0] * size[1]; i++)
+            f.samples.push_back(static_cast<uint16_t>((i * 53 + 9) % 256));
+        const EditedPicture p = read_ok(png_file(f));
+        ASSERT_EQ(p.rgba, std::vector<uint8_t>(f.samples.begin(), f.samples.end()));
+    }
+}

@@ -68,8 +68,10 @@ int run_command(const CommandLine& line) {
         const ConversionMode mode = command_mode(line.command);
         const std::string folder_name = own_folders && !listing ? folders.next(image.stem) : std::string();
         const std::string folder = folder_name.empty() ? line.output : line.output + "/" + folder_name;
-        const MadeFolders made(listing ? std::string() : folder);
-        const int folder_status = listing ? set_listing_folder() : set_output_folder(folder);
+        // view writes nothing and makes no folder.
+        const bool writes = !listing && line.command != Command::VIEW;
+        const MadeFolders made(writes ? folder : std::string());
+        const int folder_status = listing ? set_listing_folder() : set_output_folder(folder, writes);
         if (folder_status != 0) {
             status = worse_status(status, folder_status);
             platform_close_file(open.file);
@@ -80,7 +82,12 @@ int run_command(const CommandLine& line) {
         const std::string label = own_folders ? image.path + ": " : "";
         const size_t pages = totals.gallery_pages.size();
         const int took_nothing = totals.images_took_nothing;
-        const int job_status = run_image_job(image, open, mode, line, label, workers, totals);
+        // With several images the progress says which it is on: "sample/TEX.CVM (2/3)".
+        const std::string progress_label =
+            images.size() > 1 ? image.path + " (" + std::to_string(&image - images.data() + 1) + "/" +
+                                    std::to_string(images.size()) + ")"
+                              : std::string();
+        const int job_status = run_image_job(image, open, mode, line, label, progress_label, workers, totals);
         status = worse_status(status, job_status);
         if (totals.images_took_nothing > took_nothing)
             made.remove_empty();

@@ -56,7 +56,12 @@ int open_image(const ImageFile& image, OpenImage& open) {
     const char* refused = nullptr;
     open.file = platform_open_source(image.path.c_str(), &refused);
     if (open.file == INVALID_FILE) {
-        say("cannot open " + image.path + ": " + (refused != nullptr ? refused : "cannot be opened"));
+        std::error_code error;
+        // Only `all` searches folders for images; the other commands are given the images themselves.
+        const std::string all = std::filesystem::is_directory(utf8_path(image.path), error)
+                                    ? "; `vessaryn-convert all " + image.path + "` converts every disc image in it"
+                                    : std::string();
+        say("cannot open " + image.path + ": " + (refused != nullptr ? refused : "cannot be opened") + all);
         return EXIT_USAGE;
     }
     int64_t size = 0;

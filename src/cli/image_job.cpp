@@ -3,10 +3,12 @@
 
 #include <atomic>
 #include <cstring>
+#include <filesystem>
 #include <new>
 #include <thread>
 
 #include "cli/messages.h"
+#include "cli/only_hint.h"
 #include "cli/progress_bar.h"
 #include "common/output_file.h"
 #include "common/platform.h"
@@ -14,6 +16,7 @@
 #include "common/skip_text.h"
 #include "common/worker.h"
 #include "common/written_file.h"
+#include "disc/image_folders.h"
 #include "disc/mode_hint.h"
 #include "disc/parallel_job.h"
 #include "gallery/gallery_job.h"
@@ -71,10 +74,13 @@ void say_why_nothing_taken(const ImageFile& image, DiscKind kind, ConversionMode
     const bool pictures_wanted = mode.pictures && !mode.sounds;
     // kind 3 is not walked for pictures: no pattern was tried there.
     const bool walked = !(pictures_wanted && kind == 3);
-    if (workspace.members_read == 0 && !line.only.empty() && walked)
+    if (workspace.members_read == 0 && !line.only.empty() && walked) {
         say(image.path + ": no member's path on the disc matches --only " + joined_patterns(line.only) +
             ": nothing taken");
-    else if (hint == ModeHint::SOUND_IMAGE)
+        const std::string hint = only_pattern_hint(kind, mode, line.only);
+        if (!hint.empty())
+            say(image.path + ": " + hint);
+    } else if (hint == ModeHint::SOUND_IMAGE)
         say(image.path + ": this is a sound image: use `vessaryn-convert sounds` or `all`");
     else if (hint == ModeHint::PICTURE_IMAGE)
         say(image.path + ": this is a picture image: use `vessaryn-convert pictures` or `all`");
@@ -140,7 +146,7 @@ bool loops_counted(const CommandLine& line) {
     return line.loop_settings.render || line.loop_settings.parts;
 }
 
-int set_output_folder(const std::string& folder) {
+int set_output_folder(const std::string& folder, bool make) {
     std::string path = folder.empty() ? "." : folder;
     if (!platform_is_separator(path.back()))
         path += platform_is_separator('\\') ? '\\' : '/';
@@ -154,7 +160,13 @@ int set_output_folder(const std::string& folder) {
             thousands(sizeof workspace.program_directory - 1) + " bytes");
         return EXIT_USAGE;
     }
-    if (output_make_folders(path.c_str(), 0) < 0) {
+    std::error_code error;
+    const std::filesystem::path where = utf8_path(folder.empty() ? std::string(".") : folder);
+    if (!make && std::filesystem::exists(where, error) && !std::filesystem::is_directory(where, error)) {
+        say("the output folder " + folder + " is not a folder");
+        return EXIT_USAGE;
+    }
+    if (make && output_make_folders(path.c_str(), 0) < 0) {
         char reason[256];
         platform_error_text(reason, sizeof reason);
         say("cannot make the output folder " + folder + ": " + reason);
@@ -186,7 +198,7 @@ std::string variants_left_text(int tables, int levels) {
 }
 
 int run_image_job(const ImageFile& image, OpenImage& open, ConversionMode mode, const CommandLine& line, const std::string& label,
-                  WorkerPool& workers, RunTotals& totals) {
+                  const std::string& progress_label, WorkerPool& workers, RunTotals& totals) {
     const bool listing = line.command == Command::LIST;
     workspace.conversion_mode = mode;
     workspace.output_format = line.format;
@@ -212,7 +224,7 @@ int run_image_job(const ImageFile& image, OpenImage& open, ConversionMode mode, 
     if (line.gallery)
         gallery_collect(image.path, receive_skip, top_page);
     pictures_shown = 0;
-    progress_bar_start(line.quiet || listing);
+    progress_bar_start(line.quiet || listing, progress_label);
     int result = JOB_DONE;
     try {
         result = workers.run_job();

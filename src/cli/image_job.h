@@ -22,18 +22,20 @@ struct RunTotals {
 };
 
 // Makes the output folder (and the folders above it) and sets it as program_directory; says why
-// when it cannot. 0, or EXIT_USAGE.
-int set_output_folder(const std::string& folder);
+// when it cannot. A job that writes nothing (view) is given make false: no folder is made, and one
+// that is there must be a folder. 0, or EXIT_USAGE.
+int set_output_folder(const std::string& folder, bool make = true);
 
 // The workers of a run's jobs: --jobs, or one for each core.
 int job_workers(const CommandLine& line);
 
 // Runs the job on the open image in mode with the command line's settings, into program_directory,
-// on the run's workers. label: what the summary line begins with ("" for the only image). Closes the image. Returns the
+// on the run's workers. label: what the summary line begins with ("" for the only image); progress_label:
+// what the progress begins with ("" unless the run takes several images). Closes the image. Returns the
 // exit status: the JobResult, or EXIT_SKIPPED when the job ran to its end and skipped something. A job
 // that ran to its end but took no member says why and counts in totals.images_took_nothing, with 0.
 int run_image_job(const ImageFile& image, OpenImage& open, ConversionMode mode, const CommandLine& line, const std::string& label,
-                  WorkerPool& workers, RunTotals& totals);
+                  const std::string& progress_label, WorkerPool& workers, RunTotals& totals);
 
 // "N members read, M files written, K skipped".
 // Whether the summaries count the streams that had a loop: with --loop-count or --loop-parts.

@@ -15,10 +15,11 @@ struct OptionNeed {
     const char* needs;
     const char* form;
 };
-constexpr std::array<OptionNeed, 11> OPTION_NEEDS = {{
+constexpr std::array<OptionNeed, 12> OPTION_NEEDS = {{
     {"--output", "a folder", "-o DIR"},
     {"--format", "bmp or png", "--format bmp|png"},
     {"--png-compression", "fast, default or small", "--png-compression fast|default|small"},
+    {"--palettes", "first or all", "--palettes first|all"},
     {"--background", "a colour of three numbers from 0 to 255", "--background R,G,B"},
     {"--only", "a pattern", "--only PATTERN"},
     {"--jobs", "a number of workers from 1 to 256", "-j N"},

@@ -22,8 +22,11 @@ constexpr const char* FOOTER =
     "Exit status: 0 done; 1 bad usage, or an image or the output folder cannot be opened or made;\n"
     "2 not one of the game's disc images, or the job took no member (with several images: none did);\n"
     "3 a file could not be written; 4 an image could not be read;\n"
-    "5 the job ran to its end but skipped something (each skip is named on standard error).\n"
-    "With several images the status is the worst of theirs (3, 4, 1, 2, 5, 0 from worst).\n"
+    "5 the job ran to its end but skipped something (each skip is named on standard error);\n"
+    "6 not enough memory (the files written so far stay, none is left in part);\n"
+    "130 interrupted (Ctrl-C): the files being written were removed.\n"
+    "With several images the status is the worst of theirs (6, 3, 4, 1, 2, 5, 0 from worst).\n"
+    "Options may come before the command as after it.\n"
     "Run `vessaryn-convert help COMMAND` for a command's options.";
 
 // "R,G,B", each from 0 to 255.
@@ -261,19 +264,66 @@ struct Builder {
     }
 };
 
-// The help of the app, or of one of its commands; empty for a command it does not have.
+// The help of the app, or of one of its commands; empty for a command it does not have. The app's
+// own lists every command with its line, from the commands it has, whichever command was parsed.
 std::string help_text(CLI::App& app, const std::string& command) {
     if (command.empty())
-        return app.help();
+        return app.get_formatter()->make_help(&app, app.get_name(), CLI::AppFormatMode::Normal);
     for (CLI::App* sub : app.get_subcommands([](CLI::App*) { return true; }))
-        if (sub->get_name() == command && command != "help")
+        if (sub->get_name() == command)
             return sub->help("vessaryn-convert");
     return std::string();
 }
 
+// The commands that run a job, as the parser has them: "all, pictures, ... or raw".
+std::string job_commands(CLI::App& app) {
+    std::vector<std::string> names;
+    for (CLI::App* sub : app.get_subcommands([](CLI::App* sub) { return sub->get_name() != "help"; }))
+        names.push_back(sub->get_name());
+    std::string text;
+    for (size_t i = 0; i < names.size(); i++)
+        text += (i == 0 ? "" : i + 1 == names.size() ? " or " : ", ") + names[i];
+    return text;
+}
+
+// Does the option of this name (as written, up to any "=") take the argument after it as its value?
+bool takes_value(CLI::App& app, const std::string& argument) {
+    if (argument.find('=') != std::string::npos)
+        return false;
+    for (CLI::App* sub : app.get_subcommands([](CLI::App*) { return true; }))
+        if (const CLI::Option* option = sub->get_option_no_throw(argument))
+            return option->get_expected_max() != 0;  // a flag expects none
+    return false;
+}
+
+// The arguments with the command moved to the front, so that options may come before it as after
+// it ("-o out all sample" is "all -o out sample"). Only options and their values may stand before it;
+// --version or a word that is no command leaves the arguments as they are, as does "--".
+std::vector<std::string> command_first(CLI::App& app, std::vector<std::string> arguments) {
+    for (size_t at = 1; at < arguments.size(); at++) {
+        const std::string& argument = arguments[at];
+        if (argument == "--" || argument == "--version")
+            break;
+        if (argument.size() > 1 && argument[0] == '-') {
+            if (takes_value(app, argument))
+                at++;
+            continue;
+        }
+        const bool command =
+            !app.get_subcommands([&argument](CLI::App* sub) { return sub->get_name() == argument; }).empty();
+        if (command && at > 1) {
+            const std::string name = argument;
+            arguments.erase(arguments.begin() + static_cast<std::ptrdiff_t>(at));
+            arguments.insert(arguments.begin() + 1, name);
+        }
+        break;
+    }
+    return arguments;
+}
+
 }  // namespace
 
-int parse_command_line(const std::vector<std::string>& arguments, CommandLine& line) {
+int parse_command_line(const std::vector<std::string>& given, CommandLine& line) {
     // The first line of the help is the version, as --version prints it.
     const std::string title = std::string("vessaryn-convert ") + VESSARYN_VERSION + "\n" + SUMMARY;
     CLI::App app(title, "vessaryn-convert");
@@ -304,7 +354,7 @@ int parse_command_line(const std::vector<std::string>& arguments, CommandLine& l
                                "one line per member: its path, size, what it is, the files a conversion would "
                                "write, what it would skip; nothing is written",
                                "IMAGE", "disc images");
-    list->add_flag("--json", line.json, "one JSON document instead (its fields: see the README)");
+    list->add_flag("--json", line.json, "one JSON document instead (its fields: docs/command-line.md)");
     b.pictures(list), b.variants(list), b.audio(list), b.loop_parts(list), b.folders(list), b.only(list), b.jobs(list);
     CLI::App* raw = b.command("raw", Command::RAW,
                               "each member's bytes as they are, under the disc's folders; OOCH members also "
@@ -312,9 +362,14 @@ int parse_command_line(const std::vector<std::string>& arguments, CommandLine& l
                               "IMAGE", "disc images; with several, each into a folder of its name");
     b.output(raw), b.only(raw), b.jobs(raw), b.quiet(raw);
     std::string help_topic;
-    CLI::App* help = app.add_subcommand("help", "a command's options: help COMMAND");
+    CLI::App* help = app.add_subcommand("help", "the commands, or a command's options: help COMMAND");
     help->add_option("COMMAND", help_topic)->type_name("");
+    // The help says "command", as the messages and the manual page do.
+    app.get_formatter()->label("SUBCOMMAND", "COMMAND");
+    for (CLI::App* sub : app.get_subcommands([](CLI::App*) { return true; }))
+        sub->group("Commands");
 
+    const std::vector<std::string> arguments = command_first(app, given);
     // What follows "--" is paths, whatever it looks like; the parser is given what comes before.
     const auto marker = std::find(arguments.begin() + 1, arguments.end(), std::string("--"));
     const std::vector<std::string> after_marker(marker == arguments.end() ? marker : marker + 1, arguments.end());
@@ -347,8 +402,7 @@ int parse_command_line(const std::vector<std::string>& arguments, CommandLine& l
         return 0;
     }
     if (app.get_subcommands().empty() && after_marker.empty()) {
-        fprintf(stderr, "vessaryn-convert: say what to do: all, pictures, sounds, view, list or raw\n%s",
-                app.help().c_str());
+        fprintf(stderr, "vessaryn-convert: say what to do: %s\n%s", job_commands(app).c_str(), app.help().c_str());
         return 1;
     }
     if (app.get_subcommands().empty()) {

@@ -4,6 +4,9 @@
 //   [#########.....................] (00031/00104) DATA/FONT.PAK 1234/51001
 // Without a terminal, a line for the first member and then one for every tenth of the total:
 //   (00030/00104) member 31
+// When a run takes several images, each line begins with the image in hand:
+//   sample/TEX.CVM (2/3) [#########.....................] (00031/00104) DATA/FONT.PAK
+//   sample/TEX.CVM (2/3): (00030/00104) member 31
 #include "cli/progress_bar.h"
 
 #include <algorithm>
@@ -29,6 +32,7 @@ int line_columns = 0;  // of the line drawn last, which the next overwrites
 uint32_t next_plain_line = 0;
 JobProgress last;
 std::string last_path;
+std::string image_label;
 
 // What the member in hand has come to, after its path: " 1234/51001", " 45%", or nothing.
 std::string part_text(const JobProgress& progress) {
@@ -47,12 +51,14 @@ void draw_line(const JobProgress& progress) {
     char count[32];
     snprintf(count, sizeof count, "(%05u/%05u) ", progress.members_done & 0xFFFF, progress.members_total & 0xFFFF);
     const std::string part = part_text(progress);
-    const int fixed = static_cast<int>(std::string(count).size() + part.size());
+    // The image takes at most half the line; the member's path gives way first.
+    const std::string image = image_label.empty() ? std::string() : cut_from_start(image_label, room / 2) + " ";
+    const int fixed = static_cast<int>(std::string(count).size() + part.size()) + text_columns(image);
     int bar_width = std::min(BAR_WIDTH, room - fixed - 3 - PATH_ROOM);
     if (bar_width < NARROWEST_BAR)
         bar_width = 0;
 
-    std::string line;
+    std::string line = image;
     if (bar_width > 0) {
         // The members done and the part of the one in hand done.
         const double share = progress.members_total == 0
@@ -77,8 +83,9 @@ void draw_line(const JobProgress& progress) {
 
 }  // namespace
 
-void progress_bar_start(bool quiet) {
+void progress_bar_start(bool quiet, const std::string& label) {
     quiet_output = quiet;
+    image_label = label;
     terminal = stderr_is_terminal();
     line_open = false;
     line_columns = 0;
@@ -101,7 +108,8 @@ void progress_bar_update(const JobProgress& progress) {
     }
     uint32_t done = progress.members_done + 1;
     if (progress.part_whole == 0 && done >= next_plain_line) {
-        fprintf(stderr, "(%05u/%05u) member %u\n", progress.members_done & 0xFFFF, progress.members_total & 0xFFFF, done);
+        fprintf(stderr, "%s%s(%05u/%05u) member %u\n", image_label.c_str(), image_label.empty() ? "" : ": ",
+                progress.members_done & 0xFFFF, progress.members_total & 0xFFFF, done);
         uint32_t step = progress.members_total / PLAIN_LINES > 0 ? progress.members_total / PLAIN_LINES : 1;
         next_plain_line = done + step;
     }

@@ -13,13 +13,36 @@ printf 'CVMH and not much else' >"$scratch/small.cvm"
 run "$make_disc" --no-signature "$scratch/unsigned.cvm"
 
 expect 0 "--help" -- "$convert" --help
-contains "--help prints the usage" "$(cat "$scratch/stdout")" "Usage: vessaryn-convert \[OPTIONS\] \[SUBCOMMAND\]"
+contains "--help prints the usage" "$(cat "$scratch/stdout")" "Usage: vessaryn-convert \[OPTIONS\] \[COMMAND\]"
 
 help_first=$(head -n1 "$scratch/stdout" | tr -d '\r')
 expect 0 "--version" -- "$convert" --version
 version=$(tr -d '\r' <"$scratch/stdout")
 contains "--version prints the name and the version alone" "$version" "^vessaryn-convert [0-9]+\.[0-9]+(\.[0-9]+)*$"
 [ "$help_first" = "$version" ] || fail "--help's first line is not the version: $help_first"
+
+# --help names every exit status; help alone lists every command the program has, each with its line,
+# and each listed command has its own help.
+expect 0 "--help again" -- "$convert" --help
+for status in 0 1 2 3 4 5 6 130; do
+  contains "--help names status $status" "$out" "(^|; |: )$status [a-z]"
+done
+expect 0 "help alone" -- "$convert" help
+commands=$(sed -n '/^Commands:$/,/^$/p' <<<"$out" | sed -n 's/^  \([a-z]*\)  .*[a-z].*/\1/p')
+for command in all pictures sounds view list raw help; do
+  grep -qx "$command" <<<"$commands" || fail "help does not list $command: $out"
+done
+for command in $commands; do
+  expect 0 "help $command" -- "$convert" help "$command"
+  contains "help $command is its page" "$out" "^Usage: vessaryn-convert $command "
+done
+
+# Options before the command do as after it.
+expect 0 "options after the command" -- "$convert" pictures -q -j 2 --format png --only 'DATA/*' -o "$scratch/after" "$scratch/tex.cvm"
+expect 0 "options before the command" -- "$convert" -q -j 2 --format png --only 'DATA/*' -o "$scratch/before" pictures "$scratch/tex.cvm"
+[ -z "$err" ] || fail "options before the command: $err"
+diff -r "$scratch/after" "$scratch/before" >/dev/null || fail "options before the command wrote other files"
+[ "$(ls "$scratch/before" | wc -l)" = 9 ] || fail "options before the command: $(ls "$scratch/before" | tr '\n' ' ')"
 
 expect 1 "no arguments" -- "$convert"
 contains "usage error names the problem" "$err" "say what to do: all, pictures, sounds, view, list or raw"
@@ -42,6 +65,9 @@ if grep -q '(0' <<<"$err"; then fail "progress shown for an unsigned image"; fi
 expect 0 "view the sample" -- "$convert" view --output "$scratch/out" "$scratch/tex.cvm"
 contains "progress counts from 0 over the disc's members" "$err" "\(00000/00007\)"
 contains "summary" "$err" "members read, 0 files written, 0 skipped"
+expect 0 "two images' progress" -- "$convert" view "$scratch/tex.cvm" "$scratch/tex.cvm"
+contains "the progress names the image in hand" "$err" "^$scratch/tex.cvm \(2/2\): \(00006/00007\) member 7$"
+contains "the summary names the image" "$err" "^$scratch/tex.cvm: 7 members read"
 expect 0 "quiet" -- "$convert" view --quiet "$scratch/tex.cvm"
 [ -z "$err" ] || fail "--quiet printed: $err"
 
@@ -72,7 +98,7 @@ for format in bmp png; do
   fi
 done
 expect 0 "view writes nothing" -- "$convert" view --output "$scratch/view" "$scratch/tex.cvm"
-[ -z "$(ls -A "$scratch/view")" ] || fail "view wrote files"
+[ ! -e "$scratch/view" ] || fail "view made its output folder"
 
 # The sample's sounds, from the ISO 9660 disc and from the AFS disc; ffprobe reads the WAV files.
 run "$make_disc" --sample sounds "$scratch/bgm.cvm"
@@ -132,7 +158,8 @@ cp "$scratch/tex.cvm" "$scratch/画像 ディスク.cvm"
 expect 0 "non-ASCII names" -- "$convert" pictures --quiet --output "$scratch/出力/ä" "$scratch/画像 ディスク.cvm"
 ls "$scratch/出力/ä/"*.BMP >/dev/null 2>&1 || fail "nothing written into the non-ASCII folder"
 
-[ -d "$scratch/out" ] || fail "--output folder not made"
+[ -d "$scratch/出力/ä" ] || fail "--output folder not made"
+[ ! -e "$scratch/out" ] || fail "view made its output folder"
 touch "$scratch/plain-file"
 expect 1 "output that is a file" -- "$convert" view --output "$scratch/plain-file" "$scratch/tex.cvm"
 
@@ -146,7 +173,7 @@ contains "the line after the summary" "$err" \
   fail "variants left out: the files are $(ls "$scratch/variants-first" | tr '\n' ' ')"
 expect 5 "every variant" -- "$convert" pictures --palettes all --mipmaps --output "$scratch/variants-all" "$scratch/variants.cvm"
 contains "a table cut short is skipped alone" "$err" \
-  '^vessaryn-convert: VARIANTS/CAST.TM2: picture 005 skipped: colour table 2 does not fit the picture \(3 stated, 2 fit\)$'
+  '^vessaryn-convert: VARIANTS/CAST.TM2: picture 005: colour table 2 skipped: does not fit the picture \(3 stated, 2 fit\)$'
 grep -q "hold" <<<"$err" && fail "every variant: a line says something was left out"
 for file in "$scratch/variants-first"/*; do
   cmp -s "$file" "$scratch/variants-all/${file##*/}" || fail "variants: ${file##*/} differs when every variant is written"

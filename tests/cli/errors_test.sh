@@ -27,7 +27,7 @@ while IFS='|' read -r want what pattern args; do
   contains "$what" "$err" "$pattern"
 done <<EOF_CASES
 1|a missing image|^vessaryn-convert: cannot open $s/missing.cvm: No such file or directory$|pictures -o "$s/never" "$s/missing.cvm"
-1|a folder as an image|^vessaryn-convert: cannot open $s/folder.cvm: is a folder$|sounds -o "$s/never" "$s/folder.cvm"
+1|a folder as an image, pointing at all|^vessaryn-convert: cannot open $s/folder.cvm: is a folder; \`vessaryn-convert all $s/folder.cvm\` converts every disc image in it$|sounds -o "$s/never" "$s/folder.cvm"
 2|a size of no image|^vessaryn-convert: $s/small.bin: not one of the game's disc images: its size, 1,234 bytes, is none of the six known sizes$|pictures -o "$s/never" "$s/small.bin"
 2|no signature|^vessaryn-convert: $s/unsigned.cvm: not one of the game's disc images: it does not begin with CVMH$|list "$s/unsigned.cvm"
 1|an output folder under a file|^vessaryn-convert: cannot make the output folder $s/plain-file/out: Not a directory$|pictures -o "$s/plain-file/out" "$s/TEX.CVM"
@@ -38,6 +38,8 @@ done <<EOF_CASES
 2|--only matching nothing|^vessaryn-convert: $s/TEX.CVM: no member's path on the disc matches --only nothing\* or x\?: nothing taken$|pictures --gallery -o "$s/made" --only 'nothing*' --only 'x?' "$s/TEX.CVM"
 2|--only matching nothing, listed|^vessaryn-convert: $s/NAMES.CVM: no member's path on the disc matches --only nothing\*: nothing taken$|list --only 'nothing*' "$s/NAMES.CVM"
 2|--only matching nothing, raw|nothing taken$|raw -o "$s/made" --only 'nothing*' "$s/NAMES.CVM"
+2|--only matching a file name only|^vessaryn-convert: $s/VOICE.CVM: patterns match the whole path on the disc \(AFS/1/V_0002.ADX\): did you mean --only '\*/V_0002.ADX'\?$|sounds -o "$s/made" --only V_0002.ADX "$s/VOICE.CVM"
+2|--only matching a file name in a folder, listed|did you mean --only '\*/sky.tm2'\?$|list --only 'sky.tm2' "$s/TEX.CVM"
 2|--only choosing only what the command does not convert|^vessaryn-convert: $s/TEX.CVM: no member that --only chose holds a picture: nothing taken$|view --only '*.TXT' "$s/TEX.CVM"
 0|several images, one taking something|BGM.CVM: this is a sound image|pictures -q -o "$s/several4" "$s/TEX.CVM" "$s/BGM.CVM"
 2|several images, none taking anything|VOICE.CVM: no member's path on the disc matches --only nothing|all -q -o "$s/made" --only nothing "$s/TEX.CVM" "$s/VOICE.CVM"
@@ -57,6 +59,9 @@ done <<EOF_CASES
 1|a value missing|^vessaryn-convert: --output needs a folder: -o DIR$|pictures "$s/TEX.CVM" -o
 1|a value refused|^vessaryn-convert: --jobs needs a number of workers from 1 to 256, not "abc": -j N$|sounds --jobs abc "$s/BGM.CVM"
 1|the command's help|^Run \`vessaryn-convert help sounds\` for its options\.$|sounds --jobs abc "$s/BGM.CVM"
+1|a palette choice refused, naming the choices|^vessaryn-convert: --palettes needs first or all, not "some": --palettes first.all$|pictures --palettes some -o "$s/never" "$s/TEX.CVM"
+1|an audio format refused, naming the choices|^vessaryn-convert: --audio needs wav or flac, not "ogg": --audio wav.flac$|sounds --audio ogg -o "$s/never" "$s/BGM.CVM"
+1|a picture format refused, naming the choices|^vessaryn-convert: --format needs bmp or png, not "gif": --format bmp.png$|list --format gif "$s/TEX.CVM"
 1|a colour refused|^vessaryn-convert: --background needs a colour of three numbers from 0 to 255, not "1,2": --background R,G,B$|view --background 1,2 "$s/TEX.CVM"
 1|a misspelt option|^vessaryn-convert: --ouput is not an option of pictures: did you mean --output\?$|pictures --ouput "$s/never" "$s/TEX.CVM"
 1|an option of other commands|^vessaryn-convert: --format is not an option of raw, only of all, pictures, view and list$|raw --format=png -o "$s/never" "$s/TEX.CVM"

@@ -1,4 +1,8 @@
 # libpng, libFLAC, GoogleTest and the header-only libraries for both builds.
+# The Linux release package's build links Debian's static libpng and libFLAC (with the libogg that
+# libFLAC is built with) into the program, so that it runs where it is unpacked; zlib and the C and
+# C++ runtimes stay shared.
+option(VESSARYN_STATIC_LIBRARIES "Link libpng and libFLAC statically (the Linux release package)" OFF)
 if(WIN32)
   # A static libpng cross-built from Debian's source package by scripts/build-libpng-mingw.sh.
   set(VESSARYN_LIBPNG_PREFIX ${CMAKE_BINARY_DIR}/deps/libpng CACHE PATH "Cross-built libpng")
@@ -11,6 +15,16 @@ if(WIN32)
     target_include_directories(vessaryn_png INTERFACE ${VESSARYN_LIBPNG_PREFIX}/include)
     target_link_libraries(vessaryn_png INTERFACE ${VESSARYN_LIBPNG} ${VESSARYN_ZLIB})
   endif()
+elseif(VESSARYN_STATIC_LIBRARIES)
+  find_package(PNG REQUIRED)
+  find_package(ZLIB REQUIRED)
+  find_library(VESSARYN_LIBPNG_STATIC NAMES libpng16.a)
+  if(NOT VESSARYN_LIBPNG_STATIC)
+    message(FATAL_ERROR "libpng16.a missing: run scripts/install-deps.sh (libpng-dev)")
+  endif()
+  add_library(vessaryn_png INTERFACE)
+  target_include_directories(vessaryn_png INTERFACE ${PNG_INCLUDE_DIRS})
+  target_link_libraries(vessaryn_png INTERFACE ${VESSARYN_LIBPNG_STATIC} ZLIB::ZLIB m)
 else()
   find_package(PNG REQUIRED)
   add_library(vessaryn_png INTERFACE)
@@ -30,6 +44,15 @@ if(WIN32)
   target_compile_definitions(vessaryn_flac INTERFACE FLAC__NO_DLL)
   # Its cosf and log settle the rare results near a rounding boundary in 113 bits (libquadmath).
   set(VESSARYN_FLAC_RUNTIME quadmath)
+elseif(VESSARYN_STATIC_LIBRARIES)
+  find_library(VESSARYN_FLAC NAMES libFLAC.a)
+  find_path(VESSARYN_FLAC_INCLUDE FLAC/stream_encoder.h)
+  # Debian's libFLAC reads and writes Ogg FLAC too: its static library needs libogg's.
+  find_library(VESSARYN_OGG_STATIC NAMES libogg.a)
+  if(NOT VESSARYN_OGG_STATIC)
+    message(FATAL_ERROR "libogg.a missing: run scripts/install-deps.sh (libogg-dev)")
+  endif()
+  set(VESSARYN_FLAC_RUNTIME ${VESSARYN_OGG_STATIC} m)
 else()
   find_library(VESSARYN_FLAC NAMES FLAC)
   find_path(VESSARYN_FLAC_INCLUDE FLAC/stream_encoder.h)

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Configures and builds one of the project's builds: native (build/), windows (build-win/), sanitize (build-asan/),
-# tsan (build-tsan/: ThreadSanitizer, for the tests that change settings from another thread).
+# tsan (build-tsan/: ThreadSanitizer, for the tests that change settings from another thread),
+# package (build-package/: the Linux release package's program, libpng and libFLAC linked in).
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -22,6 +23,11 @@ case "$which" in
       -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
     cmake --build "$root/build-tsan" -j "$jobs"
     ;;
+  package)
+    cmake -S "$root" -B "$root/build-package" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVESSARYN_STATIC_LIBRARIES=ON \
+      -DVESSARYN_TESTS=OFF >/dev/null
+    cmake --build "$root/build-package" -j "$jobs" --target vessaryn-convert make-disc
+    ;;
   windows)
     bash "$root/scripts/build-libpng-mingw.sh" "$root/build-win/deps/libpng"
     bash "$root/scripts/build-flac-mingw.sh" "$root/build-win/deps/flac"
@@ -30,7 +36,7 @@ case "$which" in
     cmake --build "$root/build-win" -j "$jobs"
     ;;
   *)
-    echo "usage: scripts/build.sh native|windows|sanitize|tsan" >&2
+    echo "usage: scripts/build.sh native|windows|sanitize|tsan|package" >&2
     exit 1
     ;;
 esac

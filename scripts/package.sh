@@ -2,18 +2,19 @@
 # Builds the release packages into dist/:
 #   vessaryn-converter-VERSION-win64.zip         VessarynConverter.exe, vessaryn-convert.exe, README.txt, licences
 #   vessaryn-converter-VERSION-linux-x86_64.tar.gz  vessaryn-convert, its manual page, README, licences
-# VERSION is the project's version (CMakeLists.txt). Both builds are brought up to date first; the
-# programs are those `cmake --install` puts in place, stripped. Archive dates are the last commit's.
+# VERSION is the project's version (CMakeLists.txt). Both builds are brought up to date first (the
+# Linux one is build-package/, libpng and libFLAC linked in, so that it runs where it is unpacked);
+# the programs are those `cmake --install` puts in place, stripped. Archive dates are the last commit's.
 #   scripts/package.sh
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
-bash scripts/build.sh native >/dev/null
+bash scripts/build.sh package >/dev/null
 bash scripts/build.sh windows >/dev/null
 
-version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build/CMakeCache.txt)
-[ -n "$version" ] || { echo "package.sh: no project version in build/CMakeCache.txt" >&2; exit 1; }
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build-package/CMakeCache.txt)
+[ -n "$version" ] || { echo "package.sh: no project version in build-package/CMakeCache.txt" >&2; exit 1; }
 epoch=$(git log -1 --format=%ct 2>/dev/null || date +%s)
 windows_name=vessaryn-converter-$version-win64
 linux_name=vessaryn-converter-$version-linux-x86_64
@@ -37,7 +38,7 @@ crlf licenses/zlib.txt "$win/zlib.txt"
 crlf licenses/flac.txt "$win/flac.txt"
 
 linux=$stage/$linux_name
-cmake --install build --prefix "$stage/linux-install" --strip >/dev/null
+cmake --install build-package --prefix "$stage/linux-install" --strip >/dev/null
 mkdir -p "$linux"
 cp "$stage/linux-install/bin/vessaryn-convert" "$stage/linux-install/share/man/man1/vessaryn-convert.1" "$linux/"
 sed "s/VERSION/$version/" packaging/README-linux.txt >"$linux/README"

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The release packages as a user gets them: scripts/package.sh makes both, each is unpacked into a
 # fresh folder away from the builds, and the programs run from there: the tarball's command natively
-# (its version, its manual page, a conversion), the zip's command under Wine (a conversion), and the
-# zip's two programs import nothing but Windows' own libraries.
+# (its version, its manual page, a conversion), the zip's command under Wine (a conversion). The
+# tarball's command needs no shared library but zlib and the C and C++ runtimes, and no newer glibc
+# than its README states; the zip's two programs import nothing but Windows' own libraries.
 #   tests/package/package_test.sh
 set -uo pipefail
 
@@ -10,13 +11,13 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 source "$root/tests/lib.sh"
 
 bash "$root/scripts/package.sh" >/dev/null || { echo "FAIL: package.sh"; exit 1; }
-version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$root/build/CMakeCache.txt")
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$root/build-package/CMakeCache.txt")
 zip=$root/dist/vessaryn-converter-$version-win64.zip
 tarball=$root/dist/vessaryn-converter-$version-linux-x86_64.tar.gz
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-"$root/build/bin/make-disc" --sample pictures "$work/TEX.CVM" || { echo "FAIL: make-disc"; exit 1; }
+"$root/build-package/bin/make-disc" --sample pictures "$work/TEX.CVM" || { echo "FAIL: make-disc"; exit 1; }
 pictures="FONT000 FONT001 ICONS000 ICONS001 ICONS002 MENU000 MENU001 MENU002 SKY TITLE"
 want_png=$(for n in $pictures; do printf '%s.PNG ' "$n"; done)
 
@@ -35,6 +36,15 @@ tar -C "$work/linux" -xzf "$tarball" || fail "tar cannot unpack $tarball"
 linux=$work/linux/vessaryn-converter-$version-linux-x86_64
 contents "$linux" LICENSE README flac.txt libpng.txt zlib.txt vessaryn-convert vessaryn-convert.1
 [ "$("$linux/vessaryn-convert" --version)" = "vessaryn-convert $version" ] || fail "the tarball's --version"
+# What the loader has to find: the runtimes and zlib, nothing else (libpng and libFLAC are linked in).
+needed=$(ldd "$linux/vessaryn-convert" | awk '{print $1}' | sed 's/\.so\..*//' | LC_ALL=C sort | tr '\n' ' ')
+[ "$needed" = "/lib64/ld-linux-x86-64 libc libgcc_s libm libstdc++ libz linux-vdso " ] ||
+  fail "the tarball's command needs: $needed"
+# The newest glibc symbol version it asks for is the oldest glibc it runs on, as its README says.
+glibc=$(objdump -T "$linux/vessaryn-convert" | grep -o 'GLIBC_[0-9.]*' | sed 's/GLIBC_//' | sort -uV | tail -n1)
+glibcxx=$(objdump -T "$linux/vessaryn-convert" | grep -o 'GLIBCXX_[0-9.]*' | sort -uV | tail -n1)
+grep -q "glibc $glibc or later" "$linux/README" || fail "the README does not say the command needs glibc $glibc"
+grep -q "$glibcxx)" "$linux/README" || fail "the README does not say the command needs $glibcxx"
 warnings=$(MANWIDTH=80 man --warnings -l "$linux/vessaryn-convert.1" 2>&1 >/dev/null)
 [ -z "$warnings" ] || fail "the manual page: $warnings"
 for word in all pictures sounds view list raw --output --format --background --quiet --version --only --folders \

@@ -124,6 +124,11 @@ int convert_sound_member(Worker& worker, const uint8_t* member, uint32_t size, c
 // direct pixels; pictures are numbered across entries, -1 when there is one in all. Entries that lie
 // outside the pack are skipped and named. 0, or -1 as soon as an output file could not be written.
 int walk_pack(Worker& worker, uint8_t* pack, size_t size, uint8_t* pixel_buffer, size_t capacity, const char* base_name);
+// Where the TIM2 entry holding picture picture_number of the pack lies, numbered as walk_pack
+// numbers its pictures (-1 for the one picture of a pack of one, which 0 names too); first: the
+// number of the entry's first picture. PACK_NO_PICTURE when no entry holds it.
+constexpr size_t PACK_NO_PICTURE = SIZE_MAX;
+size_t pack_picture_entry(const uint8_t* pack, size_t size, int picture_number, int& first);
 
 // Expands the OOCH data of size bytes into output (capacity bytes). Returns the bytes written, which
 // can pass the stated size by part of the last back-reference; a stream that runs out or refers

@@ -59,6 +59,30 @@ const uint8_t* pack_tim2_entry(const uint8_t* pack, size_t size, const PackTable
 
 }  // namespace
 
+size_t pack_picture_entry(const uint8_t* pack, size_t size, int picture_number, int& first) {
+    const PackTable table = pack_table(pack, size);
+    int64_t total = 0;
+    for (size_t e = 0; e < table.entries; e++)
+        if (const uint8_t* tim2 = pack_tim2_entry(pack, size, table, e))
+            total += tim2_picture_count(tim2, size - static_cast<size_t>(tim2 - pack));
+    // Numbered as the walk numbers them: the one picture of a pack of one, by -1 (or 0), carries none.
+    if (total == 1 && picture_number == 0)
+        picture_number = -1;
+    int64_t index = total == 1 ? -1 : 0;
+    for (size_t e = 0; e < table.entries; e++) {
+        const uint8_t* tim2 = pack_tim2_entry(pack, size, table, e);
+        if (tim2 == nullptr)
+            continue;
+        const int count = tim2_picture_count(tim2, size - static_cast<size_t>(tim2 - pack));
+        if (picture_number >= index && picture_number < index + count) {
+            first = static_cast<int>(index);
+            return static_cast<size_t>(tim2 - pack);
+        }
+        index += count;
+    }
+    return PACK_NO_PICTURE;
+}
+
 int walk_pack(Worker& worker, uint8_t* pack, size_t size, uint8_t* pixel_buffer, size_t capacity, const char* base_name) {
     const PackTable table = pack_table(pack, size);
     if (worker.member_facts != nullptr)

@@ -37,31 +37,45 @@ constexpr int clut_csm1_position(int i) {
     return (i & ~0x18) | (i & 0x08) << 1 | (i & 0x10) >> 1;
 }
 
+// A channel of 0-255 as the nearest of the 32 steps a 16-bit entry holds (0, 8, ... 248).
+unsigned clut_5bit(uint8_t channel) {
+    const unsigned step = (channel + 4u) >> 3;
+    return step > 31 ? 31 : step;
+}
+
 }  // namespace
 
-int decode_clut(const uint8_t* table, size_t table_bytes, Palette& palette, int clut_format) {
-    int colours = 0;
-    int stored_bytes = 0;
-    bool csm1 = false;
+ClutLayout clut_layout(int clut_format) {
+    ClutLayout layout;
     int clut_type = (clut_format >> 8) & 0xFF;
     if ((clut_format & 0x0F) == 4) {
         // 16 colours: only the low four bits of the CLUT type say how entries are stored.
-        colours = 16;
+        layout.colours = 16;
         if ((clut_type & 0x0F) >= 1 && (clut_type & 0x0F) <= 3)
-            stored_bytes = (clut_type & 0x0F) + 1;
+            layout.entry_bytes = (clut_type & 0x0F) + 1;
     } else {
-        colours = 256;
-        csm1 = (clut_type & 0x80) == 0;
+        layout.colours = 256;
+        layout.csm1 = (clut_type & 0x80) == 0;
         if ((clut_type & 0x7F) >= 1 && (clut_type & 0x7F) <= 3)
-            stored_bytes = (clut_type & 0x7F) + 1;
+            layout.entry_bytes = (clut_type & 0x7F) + 1;
     }
+    return layout;
+}
+
+int clut_stored_position(const ClutLayout& layout, int i) {
+    return layout.csm1 ? clut_csm1_position(i) : i;
+}
+
+int decode_clut(const uint8_t* table, size_t table_bytes, Palette& palette, int clut_format) {
+    const ClutLayout layout = clut_layout(clut_format);
+    const int stored_bytes = layout.entry_bytes;
     if (stored_bytes == 0)
         return CLUT_NOT_DECODED;
-    if (static_cast<size_t>(colours) * stored_bytes > table_bytes)
+    if (static_cast<size_t>(layout.colours) * stored_bytes > table_bytes)
         return -1;
 
-    for (int i = 0; i < colours; i++) {
-        int j = csm1 ? clut_csm1_position(i) : i;
+    for (int i = 0; i < layout.colours; i++) {
+        int j = clut_stored_position(layout, i);
         uint8_t* entry = palette.data() + CLUT_ENTRY_BYTES * i;
         if (stored_bytes == 2)
             clut_from_16bit(table + 2 * j, entry);
@@ -71,4 +85,27 @@ int decode_clut(const uint8_t* table, size_t table_bytes, Palette& palette, int 
             clut_from_32bit(table + 4 * j, entry);
     }
     return 0;
+}
+
+bool clut_store_entry(const ClutLayout& layout, const uint8_t* rgba, bool set_alpha, uint8_t* stored) {
+    if (layout.entry_bytes == 2) {
+        const unsigned red = clut_5bit(rgba[0]);
+        const unsigned green = clut_5bit(rgba[1]);
+        const unsigned blue = clut_5bit(rgba[2]);
+        const unsigned v = ((stored[0] | stored[1] << 8) & 0x8000u) | red | green << 5 | blue << 10;
+        stored[0] = static_cast<uint8_t>(v);
+        stored[1] = static_cast<uint8_t>(v >> 8);
+        return red << 3 == rgba[0] && green << 3 == rgba[1] && blue << 3 == rgba[2] && (!set_alpha || rgba[3] == 255);
+    }
+    stored[0] = rgba[0];
+    stored[1] = rgba[1];
+    stored[2] = rgba[2];
+    if (layout.entry_bytes == 3)
+        return !set_alpha || rgba[3] == 255;
+    if (!set_alpha)
+        return true;
+    stored[3] = static_cast<uint8_t>(rgba[3] == 255 ? 0x80 : (rgba[3] + 1) / 2);
+    uint8_t decoded[4];
+    clut_from_32bit(stored, decoded);
+    return decoded[3] == rgba[3];
 }

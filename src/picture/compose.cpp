@@ -13,16 +13,6 @@
 
 namespace {
 
-// A palette entry with an alpha this high or higher counts as opaque: the picture can stay indexed.
-constexpr uint8_t OPAQUE_ALPHA = 254;
-
-bool palette_opaque(const Palette& palette, int colours) {
-    for (int i = 0; i < colours; i++)
-        if (palette[4 * i + 3] < OPAQUE_ALPHA)
-            return false;
-    return true;
-}
-
 // TIM2 keeps the first pixel of a pair in the low nibble; the files want it in the high one.
 // Eight bytes at a time, then the rest.
 void index4_swap_nibbles(const uint8_t* from, uint64_t bytes, uint8_t* to) {
@@ -197,6 +187,15 @@ int compose_out_of_memory(Worker& worker, int picture_index) {
 
 }  // namespace
 
+bool palette_stays_indexed(const Palette& palette, int kind) {
+    // A palette entry with an alpha this high or higher counts as opaque.
+    constexpr uint8_t OPAQUE_ALPHA = 254;
+    for (int i = 0; i < kind; i++)
+        if (palette[4 * i + 3] < OPAQUE_ALPHA)
+            return false;
+    return true;
+}
+
 int compose_stored_picture(Worker& worker, const uint8_t* pixels, size_t pixel_bytes, int kind, int direct_form,
                            const Palette& palette, uint8_t* room, size_t room_bytes, const char* base_name,
                            int picture_index) {
@@ -236,7 +235,7 @@ int compose_stored_picture(Worker& worker, const uint8_t* pixels, size_t pixel_b
         pixels = nibbles;
         pixel_bytes = nibble_bytes + behind;
     }
-    if (kind != PIXELS_DIRECT && palette_opaque(palette, kind)) {
+    if (kind != PIXELS_DIRECT && palette_stays_indexed(palette, kind)) {
         if (preview)
             preview_indexed(worker, pixels, kind, palette, columns, rows);
         report_picture_shown();

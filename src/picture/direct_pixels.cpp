@@ -186,3 +186,31 @@ void direct_to_bgr(const uint8_t* from, uint64_t count, int form, BackgroundColo
 void blend_colour(const uint8_t* rgba, BackgroundColour background, uint8_t* bgr) {
     blend_pixel(rgba[0], rgba[1], rgba[2], rgba[3], background, bgr);
 }
+
+bool direct_store_pixel(int form, const uint8_t* rgba, bool set_alpha, uint8_t* stored) {
+    if (form == DIRECT_TIM2_16BIT) {
+        // Each channel to the nearest step: 0-3 -> 0, 4-11 -> 8, ... 244-255 -> 248.
+        unsigned steps[3];
+        for (int c = 0; c < 3; c++)
+            steps[c] = (rgba[c] + 4u) >> 3 > 31 ? 31 : (rgba[c] + 4u) >> 3;
+        const unsigned v = ((stored[0] | stored[1] << 8) & 0x8000u) | steps[0] | steps[1] << 5 | steps[2] << 10;
+        stored[0] = static_cast<uint8_t>(v);
+        stored[1] = static_cast<uint8_t>(v >> 8);
+        return tim2_16bit_red(v) == rgba[0] && tim2_16bit_green(v) == rgba[1] && tim2_16bit_blue(v) == rgba[2] &&
+               (!set_alpha || rgba[3] == 255);
+    }
+    stored[0] = rgba[0];
+    stored[1] = rgba[1];
+    stored[2] = rgba[2];
+    if (form == DIRECT_TIM2_24BIT)
+        return !set_alpha || rgba[3] == 255;
+    if (!set_alpha)
+        return true;
+    if (form == DIRECT_RGBA) {
+        stored[3] = rgba[3];
+        return true;
+    }
+    const unsigned a = rgba[3];
+    stored[3] = static_cast<uint8_t>(a >= 254 ? 0x80 : (a + 1) / 2 > 126 ? 126 : (a + 1) / 2);
+    return tim2_alpha(stored[3]) == a;
+}

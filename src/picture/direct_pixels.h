@@ -24,3 +24,11 @@ void direct_to_bgr(const uint8_t* from, uint64_t count, int form, BackgroundColo
 
 // One colour of red, green, blue, alpha blended as direct_to_bgr blends it, as blue, green, red.
 void blend_colour(const uint8_t* rgba, BackgroundColour background, uint8_t* bgr);
+
+// The stored bytes of one pixel of form (direct_form_bytes of them at stored) made to decode to
+// rgba as nearly as the form can hold it: 16-bit channels to the nearest of their 32 steps, bit 15
+// kept; 32-bit alpha by the inverse of decoding (255 and 254 -> 0x80, 253 -> 126, any other a ->
+// (a + 1) / 2, so that the stored alpha decodes to the nearest it can); with set_alpha false the
+// stored alpha stays. Returns whether the pixel now decodes to rgba exactly (16- and 24-bit pixels
+// are opaque: an alpha below 255 is not held).
+bool direct_store_pixel(int form, const uint8_t* rgba, bool set_alpha, uint8_t* stored);

@@ -36,9 +36,33 @@ int tim2_picture_count(const uint8_t* data, size_t size);
 constexpr int CLUT_NOT_DECODED = 1;
 int decode_clut(const uint8_t* table, size_t table_bytes, Palette& palette, int clut_format);
 
+// How a colour table of clut_format is stored: its entries, each entry's bytes (2, 3 or 4; 0 for a
+// format decode_clut does not know) and whether it is arranged CSM1.
+struct ClutLayout {
+    int colours = 0;
+    int entry_bytes = 0;
+    bool csm1 = false;
+};
+ClutLayout clut_layout(int clut_format);
+// Which stored entry palette entry i is read from.
+int clut_stored_position(const ClutLayout& layout, int i);
+// The stored bytes of one entry (layout.entry_bytes of them at stored) made to decode to the colour
+// rgba (red, green, blue, alpha 0-255) as nearly as the entry can hold it: 16-bit channels to the
+// nearest of their 32 steps, bit 15 kept; 32-bit alpha by the inverse of decoding (255 -> 0x80, any
+// other a -> (a + 1) / 2, so 254 -> 127 -> 254); with set_alpha false the stored alpha byte stays.
+// Returns whether the entry now decodes to rgba exactly (an opaque 16- or 24-bit entry cannot
+// hold an alpha below 255).
+bool clut_store_entry(const ClutLayout& layout, const uint8_t* rgba, bool set_alpha, uint8_t* stored);
+
 // Bytes of pixel data a picture of picture_width x picture_height has in the layout of kind: 4 per
 // pixel for PIXELS_DIRECT (or 3 for blended pixels), 1 for PIXELS_INDEX8, a nibble for PIXELS_INDEX4.
 uint64_t picture_bytes(Worker& worker, int kind, int bytes_per_direct_pixel);
+// The same for a picture of width x height.
+uint64_t pixel_data_bytes(int kind, int bytes_per_direct_pixel, int width, int height);
+
+// Whether an indexed picture of kind with these colours is written as a palette file: every entry
+// its indices can name is opaque (an alpha of 254 or more). Otherwise it is written as its colours.
+bool palette_stays_indexed(const Palette& palette, int kind);
 
 // Previews one picture in screen_buffer (when show_preview is set) and, unless the job only shows
 // pictures, writes it in the output format. pixels: 4-byte red, green, blue, alpha pixels

@@ -5,13 +5,17 @@
 #include "common/workspace.h"
 #include "picture/picture.h"
 
-uint64_t picture_bytes(Worker& worker, int kind, int bytes_per_direct_pixel) {
-    uint64_t pixels = static_cast<uint64_t>(worker.picture_width) * static_cast<uint64_t>(worker.picture_height);
+uint64_t pixel_data_bytes(int kind, int bytes_per_direct_pixel, int width, int height) {
+    uint64_t pixels = static_cast<uint64_t>(width) * static_cast<uint64_t>(height);
     if (kind == PIXELS_INDEX8)
         return pixels;
     if (kind == PIXELS_INDEX4)
         return (pixels + 1) / 2;  // one continuous nibble stream; an odd count ends on a half byte
     return pixels * static_cast<uint64_t>(bytes_per_direct_pixel);
+}
+
+uint64_t picture_bytes(Worker& worker, int kind, int bytes_per_direct_pixel) {
+    return pixel_data_bytes(kind, bytes_per_direct_pixel, worker.picture_width, worker.picture_height);
 }
 
 void index4_copy_row(const uint8_t* nibbles, int width, int row, uint8_t* destination) {

@@ -74,87 +74,132 @@ int tim2_skip_rest(Worker& worker, int picture_index, int j, int count) {
     return report_skip(worker, index, "picture header lies past the end of the file");
 }
 
+// Why a picture located by tim2_find_layout cannot be taken, as its skip says it.
+int tim2_skip_unfit(Worker& worker, int picture_index, int fault) {
+    const int width = worker.picture_width;
+    const int height = worker.picture_height;
+    switch (fault) {
+    case TIM2_NO_PIXELS:
+        return report_skip(worker, picture_index, "picture of %d × %d pixels has none", width, height);
+    case TIM2_PARTS_LARGER:
+        return report_skip(worker, picture_index, "colour table and index data are larger than the picture");
+    case TIM2_TABLE_PAST_END:
+        return report_skip(worker, picture_index, "colour table lies past the end of the file");
+    default:
+        return report_skip(worker, picture_index, "picture of %d × %d pixels does not fit its data", width, height);
+    }
+}
+
 // One picture whose header lies at header: checked against the file, decoded (an indexed picture's
 // colours into palette) and handed to composition. 0 when written or skipped (and named); -1 when
 // its file could not be written.
 int tim2_read_picture(Worker& worker, uint8_t* data, size_t size, size_t header, Palette& palette, uint8_t* pixel_buffer,
                       size_t capacity, const char* base_name, int picture_index) {
-    const uint8_t* fields = data + header;
-    uint32_t total = read_u24_le(fields + TIM2_TOTAL_SIZE);
-    uint32_t clut_size = read_u24_le(fields + TIM2_CLUT_SIZE);
-    uint32_t image_size = read_u24_le(fields + TIM2_IMAGE_SIZE);
-    int clut_type = fields[TIM2_CLUT_TYPE];
-    int image_type = fields[TIM2_IMAGE_TYPE];
-    worker.picture_width = static_cast<int>(read_u16_le(fields + TIM2_WIDTH));
-    worker.picture_height = static_cast<int>(read_u16_le(fields + TIM2_HEIGHT));
-    worker.picture_depth =
-        clut_size != 0 ? (image_type == TIM2_TYPE_INDEX4 ? 4 : 8) : 8 * tim2_direct_pixel_bytes(image_type);
-    const int width = worker.picture_width;
-    const int height = worker.picture_height;
     Tim2Layout layout;
+    const int fault = tim2_find_layout(data, size, header, layout);
+    worker.picture_width = layout.width;
+    worker.picture_height = layout.height;
+    worker.picture_depth = layout.depth;
+    tim2_note_picture(worker, layout.tables, layout.levels);
+    if (fault != TIM2_FITS)
+        return tim2_skip_unfit(worker, picture_index, fault);
+
+    if (layout.kind == PIXELS_DIRECT) {
+        // Direct colour: converted from where the pixels lie, into pixel_buffer, or memory of their own
+        // for a picture larger than that.
+        if (compose_stored_picture(worker, data + layout.pixels, static_cast<size_t>(layout.pixel_bytes), PIXELS_DIRECT,
+                                   layout.direct_form, palette, pixel_buffer, capacity, base_name, picture_index) < 0)
+            return -1;
+        return tim2_write_variants(worker, data, size, layout, palette, pixel_buffer, capacity, base_name, picture_index);
+    }
+
+    const int decoded = decode_clut(data + layout.table, static_cast<size_t>(size - layout.table), palette,
+                                    layout.clut_format);
+    if (decoded < 0)
+        return report_skip(worker, picture_index, "colour table cut short");
+    // Colours the table cannot give would be another picture's.
+    if (decoded == CLUT_NOT_DECODED)
+        return report_skip(worker, picture_index, "colour table of type 0x%02X cannot be decoded",
+                           layout.clut_format >> 8);
+    if (compose_stored_picture(worker, data + layout.pixels, static_cast<size_t>(size - layout.pixels), layout.kind,
+                               DIRECT_RGBA, palette, pixel_buffer, capacity, base_name, picture_index) < 0)
+        return -1;
+    return tim2_write_variants(worker, data, size, layout, palette, pixel_buffer, capacity, base_name, picture_index);
+}
+
+}  // namespace
+
+bool tim2_settle_header(const uint8_t* data, size_t size, size_t& header) {
+    if (!tim2_header_inside(data, size, header))
+        return false;
+    if (read_u24_le(data + header + TIM2_TOTAL_SIZE) == 0) {
+        header += TIM2_ZERO_SIZE_STEP;
+        return tim2_header_inside(data, size, header);
+    }
+    return true;
+}
+
+size_t tim2_picture_header(const uint8_t* data, size_t size, int j) {
+    size_t header = TIM2_FIRST_PICTURE;
+    for (int i = 0;; i++) {
+        if (!tim2_settle_header(data, size, header))
+            return TIM2_NO_HEADER;
+        if (i == j)
+            return header;
+        header += read_u24_le(data + header + TIM2_TOTAL_SIZE);
+    }
+}
+
+int tim2_find_layout(const uint8_t* data, size_t size, size_t header, Tim2Layout& layout) {
+    const uint8_t* fields = data + header;
+    const uint32_t total = read_u24_le(fields + TIM2_TOTAL_SIZE);
+    const uint32_t clut_size = read_u24_le(fields + TIM2_CLUT_SIZE);
+    const uint32_t image_size = read_u24_le(fields + TIM2_IMAGE_SIZE);
+    const int clut_type = fields[TIM2_CLUT_TYPE];
+    const int image_type = fields[TIM2_IMAGE_TYPE];
+    layout = Tim2Layout{};
     layout.header = header;
     layout.end = static_cast<uint64_t>(header) + total;
-    layout.width = width;
-    layout.height = height;
+    layout.width = static_cast<int>(read_u16_le(fields + TIM2_WIDTH));
+    layout.height = static_cast<int>(read_u16_le(fields + TIM2_HEIGHT));
+    layout.depth = clut_size != 0 ? (image_type == TIM2_TYPE_INDEX4 ? 4 : 8) : 8 * tim2_direct_pixel_bytes(image_type);
     layout.header_size = static_cast<uint64_t>(read_u16_le(fields + TIM2_HEADER_SIZE));
     layout.image_size = image_size;
     layout.levels = fields[TIM2_LEVEL_COUNT] > 1 ? fields[TIM2_LEVEL_COUNT] : 1;
     layout.kind = clut_size == 0 ? PIXELS_DIRECT : image_type == TIM2_TYPE_INDEX4 ? PIXELS_INDEX4 : PIXELS_INDEX8;
     layout.tables = clut_size == 0 ? 0 : tim2_stated_tables(fields, layout.kind);
-    tim2_note_picture(worker, layout.tables, layout.levels);
-    if (width == 0 || height == 0)
-        return report_skip(worker, picture_index, "picture of %d × %d pixels has none", width, height);
-    uint64_t pixels = static_cast<uint64_t>(width) * height;
+    if (layout.width == 0 || layout.height == 0)
+        return TIM2_NO_PIXELS;
 
     if (clut_size == 0) {
-        // Direct colour: the pixels must lie in the file; they are converted from where they lie,
-        // into pixel_buffer, or memory of their own for a picture larger than that. Level 0 of a
-        // picture of several levels stands after the mipmap header, where the header size says, as
-        // the further levels do.
-        uint64_t stored = pixels * tim2_direct_pixel_bytes(image_type);
+        // Direct colour: the pixels must lie in the file. Level 0 of a picture of several levels
+        // stands after the mipmap header, where the header size says, as the further levels do.
         const uint64_t start = layout.levels > 1 ? layout.header_size : TIM2_DIRECT_PIXELS;
-        if (start > size - header || stored > size - header - start)
-            return report_skip(worker, picture_index, "picture of %d × %d pixels does not fit its data", width, height);
-        if (compose_stored_picture(worker, fields + start, static_cast<size_t>(stored), PIXELS_DIRECT,
-                                   tim2_direct_form(image_type), palette, pixel_buffer, capacity, base_name,
-                                   picture_index) < 0)
-            return -1;
-        // The further levels stand where the header size says, after the mipmap header.
         layout.direct_form = tim2_direct_form(image_type);
+        layout.pixels = header + start;
+        layout.pixel_bytes = pixel_data_bytes(PIXELS_DIRECT, direct_form_bytes(layout.direct_form), layout.width,
+                                              layout.height);
         layout.level_data = header + layout.header_size;
-        return tim2_write_variants(worker, data, size, layout, palette, pixel_buffer, capacity, base_name, picture_index);
+        if (start > size - header || layout.pixel_bytes > size - header - start)
+            return TIM2_PIXELS_UNFIT;
+        return TIM2_FITS;
     }
 
     // Indexed: located from the picture's end, colour table last, index data before it.
-    const int kind = layout.kind;
-    const uint64_t end = layout.end;
-    if (static_cast<uint64_t>(clut_size) + image_size > end)
-        return report_skip(worker, picture_index, "colour table and index data are larger than the picture");
-    uint64_t table = end - clut_size;
-    uint64_t index = table - image_size;
-    uint64_t index_bytes = picture_bytes(worker, kind, 4);
-    if (table > size)
-        return report_skip(worker, picture_index, "colour table lies past the end of the file");
-    if (index_bytes > size - index)
-        return report_skip(worker, picture_index, "picture of %d × %d pixels does not fit its data", width, height);
-    int clut_format = clut_type << 8 | (kind == PIXELS_INDEX4 ? 4 : image_type);
-    const int decoded = decode_clut(data + table, static_cast<size_t>(size - table), palette, clut_format);
-    if (decoded < 0)
-        return report_skip(worker, picture_index, "colour table cut short");
-    // Colours the table cannot give would be another picture's.
-    if (decoded == CLUT_NOT_DECODED)
-        return report_skip(worker, picture_index, "colour table of type 0x%02X cannot be decoded", clut_type);
-    if (compose_stored_picture(worker, data + index, static_cast<size_t>(size - index), kind, DIRECT_RGBA, palette,
-                               pixel_buffer, capacity, base_name, picture_index) < 0)
-        return -1;
+    if (static_cast<uint64_t>(clut_size) + image_size > layout.end)
+        return TIM2_PARTS_LARGER;
     layout.direct_form = DIRECT_RGBA;
-    layout.level_data = index;
-    layout.table = table;
-    layout.clut_format = clut_format;
-    return tim2_write_variants(worker, data, size, layout, palette, pixel_buffer, capacity, base_name, picture_index);
+    layout.table = layout.end - clut_size;
+    layout.pixels = layout.table - image_size;
+    layout.level_data = layout.pixels;
+    layout.pixel_bytes = pixel_data_bytes(layout.kind, 4, layout.width, layout.height);
+    layout.clut_format = clut_type << 8 | (layout.kind == PIXELS_INDEX4 ? 4 : image_type);
+    if (layout.table > size)
+        return TIM2_TABLE_PAST_END;
+    if (layout.pixel_bytes > size - layout.pixels)
+        return TIM2_PIXELS_UNFIT;
+    return TIM2_FITS;
 }
-
-}  // namespace
 
 int tim2_picture_count(const uint8_t* data, size_t size) {
     if (size <= TIM2_COUNT)
@@ -175,15 +220,9 @@ int read_tim2(Worker& worker, uint8_t* data, size_t size, uint8_t* pixel_buffer,
         // A stop is honoured between pictures too: a pack can hold thousands of them.
         if (workspace.stop_requested)
             return -1;
-        if (!tim2_header_inside(data, size, header))
+        if (!tim2_settle_header(data, size, header))
             return tim2_skip_rest(worker, picture_index, j, count);
-        uint32_t total = read_u24_le(data + header + TIM2_TOTAL_SIZE);
-        if (total == 0) {
-            header += TIM2_ZERO_SIZE_STEP;
-            if (!tim2_header_inside(data, size, header))
-                return tim2_skip_rest(worker, picture_index, j, count);
-            total = read_u24_le(data + header + TIM2_TOTAL_SIZE);
-        }
+        const uint32_t total = read_u24_le(data + header + TIM2_TOTAL_SIZE);
         // A picture that cannot be taken is skipped; the next one is found by its total size.
         if (tim2_read_picture(worker, data, size, header, palette, pixel_buffer, capacity, base_name, picture_index + j) < 0)
             return -1;

@@ -2,6 +2,7 @@
 // its file, and written as the first is.
 #include <cstring>
 
+#include "common/byte_order.h"
 #include "common/skip_report.h"
 #include "common/worker.h"
 #include "common/workspace.h"
@@ -13,10 +14,6 @@ namespace {
 
 // The mipmap header after the 48 header bytes: two 8-byte register words, then each level's size.
 constexpr uint64_t TIM2_LEVEL_SIZES = 48 + 16;
-
-uint32_t read_u32_le(const uint8_t* bytes) {
-    return bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<uint32_t>(bytes[3]) << 24;
-}
 
 // The further variants from first on of count that do not fit, named once.
 int skip_unfit(Worker& worker, int picture_index, const char* one, const char* many, int first, int count) {
@@ -33,22 +30,15 @@ bool lies_inside(uint64_t from, uint64_t bytes, uint64_t limit, size_t size) {
     return from <= limit && bytes <= limit - from && from + bytes <= size;
 }
 
-// The bytes of one colour table of the picture's type.
-uint64_t table_bytes(const Tim2Layout& layout) {
-    const int clut_type = layout.clut_format >> 8 & 0xFF;
-    const int stored = layout.kind == PIXELS_INDEX4 ? (clut_type & 0x0F) : (clut_type & 0x7F);
-    return static_cast<uint64_t>(layout.kind) * static_cast<uint64_t>(stored + 1);
-}
-
 int write_palettes(Worker& worker, const uint8_t* data, size_t size, const Tim2Layout& layout, Palette& palette,
                    uint8_t* pixel_buffer, size_t capacity, const char* base_name, int picture_index) {
-    const uint64_t bytes = table_bytes(layout);
+    const uint64_t bytes = tim2_table_bytes(layout);
     int result = 0;
     for (int t = 1; t < layout.tables && result == 0; t++) {
         if (workspace.stop_requested)
             return -1;
-        const uint64_t at = layout.table + bytes * static_cast<uint64_t>(t);
-        if (!lies_inside(at, bytes, layout.end, size)) {
+        uint64_t at = 0;
+        if (!tim2_table_at(layout, size, t, at)) {
             skip_unfit(worker, picture_index, "colour table", "colour tables", t, layout.tables);
             break;
         }
@@ -66,29 +56,23 @@ int write_palettes(Worker& worker, const uint8_t* data, size_t size, const Tim2L
 
 int write_levels(Worker& worker, const uint8_t* data, size_t size, const Tim2Layout& layout, const Palette& palette,
                  uint8_t* pixel_buffer, size_t capacity, const char* base_name, int picture_index) {
-    // The sizes must lie inside the header, the picture and the file; the levels inside the image data.
-    const uint64_t sizes_end = TIM2_LEVEL_SIZES + 4 * static_cast<uint64_t>(layout.levels);
-    if (sizes_end > layout.header_size || !lies_inside(layout.header, sizes_end, layout.end, size))
+    if (!tim2_level_sizes_inside(layout, size))
         return skip_unfit(worker, picture_index, "mipmap level", "mipmap levels", 1, layout.levels);
-    const uint8_t* sizes = data + layout.header + TIM2_LEVEL_SIZES;
-    const uint64_t data_end = layout.level_data + layout.image_size;
-    const int bytes_per_pixel = direct_form_bytes(layout.direct_form);
-    uint64_t offset = read_u32_le(sizes);
     int result = 0;
-    for (int level = 1; level < layout.levels && result == 0; offset += read_u32_le(sizes + 4 * level), level++) {
+    for (int level = 1; level < layout.levels && result == 0; level++) {
         if (workspace.stop_requested)
             return -1;
-        worker.picture_width = layout.width >> level > 0 ? layout.width >> level : 1;
-        worker.picture_height = layout.height >> level > 0 ? layout.height >> level : 1;
-        const uint64_t bytes = picture_bytes(worker, layout.kind, bytes_per_pixel);
-        const uint64_t at = layout.level_data + offset;
-        if (!lies_inside(at, bytes, data_end, size) || data_end > layout.end) {
+        Tim2Level where;
+        const bool inside = tim2_level_at(data, size, layout, level, where);
+        worker.picture_width = where.width;
+        worker.picture_height = where.height;
+        if (!inside) {
             skip_unfit(worker, picture_index, "mipmap level", "mipmap levels", level, layout.levels);
             break;
         }
         worker.picture_level = level;
-        result = compose_stored_picture(worker, data + at, static_cast<size_t>(size - at), layout.kind, layout.direct_form,
-                                        palette, pixel_buffer, capacity, base_name, picture_index);
+        result = compose_stored_picture(worker, data + where.at, static_cast<size_t>(size - where.at), layout.kind,
+                                        layout.direct_form, palette, pixel_buffer, capacity, base_name, picture_index);
     }
     worker.picture_level = 0;
     worker.picture_width = layout.width;
@@ -97,6 +81,38 @@ int write_levels(Worker& worker, const uint8_t* data, size_t size, const Tim2Lay
 }
 
 }  // namespace
+
+uint64_t tim2_table_bytes(const Tim2Layout& layout) {
+    const int clut_type = layout.clut_format >> 8 & 0xFF;
+    const int stored = layout.kind == PIXELS_INDEX4 ? (clut_type & 0x0F) : (clut_type & 0x7F);
+    return static_cast<uint64_t>(layout.kind) * static_cast<uint64_t>(stored + 1);
+}
+
+bool tim2_table_at(const Tim2Layout& layout, size_t size, int t, uint64_t& at) {
+    const uint64_t bytes = tim2_table_bytes(layout);
+    at = layout.table + bytes * static_cast<uint64_t>(t);
+    if (t == 0)
+        return layout.table <= size && bytes <= size - layout.table;
+    return lies_inside(at, bytes, layout.end, size);
+}
+
+bool tim2_level_sizes_inside(const Tim2Layout& layout, size_t size) {
+    const uint64_t sizes_end = TIM2_LEVEL_SIZES + 4 * static_cast<uint64_t>(layout.levels);
+    return sizes_end <= layout.header_size && lies_inside(layout.header, sizes_end, layout.end, size);
+}
+
+bool tim2_level_at(const uint8_t* data, size_t size, const Tim2Layout& layout, int level, Tim2Level& where) {
+    const uint8_t* sizes = data + layout.header + TIM2_LEVEL_SIZES;
+    uint64_t offset = 0;
+    for (int i = 0; i < level; i++)
+        offset += read_u32_le(sizes + 4 * i);
+    where.width = layout.width >> level > 0 ? layout.width >> level : 1;
+    where.height = layout.height >> level > 0 ? layout.height >> level : 1;
+    where.bytes = pixel_data_bytes(layout.kind, direct_form_bytes(layout.direct_form), where.width, where.height);
+    where.at = layout.level_data + offset;
+    const uint64_t data_end = layout.level_data + layout.image_size;
+    return lies_inside(where.at, where.bytes, data_end, size) && data_end <= layout.end;
+}
 
 int tim2_write_variants(Worker& worker, const uint8_t* data, size_t size, const Tim2Layout& layout, Palette& palette,
                         uint8_t* pixel_buffer, size_t capacity, const char* base_name, int picture_index) {

@@ -82,7 +82,8 @@ for kind in music voice noise; do
       "$bench" decode "$work/ours.adx" "$work/ours.s16"
       ffmpeg_s=$(best ffmpeg -hide_banner -loglevel error -nostdin -y -threads 1 -f s16le -ar $rate -ac $channels \
         -i "$in" -c:a adpcm_adx -f adx "$work/ffmpeg.adx")
-      ff -i "$work/ffmpeg.adx" -f s16le "$work/ffmpeg.s16"
+      # ffmpeg says its last, short packet is an input error; its samples are all written.
+      ff -i "$work/ffmpeg.adx" -f s16le "$work/ffmpeg.s16" 2>/dev/null || true
       ours=$("$bench" snr "$in" "$work/ours.s16")
       theirs=$("$bench" snr "$in" "$work/ffmpeg.s16")
       printf '| %s | %s | %s | %.2f | %.2f | %+.2f | %.2f |\n' $kind $channels $rate "$ours" "$theirs" \

@@ -1,10 +1,12 @@
-// ADX and AHX stream builders: a bit writer, the shared header, small encoders and a Layer II re-packer.
+// ADX and AHX stream builders: a bit writer, the shared header, small encoders and a Layer II re-packer; WAV and FLAC files.
 #include "sound_builder.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
+
+#include <FLAC/stream_encoder.h>
 
 #include "sound/ahx_tables.h"
 #include "sound/sound.h"
@@ -257,6 +259,12 @@ int lsf_steps(int subband, uint32_t code) {
 constexpr int LSF_BITRATES[16] = {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0};
 constexpr uint32_t LSF_RATES[3] = {22050, 24000, 16000};
 
+// Where libFLAC's encoder writes a file in memory; it seeks back to write the stream information.
+struct FlacOutput {
+    std::vector<uint8_t> bytes;
+    size_t at = 0;
+};
+
 }  // namespace
 
 void BitWriter::put(uint32_t value, int bits) {
@@ -450,4 +458,73 @@ std::vector<uint8_t> with_adx_loop(const std::vector<uint8_t>& stream, int versi
     std::copy(text, text + 6, header.begin() + TEXT - 2);
     header.insert(header.end(), stream.begin() + static_cast<std::ptrdiff_t>(old_text + 4), stream.end());
     return header;
+}
+
+std::vector<uint8_t> build_wav_file(const std::vector<int16_t>& pcm, int channels, uint32_t rate) {
+    const uint32_t data_bytes = static_cast<uint32_t>(2 * pcm.size());
+    const uint32_t block = 2 * static_cast<uint32_t>(channels);
+    std::vector<uint8_t> b(44 + size_t{data_bytes});
+    size_t at = 0;
+    auto put = [&](uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; i++)
+            b[at++] = static_cast<uint8_t>(v >> (8 * i));
+    };
+    auto text = [&](const char* id) {
+        memcpy(b.data() + at, id, 4);
+        at += 4;
+    };
+    text("RIFF");
+    put(36 + data_bytes, 4);
+    text("WAVE");
+    text("fmt ");
+    put(16, 4);
+    put(1, 2);  // PCM
+    put(static_cast<uint32_t>(channels), 2);
+    put(rate, 4);
+    put(rate * block, 4);
+    put(block, 2);
+    put(16, 2);
+    text("data");
+    put(data_bytes, 4);
+    for (int16_t s : pcm)
+        put(static_cast<uint16_t>(s), 2);
+    return b;
+}
+
+std::vector<uint8_t> build_flac_file(const std::vector<int16_t>& pcm, int channels, uint32_t rate, int bits) {
+    FlacOutput out;
+    FLAC__StreamEncoder* encoder = FLAC__stream_encoder_new();
+    FLAC__stream_encoder_set_channels(encoder, static_cast<unsigned>(channels));
+    FLAC__stream_encoder_set_bits_per_sample(encoder, static_cast<unsigned>(bits));
+    FLAC__stream_encoder_set_sample_rate(encoder, rate);
+    FLAC__stream_encoder_set_blocksize(encoder, 1152);
+    auto write = [](const FLAC__StreamEncoder*, const FLAC__byte buffer[], size_t bytes, uint32_t, uint32_t,
+                    void* data) {
+        auto* o = static_cast<FlacOutput*>(data);
+        if (o->bytes.size() < o->at + bytes)
+            o->bytes.resize(o->at + bytes);
+        memcpy(o->bytes.data() + o->at, buffer, bytes);
+        o->at += bytes;
+        return FLAC__STREAM_ENCODER_WRITE_STATUS_OK;
+    };
+    auto seek = [](const FLAC__StreamEncoder*, FLAC__uint64 offset, void* data) {
+        static_cast<FlacOutput*>(data)->at = static_cast<size_t>(offset);
+        return FLAC__STREAM_ENCODER_SEEK_STATUS_OK;
+    };
+    auto tell = [](const FLAC__StreamEncoder*, FLAC__uint64* offset, void* data) {
+        *offset = static_cast<FlacOutput*>(data)->at;
+        return FLAC__STREAM_ENCODER_TELL_STATUS_OK;
+    };
+    if (FLAC__stream_encoder_init_stream(encoder, write, seek, tell, nullptr, &out) != FLAC__STREAM_ENCODER_INIT_STATUS_OK) {
+        FLAC__stream_encoder_delete(encoder);
+        return {};
+    }
+    std::vector<FLAC__int32> wide(pcm.begin(), pcm.end());
+    for (FLAC__int32& v : wide)
+        v *= 1 << (bits - 16);
+    bool whole = FLAC__stream_encoder_process_interleaved(encoder, wide.data(),
+                                                          static_cast<unsigned>(pcm.size() / channels));
+    whole = FLAC__stream_encoder_finish(encoder) && whole;
+    FLAC__stream_encoder_delete(encoder);
+    return whole ? out.bytes : std::vector<uint8_t>{};
 }

@@ -1,4 +1,4 @@
-// Builds ADX and AHX sound streams for tests, fuzz seeds, benchmarks and the sample disc.
+// Builds ADX and AHX sound streams, and WAV and FLAC files of samples, for tests, fuzz seeds, benchmarks and the sample disc.
 #pragma once
 
 #include <cstdint>
@@ -47,3 +47,9 @@ std::vector<uint8_t> repack_layer2_as_ahx(const std::vector<uint8_t>& mp2, uint3
 
 // A whole AHX stream: header, frames of encode_ahx_frames, end mark.
 std::vector<uint8_t> build_ahx_stream(const std::vector<int16_t>& pcm, uint32_t rate);
+
+// A WAV file of 16-bit PCM as the plain writers make it: the 16-byte format chunk, then the data.
+std::vector<uint8_t> build_wav_file(const std::vector<int16_t>& pcm, int channels, uint32_t rate);
+// A FLAC file of the samples from libFLAC's encoder, at bits (16, or 24 with the values shifted up), its
+// stream information (sample count, MD5 signature) written back at the end as a file's is.
+std::vector<uint8_t> build_flac_file(const std::vector<int16_t>& pcm, int channels, uint32_t rate, int bits = 16);

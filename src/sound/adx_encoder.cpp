@@ -116,9 +116,35 @@ FrameCode code_paths(const FrameSamples& x, AdxHistory h, int scale, const AdxPr
     int count = 1;
     std::array<std::array<Step, ADX_PATHS>, ADX_FRAME_SAMPLES> steps{};
     for (size_t i = 0; i < ADX_FRAME_SAMPLES; i++) {
-        std::array<Path, 2 * ADX_PATHS> next;
-        std::array<Step, 2 * ADX_PATHS> next_steps;
-        int n = 0;
+        // The next paths in order of error; of equal errors the one offered first stays ahead, so the
+        // choice is the same on every build.
+        std::array<Path, ADX_PATHS> next{};
+        std::array<Step, ADX_PATHS>& next_steps = steps[i];
+        int kept = 0;
+        auto offer = [&](const Path& candidate, Step step) {
+            for (int j = 0; j < kept; j++) {
+                if (next[j].s1 != candidate.s1 || next[j].s2 != candidate.s2)
+                    continue;
+                if (candidate.error >= next[j].error)
+                    return;
+                for (int k = j; k + 1 < kept; k++) {
+                    next[k] = next[k + 1];
+                    next_steps[k] = next_steps[k + 1];
+                }
+                kept--;
+                break;
+            }
+            if (kept == ADX_PATHS && candidate.error >= next[ADX_PATHS - 1].error)
+                return;
+            int at = kept < ADX_PATHS ? kept++ : ADX_PATHS - 1;
+            while (at > 0 && candidate.error < next[at - 1].error) {
+                next[at] = next[at - 1];
+                next_steps[at] = next_steps[at - 1];
+                at--;
+            }
+            next[at] = candidate;
+            next_steps[at] = step;
+        };
         for (int k = 0; k < count; k++) {
             const Path& path = paths[k];
             const int prediction = adx_prediction(path.s1, path.s2, p);
@@ -128,38 +154,12 @@ FrameCode code_paths(const FrameSamples& x, AdxHistory h, int scale, const AdxPr
             const int other = clamp_code(nearest * scale > r ? nearest - 1 : nearest + 1);
             const int options[2] = {nearest, other};
             for (int o = 0; o < (other == nearest ? 1 : 2); o++) {
-                const int code = options[o];
-                const int s0 = clamp_sample(code * scale + prediction);
-                const Path candidate = {s0, path.s1, path.error + squared(s0 - x[i])};
-                int same = -1;
-                for (int j = 0; j < n; j++) {
-                    if (next[j].s1 == candidate.s1 && next[j].s2 == candidate.s2) {
-                        same = j;
-                        break;
-                    }
-                }
-                if (same < 0) {
-                    next[n] = candidate;
-                    next_steps[n] = {static_cast<int8_t>(code), static_cast<uint8_t>(k)};
-                    n++;
-                } else if (candidate.error < next[same].error) {
-                    next[same] = candidate;
-                    next_steps[same] = {static_cast<int8_t>(code), static_cast<uint8_t>(k)};
-                }
+                const int s0 = clamp_sample(options[o] * scale + prediction);
+                offer({s0, path.s1, path.error + squared(s0 - x[i])},
+                      {static_cast<int8_t>(options[o]), static_cast<uint8_t>(k)});
             }
         }
-        // The best ADX_PATHS go on; ties keep the earlier, so the choice is the same on every build.
-        std::array<int, 2 * ADX_PATHS> order;
-        for (int j = 0; j < n; j++)
-            order[j] = j;
-        const int kept = std::min(n, ADX_PATHS);
-        std::partial_sort(order.begin(), order.begin() + kept, order.begin() + n, [&](int a, int b) {
-            return next[a].error != next[b].error ? next[a].error < next[b].error : a < b;
-        });
-        for (int j = 0; j < kept; j++) {
-            paths[j] = next[order[j]];
-            steps[i][j] = next_steps[order[j]];
-        }
+        paths = next;
         count = kept;
     }
     FrameCode code;

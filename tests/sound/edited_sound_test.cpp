@@ -2,8 +2,6 @@
 // decode; other kinds, other sample formats, files cut short and hostile sizes are refused.
 #include <gtest/gtest.h>
 
-#include <FLAC/stream_encoder.h>
-
 #include <cstring>
 #include <string>
 #include <vector>
@@ -67,55 +65,6 @@ std::vector<uint8_t> riff(const std::vector<uint8_t>& chunks) {
     return b;
 }
 
-std::vector<uint8_t> plain_wav(const std::vector<int16_t>& pcm, int channels, uint32_t rate) {
-    std::vector<uint8_t> chunks;
-    put_chunk(chunks, "fmt ", format_body(1, channels, rate, 16));
-    put_chunk(chunks, "data", pcm_body(pcm));
-    return riff(chunks);
-}
-
-// A FLAC file from libFLAC's encoder, in memory: the samples at bits (16 or 24, the values shifted up),
-// the stream information (sample count, MD5 signature) written back at the end.
-struct FlacOutput {
-    std::vector<uint8_t> bytes;
-    size_t at = 0;
-};
-std::vector<uint8_t> flac_of(const std::vector<int16_t>& pcm, int channels, uint32_t rate, int bits = 16) {
-    FlacOutput out;
-    FLAC__StreamEncoder* encoder = FLAC__stream_encoder_new();
-    FLAC__stream_encoder_set_channels(encoder, static_cast<unsigned>(channels));
-    FLAC__stream_encoder_set_bits_per_sample(encoder, static_cast<unsigned>(bits));
-    FLAC__stream_encoder_set_sample_rate(encoder, rate);
-    FLAC__stream_encoder_set_blocksize(encoder, 1152);
-    auto write = [](const FLAC__StreamEncoder*, const FLAC__byte buffer[], size_t bytes, uint32_t, uint32_t,
-                    void* data) {
-        auto* o = static_cast<FlacOutput*>(data);
-        if (o->bytes.size() < o->at + bytes)
-            o->bytes.resize(o->at + bytes);
-        memcpy(o->bytes.data() + o->at, buffer, bytes);
-        o->at += bytes;
-        return FLAC__STREAM_ENCODER_WRITE_STATUS_OK;
-    };
-    auto seek = [](const FLAC__StreamEncoder*, FLAC__uint64 offset, void* data) {
-        static_cast<FlacOutput*>(data)->at = static_cast<size_t>(offset);
-        return FLAC__STREAM_ENCODER_SEEK_STATUS_OK;
-    };
-    auto tell = [](const FLAC__StreamEncoder*, FLAC__uint64* offset, void* data) {
-        *offset = static_cast<FlacOutput*>(data)->at;
-        return FLAC__STREAM_ENCODER_TELL_STATUS_OK;
-    };
-    EXPECT_EQ(FLAC__stream_encoder_init_stream(encoder, write, seek, tell, nullptr, &out),
-              FLAC__STREAM_ENCODER_INIT_STATUS_OK);
-    std::vector<FLAC__int32> wide(pcm.begin(), pcm.end());
-    for (FLAC__int32& v : wide)
-        v *= 1 << (bits - 16);
-    EXPECT_TRUE(FLAC__stream_encoder_process_interleaved(encoder, wide.data(),
-                                                         static_cast<unsigned>(pcm.size() / channels)));
-    EXPECT_TRUE(FLAC__stream_encoder_finish(encoder));
-    FLAC__stream_encoder_delete(encoder);
-    return out.bytes;
-}
-
 void expect_sound(const std::vector<uint8_t>& file, const std::vector<int16_t>& pcm, int channels, int rate) {
     EditedSound sound;
     std::string reason;
@@ -167,10 +116,10 @@ TEST(EditedSound, WavFilesAsEditorsSaveThem) {
     put_le(body18, 0, 2);
     put_chunk(long_format, "fmt ", body18);
     put_chunk(long_format, "data", pcm_body(pcm));
-    std::vector<uint8_t> trailing = plain_wav(pcm, 2, 22050);  // bytes after the RIFF's end
+    std::vector<uint8_t> trailing = build_wav_file(pcm, 2, 22050);  // bytes after the RIFF's end
     trailing.insert(trailing.end(), {1, 2, 3});
     const Case cases[] = {
-        {"plain", plain_wav(pcm, 2, 22050), 2, &pcm},
+        {"plain", build_wav_file(pcm, 2, 22050), 2, &pcm},
         {"extra chunks", riff(extra), 2, &pcm},
         {"data first", riff(data_first), 1, &mono},
         {"extensible", riff(extensible), 2, &pcm},
@@ -185,9 +134,9 @@ TEST(EditedSound, WavFilesAsEditorsSaveThem) {
 
 TEST(EditedSound, FlacFilesDecodeToTheirSamples) {
     const std::vector<int16_t>& pcm = stereo_signal();
-    expect_sound(flac_of(pcm, 2, 22050), pcm, 2, 22050);
+    expect_sound(build_flac_file(pcm, 2, 22050), pcm, 2, 22050);
     const std::vector<int16_t> mono = make_music_like_signal(1, 44100, 5000, 5, 1.0);
-    expect_sound(flac_of(mono, 1, 44100), mono, 1, 44100);
+    expect_sound(build_flac_file(mono, 1, 44100), mono, 1, 44100);
 }
 
 // Peers' files against the peers' own decoding: ffmpeg's WAV (with its LIST chunk) and FLAC, the
@@ -249,7 +198,7 @@ TEST(EditedSound, PeersFilesGiveThePeersSamples) {
 
 TEST(EditedSound, OtherFilesAreRefusedWithTheirReason) {
     const std::vector<int16_t>& pcm = stereo_signal();
-    const std::vector<uint8_t> wav = plain_wav(pcm, 2, 22050);
+    const std::vector<uint8_t> wav = build_wav_file(pcm, 2, 22050);
     std::vector<uint8_t> huge_data = wav;  // the data chunk states 4 GiB - 1
     for (int i = 0; i < 4; i++)
         huge_data[40 + i] = 0xFF;
@@ -278,11 +227,11 @@ TEST(EditedSound, OtherFilesAreRefusedWithTheirReason) {
     std::vector<uint8_t> twelve_bits;
     put_chunk(twelve_bits, "fmt ", extensible_body(2, 22050, 12, 1));
     put_chunk(twelve_bits, "data", pcm_body(pcm));
-    std::vector<uint8_t> flac_24 = flac_of(pcm, 2, 22050, 24);
-    std::vector<uint8_t> damaged_flac = flac_of(pcm, 2, 22050);
+    std::vector<uint8_t> flac_24 = build_flac_file(pcm, 2, 22050, 24);
+    std::vector<uint8_t> damaged_flac = build_flac_file(pcm, 2, 22050);
     damaged_flac[damaged_flac.size() / 2] ^= 0x10;
     std::vector<uint8_t> id3_mp3 = {'I', 'D', '3', 3, 0, 0, 0, 0, 0, 4, 0, 0, 0, 0, 0xFF, 0xFB, 0x90, 0x00};
-    const std::vector<uint8_t> flac = flac_of(pcm, 2, 22050);
+    const std::vector<uint8_t> flac = build_flac_file(pcm, 2, 22050);
     std::vector<uint8_t> id3_flac = {'I', 'D', '3', 3, 0, 0, 0, 0, 0, 2, 0, 0};
     id3_flac.insert(id3_flac.end(), flac.begin(), flac.end());
     struct Case {
@@ -325,7 +274,7 @@ TEST(EditedSound, OtherFilesAreRefusedWithTheirReason) {
 // given (the sanitizer build would stop on that).
 TEST(EditedSound, EveryCutIsRefused) {
     const std::vector<int16_t> pcm = make_music_like_signal(2, 22050, 2400, 6, 0.8);
-    const std::vector<uint8_t> files[] = {plain_wav(pcm, 2, 22050), flac_of(pcm, 2, 22050)};
+    const std::vector<uint8_t> files[] = {build_wav_file(pcm, 2, 22050), build_flac_file(pcm, 2, 22050)};
     for (const std::vector<uint8_t>& file : files) {
         for (size_t cut = 0; cut < file.size(); cut += cut < 200 ? 1 : 37) {
             SCOPED_TRACE(cut);
@@ -341,7 +290,7 @@ TEST(EditedSound, EveryCutIsRefused) {
 
 TEST(EditedSound, MoreSamplesThanTheBoundAreRefused) {
     const std::vector<int16_t>& pcm = stereo_signal();
-    const std::vector<uint8_t> files[] = {plain_wav(pcm, 2, 22050), flac_of(pcm, 2, 22050)};
+    const std::vector<uint8_t> files[] = {build_wav_file(pcm, 2, 22050), build_flac_file(pcm, 2, 22050)};
     for (const std::vector<uint8_t>& file : files) {
         EditedSound sound;
         std::string reason;

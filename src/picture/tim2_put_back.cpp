@@ -13,7 +13,8 @@
 //
 // Indexed, by the first rule that applies:
 // 1. A palette file whose palette is the table's colours as written (the first entries, as many as
-//    both have): each pixel takes the file's index; one past those entries is matched as in 4.
+//    both have): each changed pixel takes the file's index (of two entries of one colour, the one
+//    the file names); one past those entries is matched as in 4.
 // 2. A palette file whose indices are the stored ones and whose palette differs: a new colour table;
 //    each entry whose colour differs takes the file's.
 // 3. A colour table's own file (.PALn): its pixels share the picture's indices, so it changes only
@@ -302,18 +303,17 @@ int put_back_indexed(const uint8_t* data, size_t size, const ShownPicture& shown
         bool same_indices = true;
         for (uint64_t k = 0; k < count && same_indices; k++)
             same_indices = edited.indices[k] == index_at(stored, kind, k);
-        // 1: the file's indices, where they name entries of the table.
+        // 1: a changed pixel takes the file's index, where it names an entry of the table.
         if (same_palette && !shown.table_file) {
             for (uint64_t k = 0; k < count; k++) {
                 const int was = index_at(stored, kind, k);
-                int i = edited.indices[k];
-                if (i >= shared && !compare.same(edited.rgba.data() + 4 * k, table.written[was].data()))
-                    i = matching_entry(table, edited.rgba.data() + 4 * k, was, compare);
-                else if (i >= shared)
-                    i = was;
+                const uint8_t* now = edited.rgba.data() + 4 * k;
+                if (compare.same(now, table.written[was].data()))
+                    continue;
+                const int i = edited.indices[k] < shared ? edited.indices[k] : matching_entry(table, now, was, compare);
                 if (i < 0)
                     note_first(result, k, shown.width);
-                else if (i != was)
+                else
                     set_index(indices.data(), kind, k, i);
             }
             if (result.refused_pixels == 0)

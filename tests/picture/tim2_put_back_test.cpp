@@ -11,6 +11,7 @@
 #include "disc/disc.h"
 #include "disc/picture_put_back.h"
 #include "picture/direct_pixels.h"
+#include "picture/edited_picture_reader.h"
 #include "picture/picture.h"
 #include "picture/picture_fixture.h"
 #include "picture_builder.h"
@@ -678,4 +679,77 @@ TEST(Tim2PutBack, APaletteFileAnEditorReorderedGoesBackByItsColours) {
         differing += member[i] != changed[i];
     EXPECT_EQ(differing, 1u);
     EXPECT_EQ(load(extract(changed, "put-back-reordered-after", png) + "E.PNG").rgba, edited.rgba);
+}
+
+namespace {
+
+struct EditorCase {
+    const char* name;
+    std::function<std::vector<uint8_t>()> member;
+    PictureFileSettings settings;
+    const char* saved_as;  // ImageMagick's output format
+    bool new_colour;       // a colour of no pixel (direct colour), or another pixel's (indexed)
+};
+
+}  // namespace
+
+TEST(Tim2PutBack, FilesAnEditorSavedInOtherKindsGoBack) {
+    // ImageMagick paints two pixels and saves the file in another kind than the job wrote; the
+    // project's own reader reads it; extracted again, the picture shows what ImageMagick wrote.
+    if (!imagemagick_available())
+        GTEST_SKIP() << "ImageMagick is the editor and cannot be run here";
+    const PictureFileSettings png = {FORMAT_PNG, {255, 255, 255}};
+    const PictureFileSettings bmp = {FORMAT_BMP, GREEN_BACKGROUND};
+    const EditorCase cases[] = {
+        {"8-bit palette PNG as RGB", [] { return tim2_of(make_indexed_picture(17, 9, 5, 0x03, 50, false)); }, png, "PNG24",
+         false},
+        {"4-bit palette PNG as a palette of its own order", [] { return tim2_of(make_indexed_picture(7, 5, 4, 0x03, 51, false)); },
+         png, "PNG8", false},
+        {"8-bit translucent PNG as RGBA", [] { return tim2_of(make_indexed_picture(12, 10, 5, 0x83, 52, true)); }, png,
+         "PNG32", false},
+        {"4-bit palette BMP as a plain BMP", [] { return tim2_of(make_indexed_picture(10, 6, 4, 0x01, 53, false)); }, bmp,
+         "BMP3", false},
+        {"24-bit BMP with a V5 header", [] { return tim2_of(make_direct_picture(11, 6, 2, 54, false)); }, bmp, "BMP", true},
+        {"16-bit PNG as RGB", [] { return tim2_of(make_direct_picture(9, 4, 1, 55, false)); }, png, "PNG24", true},
+    };
+    int number = 0;
+    for (const EditorCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<uint8_t> member = c.member();
+        const std::string folder = extract(member, "put-back-editor-" + std::to_string(number++), c.settings);
+        const std::string name = c.settings.format == FORMAT_BMP ? "E.BMP" : "E.PNG";
+        const EditedPicture written = load(folder + name);
+        // Two pixels take an opaque colour of another pixel, or one of their own.
+        std::string draw;
+        for (size_t to : {size_t{0}, written.rgba.size() / 4 - 2}) {
+            uint8_t colour[3] = {24, 200, 64};
+            if (!c.new_colour) {
+                size_t from = 1;
+                while (written.rgba[4 * from + 3] != 255 || memcmp(&written.rgba[4 * from], &written.rgba[4 * to], 3) == 0)
+                    from++;
+                memcpy(colour, &written.rgba[4 * from], 3);
+            }
+            char point[96];
+            snprintf(point, sizeof point, " -fill '#%02X%02X%02XFF' -draw 'point %d,%d'", colour[0], colour[1], colour[2],
+                     static_cast<int>(to % static_cast<size_t>(written.width)),
+                     static_cast<int>(to / static_cast<size_t>(written.width)));
+            draw += point;
+        }
+        const std::string saved = folder + "saved";
+        const std::string command =
+            "/usr/bin/convert '" + folder + name + "'" + draw + " " + c.saved_as + ":'" + saved + "' 2>/dev/null";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        const std::vector<uint8_t> bytes = file_bytes(saved);
+        EditedPicture edited;
+        std::string reason;
+        ASSERT_EQ(read_edited_picture(bytes.data(), bytes.size(), 1u << 24, edited, reason), 0) << reason;
+        PutBackResult result;
+        std::vector<uint8_t> changed = member;
+        ASSERT_EQ(tim2_put_back(changed.data(), changed.size(), -1, 0, 0, c.settings, edited, result), 0) << result.reason;
+        EXPECT_EQ(result.pixels_changed, 2u);
+        const std::vector<uint8_t> again = load(extract(changed, "put-back-editor-after", c.settings) + name).rgba;
+        ASSERT_EQ(again.size(), edited.rgba.size());
+        for (size_t k = 0; k < again.size() / 4; k++)
+            EXPECT_TRUE(memcmp(&again[4 * k], &edited.rgba[4 * k], edited.has_alpha ? 4 : 3) == 0) << "pixel " << k;
+    }
 }

@@ -333,5 +333,29 @@ TEST(AdxEncoder, AtLeastFfmpegsQuality) {
         const double ours = snr_db(pcm, converted(stream, folder, in.name));
         const double theirs = snr_db(pcm, ffmpeg_decoded);
         EXPECT_GE(ours, theirs) << "ours " << ours << " dB, ffmpeg's " << theirs << " dB";
+
+        // The same samples into ffmpeg's own stream (its header, its end frame): its bytes outside the
+        // frames stay, and ffmpeg's decoder takes our frames as well as its own where its weights are
+        // ours (22,050 Hz); at 44,100 Hz, where its second weight is 4 / 2^14 below the fixed one, the
+        // two decoders part at about 35 dB on any stream.
+        std::vector<uint8_t> peer = file_bytes(adx);
+        const std::vector<uint8_t> peer_before = peer;
+        const AdxStreamShape peer_shape = shape_of(peer);
+        ASSERT_GE(peer_shape.samples, samples);
+        padded.resize(peer_shape.samples * in.channels, 0);
+        ASSERT_EQ(adx_encode_in_place(peer.data(), peer.size(), padded.data(), peer_shape.samples, in.channels, reason), 0)
+            << reason;
+        const size_t frames_end = peer_shape.data_offset + peer_shape.frames * in.channels * ADX_FRAME_BYTES;
+        EXPECT_TRUE(std::equal(peer.begin(), peer.begin() + peer_shape.data_offset, peer_before.begin()));
+        EXPECT_TRUE(std::equal(peer.begin() + frames_end, peer.end(), peer_before.begin() + frames_end));
+        const std::string ours_in_peer = folder + in.name + "-ours.adx", ours_back = folder + in.name + "-ours.s16";
+        write_file(ours_in_peer, peer);
+        ASSERT_EQ(run_command(ff + "-i \"" + ours_in_peer + "\" -f s16le \"" + ours_back + "\" 2>/dev/null || true"), 0);
+        const std::vector<uint8_t> ours_back_bytes = file_bytes(ours_back);
+        const std::vector<int16_t> ours_by_ffmpeg = samples_of(ours_back_bytes.data(), ours_back_bytes.size() / 2);
+        ASSERT_GE(ours_by_ffmpeg.size(), pcm.size());
+        const double ours_through_ffmpeg = snr_db(pcm, ours_by_ffmpeg);
+        EXPECT_GE(ours_through_ffmpeg, in.rate == 44100 ? 30.0 : theirs)
+            << "ours through ffmpeg's decoder " << ours_through_ffmpeg << " dB";
     }
 }

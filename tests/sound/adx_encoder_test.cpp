@@ -66,13 +66,15 @@ struct RoundTrip {
     int channels;
     uint32_t rate;
     int version;         // 0: the builder's plain header; 3 or 4: with a loop in that version's fields
+    int header_channels;  // the channel count the header states (the decoder takes any but 1 as 2)
     uint16_t highpass;   // written into the header before encoding
     uint32_t samples;    // per channel, as the header states them
 };
 constexpr RoundTrip ROUND_TRIPS[] = {
-    {"MONO22", 1, 22050, 0, 500, 22050},    {"STEREO44", 2, 44100, 0, 500, 20000},
-    {"MONO32V3", 1, 32000, 3, 500, 16001},  {"STEREO48V4", 2, 48000, 4, 500, 24000},
-    {"STEREO24HP", 2, 24000, 3, 1200, 9000}, {"MONO44HP", 1, 44100, 4, 250, 8800},
+    {"MONO22", 1, 22050, 0, 1, 500, 22050},    {"STEREO44", 2, 44100, 0, 2, 500, 20000},
+    {"MONO32V3", 1, 32000, 3, 1, 500, 16001},  {"STEREO48V4", 2, 48000, 4, 2, 500, 24000},
+    {"STEREO24HP", 2, 24000, 3, 2, 1200, 9000}, {"MONO44HP", 1, 44100, 4, 1, 250, 8800},
+    {"SIX", 2, 22050, 3, 6, 500, 5000},
 };
 
 }  // namespace
@@ -84,10 +86,12 @@ TEST(AdxEncoder, NewSamplesComeBackThroughTheDecoder) {
         std::vector<uint8_t> stream = stream_of(c.channels, c.rate, c.samples, 1);
         if (c.version != 0)
             stream = with_adx_loop(stream, c.version, c.samples / 4, c.samples - 100);
+        stream[7] = static_cast<uint8_t>(c.header_channels);
         stream[16] = static_cast<uint8_t>(c.highpass >> 8);
         stream[17] = static_cast<uint8_t>(c.highpass & 0xFF);
         const AdxStreamShape shape = shape_of(stream);
         ASSERT_EQ(shape.samples, (c.samples + 31) / 32 * 32);
+        ASSERT_EQ(shape.channels, c.channels);
         // Another signal of the stream's length, its last frame's padding included.
         const std::vector<int16_t> edited =
             make_music_like_signal(c.channels, c.rate, static_cast<uint32_t>(shape.samples), 7, 0.9);
@@ -117,6 +121,7 @@ TEST(AdxEncoder, AnUneditedStreamKeepsEveryByte) {
         std::vector<uint8_t> stream = stream_of(c.channels, c.rate, c.samples, 2);
         if (c.version != 0)
             stream = with_adx_loop(stream, c.version, 0, c.samples - 1);
+        stream[7] = static_cast<uint8_t>(c.header_channels);
         const std::vector<int16_t> decoded = converted(stream, folder, c.name);
         std::vector<uint8_t> encoded = stream;
         std::string reason;
@@ -281,15 +286,35 @@ TEST(AdxEncoder, ExtremeSamplesStayNear) {
         EXPECT_LT(stream[shape.data_offset + f * ADX_FRAME_BYTES], 0x80) << "frame " << f;
 }
 
-// Every build writes the same bytes for the same samples: integers only. The hash is that of this
-// build's encoding; the Windows build's test run holds it to the same value.
+// Every build writes the same bytes for the same samples: integers only, the weights derived once
+// by the decoder's own code. The hashes are those of this build's encodings; the Windows build's test
+// run holds them to the same values.
 TEST(AdxEncoder, EncodesTheSameBytesOnEveryBuild) {
-    std::vector<uint8_t> stream = stream_of(2, 32000, 8000, 9);
-    const AdxStreamShape shape = shape_of(stream);
-    const std::vector<int16_t> pcm = make_music_like_signal(2, 32000, static_cast<uint32_t>(shape.samples), 10, 0.95);
-    std::string reason;
-    ASSERT_EQ(adx_encode_in_place(stream.data(), stream.size(), pcm.data(), shape.samples, 2, reason), 0) << reason;
-    EXPECT_EQ(fnv(stream), 0xF898971517BD4EA8u);
+    struct Case {
+        int channels;
+        uint32_t rate;
+        uint16_t highpass;
+        uint64_t hash;
+    };
+    constexpr Case CASES[] = {
+        {2, 32000, 500, 0xF898971517BD4EA8u},
+        {1, 22050, 500, 0xA11BDE43C6992B78u},
+        {2, 44100, 500, 0x42A51C174A593771u},  // the fixed weights
+        {1, 48000, 1200, 0xA3FDAA60408D6DA7u},
+    };
+    for (const Case& c : CASES) {
+        SCOPED_TRACE(c.rate);
+        std::vector<uint8_t> stream = stream_of(c.channels, c.rate, 8000, 9);
+        stream[16] = static_cast<uint8_t>(c.highpass >> 8);
+        stream[17] = static_cast<uint8_t>(c.highpass & 0xFF);
+        const AdxStreamShape shape = shape_of(stream);
+        const std::vector<int16_t> pcm =
+            make_music_like_signal(c.channels, c.rate, static_cast<uint32_t>(shape.samples), 10, 0.95);
+        std::string reason;
+        ASSERT_EQ(adx_encode_in_place(stream.data(), stream.size(), pcm.data(), shape.samples, c.channels, reason), 0)
+            << reason;
+        EXPECT_EQ(fnv(stream), c.hash) << std::hex << fnv(stream);
+    }
 }
 
 // At least the quality of ffmpeg's ADX encoder on the same samples, each through its own decoder.

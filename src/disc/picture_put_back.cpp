@@ -11,16 +11,19 @@ int tim2_put_back(uint8_t* member, size_t size, int picture_number, int palette,
     return tim2_put_back_over(member, member, size, picture_number, palette, level, settings, edited, result);
 }
 
-int tim2_put_back_over(const uint8_t* extracted, uint8_t* member, size_t size, int picture_number, int palette, int level,
-                       const PictureFileSettings& settings, const EditedPicture& edited, PutBackResult& result) {
-    result = PutBackResult{};
-    size_t offset = 0;
+namespace {
+
+// The TIM2 file holding picture picture_number of the member and that picture's number in it, or -1
+// with the refusal.
+int find_tim2_file(const uint8_t* member, size_t size, int picture_number, size_t& offset, int& j, PutBackResult& result) {
+    offset = 0;
     int first = 0;
-    if (size >= 4 && memcmp(extracted, "TIM2", 4) == 0) {
+    if (size >= 4 && memcmp(member, "TIM2", 4) == 0) {
         // A file of one picture numbers it -1, as the job does.
-        first = tim2_picture_count(extracted, size) == 1 && (picture_number == -1 || picture_number == 0) ? picture_number : 0;
-    } else if (size >= 4 && memcmp(extracted, "pack", 4) == 0) {
-        offset = pack_picture_entry(extracted, size, picture_number, first);
+        const bool one = tim2_picture_count(member, size) == 1;
+        first = one && (picture_number == -1 || picture_number == 0) ? picture_number : 0;
+    } else if (size >= 4 && memcmp(member, "pack", 4) == 0) {
+        offset = pack_picture_entry(member, size, picture_number, first);
         if (offset == PACK_NO_PICTURE) {
             result.refusal = PutBackRefusal::NO_PICTURE;
             result.reason = "the member has no picture " + std::to_string(picture_number);
@@ -31,12 +34,40 @@ int tim2_put_back_over(const uint8_t* extracted, uint8_t* member, size_t size, i
         result.reason = "the member is neither a TIM2 file nor a pack";
         return -1;
     }
-    const int j = picture_number - first;
-    if (tim2_file_put_back(extracted + offset, member + offset, size - offset, j, palette, level, settings, edited,
-                           result) < 0) {
-        if (result.refusal == PutBackRefusal::NO_PICTURE)
-            result.reason = "the member has no picture " + std::to_string(picture_number);
+    j = picture_number - first;
+    return 0;
+}
+
+// The member's picture number in a refusal, not the one within its TIM2 file.
+int name_member_picture(int picture_number, PutBackResult& result) {
+    if (result.refusal == PutBackRefusal::NO_PICTURE)
+        result.reason = "the member has no picture " + std::to_string(picture_number);
+    return -1;
+}
+
+}  // namespace
+
+int tim2_put_back_over(const uint8_t* extracted, uint8_t* member, size_t size, int picture_number, int palette, int level,
+                       const PictureFileSettings& settings, const EditedPicture& edited, PutBackResult& result) {
+    result = PutBackResult{};
+    size_t offset = 0;
+    int j = 0;
+    if (find_tim2_file(extracted, size, picture_number, offset, j, result) < 0)
         return -1;
-    }
+    if (tim2_file_put_back(extracted + offset, member + offset, size - offset, j, palette, level, settings, edited,
+                           result) < 0)
+        return name_member_picture(picture_number, result);
+    return 0;
+}
+
+int tim2_put_back_size(const uint8_t* member, size_t size, int picture_number, int palette, int level, int& width,
+                       int& height, PutBackResult& result) {
+    result = PutBackResult{};
+    size_t offset = 0;
+    int j = 0;
+    if (find_tim2_file(member, size, picture_number, offset, j, result) < 0)
+        return -1;
+    if (tim2_file_shown_size(member + offset, size - offset, j, palette, level, width, height, result) < 0)
+        return name_member_picture(picture_number, result);
     return 0;
 }

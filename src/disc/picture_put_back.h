@@ -22,3 +22,8 @@ int tim2_put_back(uint8_t* member, size_t size, int picture_number, int palette,
 // the job wrote for it, whatever went back before it, and only its own changes are stored.
 int tim2_put_back_over(const uint8_t* extracted, uint8_t* member, size_t size, int picture_number, int palette, int level,
                        const PictureFileSettings& settings, const EditedPicture& edited, PutBackResult& result);
+
+// The width and height the file of that picture, table or level has, for a check or a message
+// before a file is read; -1 when the job writes no such file (result says why).
+int tim2_put_back_size(const uint8_t* member, size_t size, int picture_number, int palette, int level, int& width,
+                       int& height, PutBackResult& result);

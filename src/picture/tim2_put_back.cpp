@@ -91,9 +91,8 @@ void set_index(uint8_t* indices, int kind, uint64_t k, int i) {
     byte = static_cast<uint8_t>(k % 2 == 0 ? (byte & 0xF0) | i : (byte & 0x0F) | i << 4);
 }
 
-// Finds the picture, level or table the file shows, and checks the file's size against it.
-int find_shown(const uint8_t* data, size_t size, int j, int palette, int level, const EditedPicture& edited,
-               ShownPicture& shown, PutBackResult& result) {
+// Finds the picture, level or table a file shows.
+int find_shown(const uint8_t* data, size_t size, int j, int palette, int level, ShownPicture& shown, PutBackResult& result) {
     const size_t header = j >= 0 && j < tim2_picture_count(data, size) ? tim2_picture_header(data, size, j) : TIM2_NO_HEADER;
     if (header == TIM2_NO_HEADER)
         return refuse(result, PutBackRefusal::NO_PICTURE, "the member has no picture %d", j);
@@ -121,14 +120,23 @@ int find_shown(const uint8_t* data, size_t size, int j, int palette, int level, 
         return refuse(result, PutBackRefusal::NO_VARIANT, "the picture has no colour table %d", palette);
     }
     if (level > 0) {
+        // The job writes the levels up to the first that does not fit.
         Tim2Level where;
-        if (level >= layout.levels || !tim2_level_sizes_inside(layout, size) || !tim2_level_at(data, size, layout, level, where))
+        bool fits = level < layout.levels && tim2_level_sizes_inside(layout, size);
+        for (int l = 1; l <= level && fits; l++)
+            fits = tim2_level_at(data, size, layout, l, where);
+        if (!fits)
             return refuse(result, PutBackRefusal::NO_VARIANT, "the picture has no mipmap level %d", level);
         shown.pixels = where.at;
         shown.pixel_bytes = where.bytes;
         shown.width = where.width;
         shown.height = where.height;
     }
+    return 0;
+}
+
+// Checks the file's size against what it shows.
+int check_edited(const ShownPicture& shown, int level, const EditedPicture& edited, PutBackResult& result) {
     if (edited.width != shown.width || edited.height != shown.height)
         return refuse(result, PutBackRefusal::SIZE, "the file is %d × %d pixels, the %s %d × %d", edited.width,
                       edited.height, level > 0 ? "level" : "picture", shown.width, shown.height);
@@ -461,7 +469,7 @@ int tim2_file_put_back(const uint8_t* extracted, uint8_t* file, size_t size, int
                        const PictureFileSettings& settings, const EditedPicture& edited, PutBackResult& result) {
     result = PutBackResult{};
     ShownPicture shown;
-    if (find_shown(extracted, size, j, palette, level, edited, shown, result) < 0)
+    if (find_shown(extracted, size, j, palette, level, shown, result) < 0 || check_edited(shown, level, edited, result) < 0)
         return -1;
     const uint8_t* stored = extracted + shown.pixels;
     std::vector<uint8_t> pixels(stored, stored + shown.pixel_bytes);
@@ -483,5 +491,16 @@ int tim2_file_put_back(const uint8_t* extracted, uint8_t* file, size_t size, int
         result.under_alpha = 0;
         return -1;
     }
+    return 0;
+}
+
+int tim2_file_shown_size(const uint8_t* file, size_t size, int j, int palette, int level, int& width, int& height,
+                         PutBackResult& result) {
+    result = PutBackResult{};
+    ShownPicture shown;
+    if (find_shown(file, size, j, palette, level, shown, result) < 0)
+        return -1;
+    width = shown.width;
+    height = shown.height;
     return 0;
 }

@@ -56,3 +56,8 @@ struct PutBackResult {
 // refused: result says why, and file is as it was.
 int tim2_file_put_back(const uint8_t* extracted, uint8_t* file, size_t size, int j, int palette, int level,
                        const PictureFileSettings& settings, const EditedPicture& edited, PutBackResult& result);
+
+// The width and height a file of that picture, table or level has; -1 when the job writes none
+// (result says why).
+int tim2_file_shown_size(const uint8_t* file, size_t size, int j, int palette, int level, int& width, int& height,
+                         PutBackResult& result);

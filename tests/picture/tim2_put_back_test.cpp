@@ -309,6 +309,22 @@ TEST(Tim2PutBack, EditsComeBackAsEditedAndNothingElseChanges) {
         const std::string name = file_name(c.picture, c.palette, c.level, c.settings.format);
         const EditedPicture unedited = load(before + name);
         ASSERT_FALSE(unedited.rgba.empty()) << name;
+        int width = 0;
+        int height = 0;
+        PutBackResult sized;
+        EXPECT_EQ(tim2_put_back_size(member.data(), member.size(), c.picture, c.palette, c.level, width, height, sized), 0);
+        EXPECT_EQ(width, unedited.width);
+        EXPECT_EQ(height, unedited.height);
+
+        // The project's own reader of edited files gives the picture this test reads.
+        const std::vector<uint8_t> written = file_bytes(before + name);
+        EditedPicture read;
+        std::string reason;
+        ASSERT_EQ(read_edited_picture(written.data(), written.size(), 1u << 24, read, reason), 0) << reason;
+        EXPECT_EQ(read.rgba, unedited.rgba);
+        EXPECT_EQ(read.indexed, unedited.indexed);
+        EXPECT_EQ(read.indices, unedited.indices);
+        EXPECT_EQ(read.has_alpha, unedited.has_alpha);
 
         // The file as written changes no byte.
         std::vector<uint8_t> same = member;

@@ -16,7 +16,7 @@ constexpr size_t OOCH_STREAM_START = 40;
 // OOCH_STREAM_START and is zero-padded to whole 32-bit words; the distance and length widths are the
 // ones that make it smallest. Its decompression gives exactly size bytes, data. Returns the bytes
 // written; 0 when they do not fit capacity, when size is above OOCH_LARGEST_DATA or when the
-// encoder's memory (about 12 bytes a byte of data) cannot be had. Deterministic.
+// encoder's memory (about 14 bytes a byte of data) cannot be had. Deterministic.
 size_t compress_ooch(const uint8_t* data, size_t size, uint8_t* out, size_t capacity);
 
 // Puts data back into the OOCH member of member_size bytes at member, which holds the member as it

@@ -52,7 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         capacity = member_size;
     }
     memcpy(bytes, member, member_size);
-    fuzz_small_limits();
+    // Small limits, but room for every level of the widest picture (17: 65,535 down to 1).
+    output_set_limits({40, 8, uint64_t{2} << 20, 2, uint64_t{8} << 20});
     output_begin_member(main_worker, member_size);
     fuzz_arm_fault(data[1] >> 5, data[2]);
     convert_picture_member(main_worker, bytes, capacity, static_cast<uint32_t>(member_size), name.c_str());

@@ -38,6 +38,13 @@ int main(int argc, char** argv) {
     Tim2Picture levels = make_indexed_picture(5, 7, 5, 0x01, 18, false);
     add_colour_tables(levels, 2, 18);
     add_mipmap_levels(levels, 4, 18, false);
+    // Levels stated past 1 x 1: 255 on a 16 x 16 picture, 40 on a 1 x 1 one, 33 on a wide strip.
+    Tim2Picture deep = make_indexed_picture(16, 16, 5, 0x03, 19, false);
+    add_mipmap_levels(deep, 255, 19, false);
+    Tim2Picture dot = make_direct_picture(1, 1, 3, 20, true);
+    add_mipmap_levels(dot, 40, 20, true);
+    Tim2Picture strip = make_direct_picture(4000, 1, 1, 21, false);
+    add_mipmap_levels(strip, 33, 21, false);
     const std::vector<std::pair<std::string, std::vector<uint8_t>>> members = {
         {"direct32", build_tim2({make_direct_picture(7, 5, 3, 1, true)})},
         {"direct24", build_tim2({make_direct_picture(6, 4, 2, 2, false)})},
@@ -56,6 +63,7 @@ int main(int argc, char** argv) {
                                              build_tim2({make_indexed_picture(9, 3, 4, 0x83, 15, false)})}),
                                  10, 6)},
         {"variants", build_tim2({variants, levels})},
+        {"deep-levels", build_tim2({deep, dot, strip})},
         {"ooch-wide", build_ooch(build_pack({build_tim2({make_indexed_picture(16, 16, 5, 0x03, 16, false)})}), 16, 8)},
     };
     for (const auto& [name, member] : members)

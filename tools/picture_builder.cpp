@@ -335,8 +335,9 @@ void add_colour_tables(Tim2Picture& picture, int count, unsigned seed) {
 void add_mipmap_levels(Tim2Picture& picture, int count, unsigned seed, bool translucent) {
     const bool indexed = !picture.clut.empty();
     for (int i = 1; i < count; i++) {
-        const int width = picture.width >> i > 0 ? picture.width >> i : 1;
-        const int height = picture.height >> i > 0 ? picture.height >> i : 1;
+        // Stated levels past 1 x 1 are 1 x 1 again (no side shifted by 32 or more).
+        const int width = i < 31 && picture.width >> i > 0 ? picture.width >> i : 1;
+        const int height = i < 31 && picture.height >> i > 0 ? picture.height >> i : 1;
         const Tim2Picture level = indexed ? make_indexed_picture(width, height, picture.image_type, picture.clut_type, seed, false)
                                           : make_direct_picture(width, height, picture.image_type, seed, translucent);
         picture.more_levels.push_back(padded_to_16(level.image));

@@ -65,8 +65,12 @@ struct Tim2Level {
 // Whether the mipmap header's level sizes lie inside the header, the picture and the file: without
 // them no further level can be found.
 bool tim2_level_sizes_inside(const Tim2Layout& layout, size_t size);
+// The mipmap levels a picture of width × height has: each halves both sides, down to one pixel, so the
+// last is 1 × 1 (a 16 × 16 picture has five: 16, 8, 4, 2 and 1).
+int tim2_levels_to_one_pixel(int width, int height);
 // Level `level` (1 or more, below layout.levels) of a picture whose level sizes lie inside: false
-// when its data do not lie inside the image data, the picture and the file.
+// when it lies past the 1 × 1 level, or its data do not lie inside the image data, the picture and
+// the file.
 bool tim2_level_at(const uint8_t* data, size_t size, const Tim2Layout& layout, int level, Tim2Level& where);
 
 // A picture's further colour tables (when workspace.write_palettes is set) and further levels (when

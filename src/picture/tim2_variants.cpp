@@ -1,5 +1,6 @@
 // A TIM2 picture's further colour tables and mipmap levels: each checked against the picture and
 // its file, and written as the first is.
+#include <bit>
 #include <cstring>
 
 #include "common/byte_order.h"
@@ -54,12 +55,26 @@ int write_palettes(Worker& worker, const uint8_t* data, size_t size, const Tim2L
     return result < 0 ? -1 : 0;
 }
 
+
+// The stated levels from first on, past the 1 × 1 level, named once.
+int skip_past_one_pixel(Worker& worker, int picture_index, int first, int stated) {
+    if (first == stated - 1)
+        return report_skip(worker, picture_index, "mipmap level %d goes past 1 × 1 (%d stated, %d exist%s)", first,
+                           stated, first, first == 1 ? "s" : "");
+    return report_skip(worker, picture_index, "mipmap levels %d to %d go past 1 × 1 (%d stated, %d exist%s)", first,
+                       stated - 1, stated, first, first == 1 ? "s" : "");
+}
+
 int write_levels(Worker& worker, const uint8_t* data, size_t size, const Tim2Layout& layout, const Palette& palette,
                  uint8_t* pixel_buffer, size_t capacity, const char* base_name, int picture_index) {
     if (!tim2_level_sizes_inside(layout, size))
         return skip_unfit(worker, picture_index, "mipmap level", "mipmap levels", 1, layout.levels);
+    // Levels past the 1 × 1 one would be 1 × 1 again: they are named, not written.
+    const int existing = tim2_levels_to_one_pixel(layout.width, layout.height);
+    const int levels = layout.levels < existing ? layout.levels : existing;
     int result = 0;
-    for (int level = 1; level < layout.levels && result == 0; level++) {
+    bool unfit = false;
+    for (int level = 1; level < levels && result == 0; level++) {
         if (workspace.stop_requested)
             return -1;
         Tim2Level where;
@@ -68,12 +83,15 @@ int write_levels(Worker& worker, const uint8_t* data, size_t size, const Tim2Lay
         worker.picture_height = where.height;
         if (!inside) {
             skip_unfit(worker, picture_index, "mipmap level", "mipmap levels", level, layout.levels);
+            unfit = true;
             break;
         }
         worker.picture_level = level;
         result = compose_stored_picture(worker, data + where.at, static_cast<size_t>(size - where.at), layout.kind,
                                         layout.direct_form, palette, pixel_buffer, capacity, base_name, picture_index);
     }
+    if (result == 0 && !unfit && layout.levels > existing)
+        skip_past_one_pixel(worker, picture_index, existing, layout.levels);
     worker.picture_level = 0;
     worker.picture_width = layout.width;
     worker.picture_height = layout.height;
@@ -101,7 +119,18 @@ bool tim2_level_sizes_inside(const Tim2Layout& layout, size_t size) {
     return sizes_end <= layout.header_size && lies_inside(layout.header, sizes_end, layout.end, size);
 }
 
+int tim2_levels_to_one_pixel(int width, int height) {
+    const int side = width > height ? width : height;
+    return side > 0 ? static_cast<int>(std::bit_width(static_cast<unsigned>(side))) : 1;
+}
+
 bool tim2_level_at(const uint8_t* data, size_t size, const Tim2Layout& layout, int level, Tim2Level& where) {
+    // A level past the 1 × 1 one does not exist (and no side is shifted by 32 or more).
+    if (level >= tim2_levels_to_one_pixel(layout.width, layout.height)) {
+        where = Tim2Level{};
+        where.width = where.height = 1;
+        return false;
+    }
     const uint8_t* sizes = data + layout.header + TIM2_LEVEL_SIZES;
     uint64_t offset = 0;
     for (int i = 0; i < level; i++)

@@ -132,3 +132,30 @@ TEST(Tim2Variants, UnaskedTheyLeaveTheFirstAsToday) {
         EXPECT_TRUE(picture_skips().empty());
     }
 }
+
+TEST(Tim2Variants, LevelsStopAtOnePixel) {
+    // Stated levels past the 1 x 1 one are one skip naming how many were stated and how many exist.
+    struct LevelCase {
+        int width, height, levels;
+        std::vector<std::string> files;
+        const char* skip;
+    };
+    const LevelCase cases[] = {
+        {16, 16, 255, {"V.BMP", "V.MIP1.BMP", "V.MIP2.BMP", "V.MIP3.BMP", "V.MIP4.BMP"},
+         "mipmap levels 5 to 254 go past 1 × 1 (255 stated, 5 exist)"},
+        {2, 1, 3, {"V.BMP", "V.MIP1.BMP"}, "mipmap level 2 goes past 1 × 1 (3 stated, 2 exist)"},
+        {1, 1, 40, {"V.BMP"}, "mipmap levels 1 to 39 go past 1 × 1 (40 stated, 1 exists)"},
+        {5, 3, 3, {"V.BMP", "V.MIP1.BMP", "V.MIP2.BMP"}, nullptr},
+    };
+    for (const LevelCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + ", " + std::to_string(c.levels));
+        Tim2Picture picture = make_indexed_picture(c.width, c.height, 5, 0x03, 9, false);
+        add_mipmap_levels(picture, c.levels, 9, false);
+        const std::string folder = picture_setup("variants-deep", MODE_PICTURES, FORMAT_BMP);
+        workspace.write_mipmaps = true;
+        EXPECT_EQ(read_all(build_tim2({picture})), 0);
+        workspace.write_mipmaps = false;
+        EXPECT_EQ(files_in(folder), c.files);
+        EXPECT_EQ(picture_skips(), c.skip ? std::vector<std::string>{c.skip} : std::vector<std::string>{});
+    }
+}

@@ -116,14 +116,18 @@ WavLoop marked_loop(const WavLoop& loop, uint64_t samples) {
     return wav_loop_within(AdxLoop{loop.present, loop.start, loop.end}, samples);
 }
 
+// Why the job's format cannot hold a file of this shape, into reason; nullptr when it can.
+const char* shape_refusal(const SoundShape& shape, char* reason, size_t capacity) {
+    return shape.samples > RENDER_SAMPLE_LIMIT ? "more samples than a sound file may hold"
+                                               : sound_file_refusal(workspace.audio_format, shape, reason, capacity);
+}
+
 // Opens the file, or names the stream as skipped when the format cannot hold it (0, nothing written).
 int begin_file(Worker& worker, SoundFile& file, const char* base_name, SoundPart part, const SoundShape& shape,
                bool* skipped) {
     char reason[128];
     *skipped = false;
-    const char* refusal = shape.samples > RENDER_SAMPLE_LIMIT ? "more samples than a sound file may hold"
-                                                              : sound_file_refusal(workspace.audio_format, shape,
-                                                                                   reason, sizeof reason);
+    const char* refusal = shape_refusal(shape, reason, sizeof reason);
     if (refusal != nullptr) {
         *skipped = true;
         return report_skip(worker, -1, "%s", refusal);
@@ -147,10 +151,22 @@ int write_parts(Worker& worker, AdxEmitter& emitter, const char* base_name, cons
     emitter.member_samples = uint64_t{loop.end} + 1;
     const uint64_t start = loop.start;
     const uint64_t end = uint64_t{loop.end} + 1;
+    const WavLoop whole_file = marked_loop({true, 0, static_cast<uint32_t>(end - start - 1)}, end - start);
+    // The stream is one skip when the format cannot hold either part, and then neither is written.
+    char reason[128];
+    const char* refusal =
+        start > 0 ? shape_refusal(stream_shape(emitter.stream, emitter.stream.rate, start, {}), reason, sizeof reason)
+                  : nullptr;
+    if (refusal == nullptr)
+        refusal = shape_refusal(stream_shape(emitter.stream, emitter.stream.rate, end - start, whole_file), reason,
+                                sizeof reason);
+    if (refusal != nullptr) {
+        emitter.skipped = true;
+        return report_skip(worker, -1, "%s", refusal);
+    }
     if (start > 0 && write_range(worker, emitter, base_name, SoundPart::INTRO, 0, start, {}) < 0)
         return -1;
     // After the intro the cursor stands where the loop begins; without one, at the stream's start.
-    const WavLoop whole_file = marked_loop({true, 0, static_cast<uint32_t>(end - start - 1)}, end - start);
     return write_range(worker, emitter, base_name, SoundPart::LOOP, start, end, whole_file);
 }
 

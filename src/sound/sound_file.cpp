@@ -10,13 +10,17 @@
 
 const char* sound_file_refusal(int audio_format, const SoundShape& shape, char* text, size_t capacity) {
     if (audio_format == AUDIO_FLAC) {
-        if (shape.rate > 0 && FLAC__format_sample_rate_is_valid(shape.rate))
+        if (shape.rate == 0 || !FLAC__format_sample_rate_is_valid(shape.rate)) {
+            snprintf(text, capacity, "a sample rate of %" PRIu32 " Hz, which a FLAC file cannot state", shape.rate);
+            return text;
+        }
+        if (shape.samples <= FLAC_SAMPLE_LIMIT)
             return nullptr;
-        snprintf(text, capacity, "a sample rate of %" PRIu32 " Hz, which a FLAC file cannot state", shape.rate);
+        snprintf(text, capacity, "%" PRIu64 " samples are more than a FLAC file can state", shape.samples);
         return text;
     }
     const uint64_t bytes = 2 * shape.samples * static_cast<uint64_t>(shape.channels);
-    if (bytes <= WAV_PCM_LIMIT)
+    if (bytes <= wav_pcm_limit(shape.loop.present))
         return nullptr;
     snprintf(text, capacity, "%" PRIu64 " bytes of samples are more than a WAV file can hold", bytes);
     return text;

@@ -33,8 +33,16 @@ struct SoundShape {
     WavLoop loop;
 };
 
-// The most PCM bytes that a WAV file's 32-bit sizes can describe.
-constexpr uint64_t WAV_PCM_LIMIT = UINT32_MAX - 36;
+// The sampler chunk that marks a WAV file's loop (wav_writer.cpp), counted in the RIFF size.
+constexpr uint64_t WAV_SMPL_CHUNK_BYTES = 68;
+// The most PCM bytes that a WAV file's 32-bit sizes can describe: the RIFF size counts the header's
+// 36 bytes after it, the PCM and, when the file marks a loop, the smpl chunk.
+constexpr uint64_t wav_pcm_limit(bool marks_loop) {
+    return UINT32_MAX - 36 - (marks_loop ? WAV_SMPL_CHUNK_BYTES : 0);
+}
+constexpr uint64_t WAV_PCM_LIMIT = wav_pcm_limit(false);
+// The most samples per channel that a FLAC file's STREAMINFO can state (36 bits).
+constexpr uint64_t FLAC_SAMPLE_LIMIT = (uint64_t{1} << 36) - 1;
 
 // Why the job's format cannot hold a stream of this shape (a WAV file's 4 GiB, FLAC's rates), as a
 // skip names it; nullptr when it can. text holds what is said.

@@ -40,7 +40,7 @@ int describe_stream(Worker& worker, const SoundFacts& sound, uint64_t pcm_bytes,
     char reason[128];
     if (format != AUDIO_FLAC && !wav_states_rate(sound.rate, sound.channels))
         return skip_rate(worker, sound.rate, sound.channels);
-    if (format != AUDIO_FLAC && pcm_bytes > WAV_PCM_LIMIT)
+    if (format != AUDIO_FLAC && pcm_bytes > wav_pcm_limit(sound.loop && workspace.write_loops))
         return skip_too_long(worker, pcm_bytes);
     if (const char* refusal = sound_file_refusal(format, {sound.samples, sound.rate, sound.channels, {}}, reason,
                                                  sizeof reason))
@@ -136,7 +136,7 @@ int adx_write_wav(Worker& worker, AdxSource& source, uint8_t* pcm_buffer, int32_
                                      pcm_buffer, base_name, in_samples);
     const WavLoop loop = workspace.write_loops ? in_samples : WavLoop{};
     const size_t frame_data = ADX_FRAME_BYTES * channels;
-    if (pcm_bytes > WAV_PCM_LIMIT)
+    if (pcm_bytes > wav_pcm_limit(loop.present))
         return skip_too_long(worker, pcm_bytes);
     if (wav_begin(worker, static_cast<uint32_t>(pcm_bytes), base_name, -1, rate, wav_channels, loop) < 0)
         return -1;

@@ -6,6 +6,7 @@
 #include "common/worker.h"
 #include "common/workspace.h"
 #include "sound/sound.h"
+#include "sound/sound_file.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ constexpr std::array<uint8_t, WAV_HEADER_BYTES> WAV_TEMPLATE = {
 
 // The sampler chunk with one loop: 8 bytes of chunk header, 36 of sampler fields, 24 of the loop;
 // offsets from the chunk's start, fields not named here 0.
-constexpr size_t SMPL_CHUNK_BYTES = 68;
+constexpr size_t SMPL_CHUNK_BYTES = WAV_SMPL_CHUNK_BYTES;
 constexpr size_t SMPL_SAMPLE_PERIOD = 16;  // nanoseconds per sample
 constexpr size_t SMPL_UNITY_NOTE = 20;     // MIDI note 60: played as recorded
 constexpr size_t SMPL_LOOP_COUNT = 36;

@@ -87,4 +87,20 @@ json=$(run "$convert" list --json --only 'L3*' "$scratch/loops.cvm" | tr -d '\r'
 python3 -c 'import json,sys; s=json.loads(sys.argv[1])["images"][0]["members"][0]["sound"]; assert s["loop"] == {"start": 1000, "end": 20000}, s' \
   "$json" || fail "list --json: the loop"
 
+# A looping stream at a rate FLAC cannot state, in parts: one skip for the stream, no file of it.
+python3 - "$scratch/L3.ADX" "$scratch/FAST.ADX" <<'PY'
+import sys
+data = bytearray(open(sys.argv[1], "rb").read())
+data[8:12] = (2000000).to_bytes(4, "big")  # the stream header: 8(4) sample rate
+open(sys.argv[2], "wb").write(data)
+PY
+run "$make_disc" --position 2 --member FAST.ADX="$scratch/FAST.ADX" "$scratch/fast.cvm"
+for command in "sounds" "all"; do
+  err=$(run "$convert" $command --audio flac --loop-parts --no-gallery -o "$scratch/fast-$command" "$scratch/fast.cvm" 2>&1 >/dev/null |
+    tr -d '\r')
+  [ "$(grep -c "FAST.ADX: skipped" <<<"$err")" = 1 ] || fail "$command: the stream in parts is not one skip: $err"
+  contains "$command: counted once" "$err" " 1 skipped"
+  [ -z "$(find "$scratch/fast-$command" -type f 2>/dev/null)" ] || fail "$command: a part of the skipped stream was written"
+done
+
 finish "all loop checks passed"

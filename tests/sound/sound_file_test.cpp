@@ -10,6 +10,7 @@
 #include "common/platform.h"
 #include "common/worker.h"
 #include "common/workspace.h"
+#include "sound/sound_file.h"
 #include "sound_builder.h"
 #include "sound_fixture.h"
 
@@ -71,4 +72,37 @@ TEST(SoundFile, AWriteRefusedAnywhereLeavesNoPartOfAFile) {
     }
     workspace.audio_format = AUDIO_WAV;
     workspace.loop_settings = {};
+}
+
+TEST(SoundFile, WhatAFormatCanHoldCountsEveryChunk) {
+    // A WAV file's RIFF size is 32 bits and counts the header's 36 bytes after it, the PCM and the
+    // smpl chunk (68 bytes) of a marked loop; FLAC's STREAMINFO states 36 bits of samples.
+    struct HoldCase {
+        int audio_format;
+        uint64_t samples;
+        int channels;
+        bool loop;
+        bool held;
+    };
+    constexpr uint64_t most_bytes = UINT32_MAX - 36;
+    const HoldCase cases[] = {
+        {AUDIO_WAV, (most_bytes - 1) / 2, 1, false, true},
+        {AUDIO_WAV, (most_bytes + 1) / 2, 1, false, false},
+        {AUDIO_WAV, (most_bytes - 68 - 1) / 2, 1, true, true},
+        {AUDIO_WAV, (most_bytes - 68 + 1) / 2, 1, true, false},
+        {AUDIO_WAV, (most_bytes - 1) / 2, 1, true, false},
+        {AUDIO_WAV, (most_bytes - 68) / 4, 2, true, true},
+        {AUDIO_FLAC, (uint64_t{1} << 36) - 1, 2, true, true},
+        {AUDIO_FLAC, uint64_t{1} << 36, 1, false, false},
+    };
+    for (const HoldCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.samples << " samples, " << c.channels << " channels, loop " << c.loop);
+        SoundShape shape;
+        shape.samples = c.samples;
+        shape.rate = 44100;
+        shape.channels = c.channels;
+        shape.loop = {c.loop, 0, 1};
+        char reason[128];
+        EXPECT_EQ(sound_file_refusal(c.audio_format, shape, reason, sizeof reason) == nullptr, c.held);
+    }
 }

@@ -106,7 +106,8 @@ int run_command(const CommandLine& line) {
     }
     if (listing)
         list.finish();
-    if (line.gallery && own_folders && !totals.gallery_pages.empty())
+    // After a stop no page is written: the run ends as soon as it can, as the Windows program's does.
+    if (line.gallery && own_folders && !totals.gallery_pages.empty() && !workspace.stop_requested)
         status = worse_status(status, write_top_gallery(line, totals.gallery_pages));
     // A run whose jobs took no member at all has nothing to show for it; with several images, one
     // that took something is enough.
@@ -121,5 +122,9 @@ int run_command(const CommandLine& line) {
                 summary_text(totals.members_read, totals.files_written, totals.members_skipped,
                              loops_counted(line) ? totals.streams_looped : -1)
                     .c_str());
+    // Output nobody could read stopped the run as an interrupt would; the status says which.
+    fflush(stdout);
+    if (standard_streams_failed())
+        status = EXIT_OUTPUT_LOST;
     return status;
 }

@@ -41,7 +41,10 @@ const char* problem_of(int result) {
     case JOB_NOT_TARGET: return "not one of the game's disc images: the AFS archive is missing";
     case JOB_CONVERT_FAILED: return "a file could not be written";
     case JOB_READ_FAILED: return "the disc image could not be read";
-    case JOB_STOPPED: return "stopped by an interrupt; the files written so far stay, none is left in part";
+    case JOB_STOPPED:
+        return standard_streams_failed()
+                   ? "stopped: its messages or listing could not be written; the files written so far stay, none is left in part"
+                   : "stopped by an interrupt; the files written so far stay, none is left in part";
     case EXIT_NO_MEMORY: return "not enough memory to go on (for the job's names, files in hand, reports or facts); the files written so far stay, none is left in part";
     default: return nullptr;
     }

@@ -219,6 +219,7 @@ void Listing::begin_image(const ImageFile& image, const OpenImage& open) {
             write_member(active_listing->document, facts);
         else
             print_line(facts);
+        standard_streams_failed();
     });
 }
 

@@ -4,10 +4,26 @@
 #include <cstdio>
 
 #include "cli/progress_bar.h"
+#include "common/workspace.h"
+
+namespace {
+
+bool streams_failed = false;  // the thread that runs the jobs'
+
+}  // namespace
+
+bool standard_streams_failed() {
+    if (!streams_failed && (ferror(stdout) || ferror(stderr))) {
+        streams_failed = true;
+        workspace.stop_requested = true;
+    }
+    return streams_failed;
+}
 
 void say(const std::string& text) {
     progress_bar_finish();  // a progress line goes on below the message
     fprintf(stderr, "vessaryn-convert: %s\n", text.c_str());
+    standard_streams_failed();
 }
 
 void say_without_memory(const char* subject, const char* text) {

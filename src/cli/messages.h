@@ -12,11 +12,19 @@ constexpr int EXIT_NOTHING_TAKEN = 2; // the job (every job of the run) took no 
 constexpr int EXIT_SKIPPED = 5;       // the job ran to its end but skipped something
 constexpr int EXIT_NO_MEMORY = 6;     // memory (or a thread) that the run cannot go on without could not be had
 constexpr int EXIT_INTERRUPTED = 130; // stopped by an interrupt (Ctrl-C); the files written so far stay
+constexpr int EXIT_OUTPUT_LOST = 141; // standard output or error could not be written (its reader gone, a
+                                      // full disk): stopped as by an interrupt; the status of SIGPIPE
 
 // "vessaryn-convert: " + the text, on a line of its own.
 void say(const std::string& text);
 // "vessaryn-convert: " + subject + ": " + text (or text alone for no subject), taking no memory.
 void say_without_memory(const char* subject, const char* text);
+
+// Whether standard output or standard error has failed a write (EPIPE: the reader of a pipe has gone;
+// ENOSPC: a full disk). Found the first time, it asks the job to stop, as an interrupt does: a
+// program whose messages nobody reads ends cleanly, its temporaries removed. Checked by what writes
+// them, on the thread that runs the job.
+bool standard_streams_failed();
 
 // The worse of two exit statuses: 6, 3, 4, 1, 2, 5, 0 from worst.
 int worse_status(int a, int b);

@@ -24,7 +24,8 @@ constexpr const char* FOOTER =
     "3 a file could not be written; 4 an image could not be read;\n"
     "5 the job ran to its end but skipped something (each skip is named on standard error);\n"
     "6 not enough memory (the files written so far stay, none is left in part);\n"
-    "130 interrupted (Ctrl-C): the files being written were removed.\n"
+    "130 interrupted (Ctrl-C): the files being written were removed;\n"
+    "141 standard output or error could not be written (`| head` gone): stopped as at an interrupt.\n"
     "With several images the status is the worst of theirs (6, 3, 4, 1, 2, 5, 0 from worst).\n"
     "Options may come before the command as after it.\n"
     "Run `vessaryn-convert help COMMAND` for a command's options.";

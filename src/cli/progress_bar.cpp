@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <string>
 
+#include "cli/messages.h"
 #include "cli/terminal_text.h"
 
 namespace {
@@ -77,6 +78,7 @@ void draw_line(const JobProgress& progress) {
     // What is left of a longer line before is blanked.
     fprintf(stderr, "\r%s%*s", line.c_str(), std::max(0, line_columns - columns), "");
     fflush(stderr);
+    standard_streams_failed();
     line_columns = columns;
     line_open = true;
 }
@@ -110,6 +112,7 @@ void progress_bar_update(const JobProgress& progress) {
     if (progress.part_whole == 0 && done >= next_plain_line) {
         fprintf(stderr, "%s%s(%05u/%05u) member %u\n", image_label.c_str(), image_label.empty() ? "" : ": ",
                 progress.members_done & 0xFFFF, progress.members_total & 0xFFFF, done);
+        standard_streams_failed();
         uint32_t step = progress.members_total / PLAIN_LINES > 0 ? progress.members_total / PLAIN_LINES : 1;
         next_plain_line = done + step;
     }

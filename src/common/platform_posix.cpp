@@ -72,7 +72,10 @@ void free_slot(InterruptFiles& files, int slot) {
     }
 }
 
-const int INTERRUPT_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
+// SIGPIPE among them: one sent to the process stops the job as SIGINT does. One that a write to a
+// pipe whose reader has gone raises stays blocked in the writing thread, whose write fails with EPIPE
+// (the command line then stops the job too).
+const int INTERRUPT_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 
 sigset_t interrupt_signal_set() {
     sigset_t set;

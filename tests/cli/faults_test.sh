@@ -171,4 +171,40 @@ if [ -z "$runner" ]; then
   contains "the folder's reason" "$err" "a file in it would have a path longer than 1,023 bytes$"
 fi
 
+# --- Output into a pipe whose reader has gone: the job stops as at an interrupt, status 141, no
+# temporary and no page left; a listing likewise. A pipe closed before the program starts fails its
+# first write; behind `| head` the job may also end before head does (status 0), never leaving a
+# temporary. 300 members of 255 pictures: a progress line every 30.
+if [ -z "$runner" ]; then
+  many=()
+  for i in $(seq 1 300); do many+=(--picture-flood "M$i.PAK=1"); done
+  run "$make_disc" "${many[@]}" "$scratch/many.cvm"
+  # into_closed_pipe STREAMS PROGRAM ARGUMENTS...: the status of the program whose standard output
+  # (STREAMS 1) or both outputs (2) go into a pipe that nobody reads any more.
+  into_closed_pipe() {
+    python3 -c 'import os, subprocess, sys
+r, w = os.pipe()
+os.close(r)
+both = sys.argv[1] == "2"
+print(subprocess.run(sys.argv[2:], stdout=w, stderr=w if both else subprocess.DEVNULL).returncode)' "$@"
+  }
+  for jobs in 1 15; do
+    for command in pictures raw all; do
+      out_dir=$scratch/piped-$command-$jobs
+      status=$(into_closed_pipe 2 "$convert" $command -j "$jobs" -o "$out_dir" "$scratch/many.cvm")
+      [ "$status" = 141 ] || fail "$command -j $jobs into a closed pipe: exit $status, expected 141"
+      [ "$(temporaries "$out_dir")" = 0 ] || fail "$command -j $jobs into a closed pipe: temporaries left"
+      [ -z "$(find "$out_dir" -name index.html 2>/dev/null)" ] || fail "$command -j $jobs into a closed pipe: a page after the stop"
+      rm -rf "$out_dir"
+      "$convert" $command -j "$jobs" -o "$out_dir" "$scratch/many.cvm" 2>&1 | head -1 >/dev/null
+      status=${PIPESTATUS[0]}
+      [ "$status" = 141 ] || [ "$status" = 0 ] || fail "$command -j $jobs | head: exit $status, expected 141 (or 0)"
+      [ "$(temporaries "$out_dir")" = 0 ] || fail "$command -j $jobs | head: temporaries left"
+      rm -rf "$out_dir"
+    done
+    status=$(into_closed_pipe 1 "$convert" list -j "$jobs" "$scratch/many.cvm")
+    [ "$status" = 141 ] || fail "list -j $jobs into a closed pipe: exit $status, expected 141"
+  done
+fi
+
 finish "all fault checks passed"

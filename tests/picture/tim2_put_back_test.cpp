@@ -93,7 +93,12 @@ std::string extract(std::vector<uint8_t> member, const std::string& name, const 
     workspace.background_colour = settings.background;
     workspace.write_palettes = true;
     workspace.write_mipmaps = true;
-    if (memcmp(member.data(), "pack", 4) == 0) {
+    if (memcmp(member.data(), "OOCH", 4) == 0) {
+        memcpy(main_worker.member_buffer, member.data(), member.size());
+        EXPECT_EQ(convert_picture_member(main_worker, main_worker.member_buffer, MEMBER_BUFFER_BYTES,
+                                         static_cast<uint32_t>(member.size()), "E"),
+                  0);
+    } else if (memcmp(member.data(), "pack", 4) == 0) {
         EXPECT_EQ(walk_pack(main_worker, member.data(), member.size(), main_worker.work_buffer, WORK_BUFFER_BYTES, "E"), 0);
     } else {
         const int index = tim2_picture_count(member.data(), member.size()) == 1 ? -1 : 0;
@@ -768,4 +773,27 @@ TEST(Tim2PutBack, FilesAnEditorSavedInOtherKindsGoBack) {
         for (size_t k = 0; k < again.size() / 4; k++)
             EXPECT_TRUE(memcmp(&again[4 * k], &edited.rgba[4 * k], edited.has_alpha ? 4 : 3) == 0) << "pixel " << k;
     }
+}
+
+TEST(Tim2PutBack, APictureOfAnOochPackGoesBackIntoTheDecompressedPack) {
+    // The member is decompressed, the file goes back into the pack, and the pack compressed again
+    // (here by the fixtures' compressor) extracts as edited.
+    const std::vector<uint8_t> pack =
+        build_pack({build_tim2({make_direct_picture(6, 6, 3, 60, true)}),
+                    build_tim2({make_indexed_picture(9, 3, 4, 0x83, 61, false), make_indexed_picture(5, 5, 5, 0x03, 62, true)})});
+    const std::vector<uint8_t> member = build_ooch(pack, 10, 6);
+    const PictureFileSettings bmp = {FORMAT_BMP, GREEN_BACKGROUND};
+    const std::string before = extract(member, "put-back-ooch", bmp);
+    EditedPicture edited = load(before + "E001.BMP");
+    ASSERT_GT(copy_some(edited), 0);
+    std::vector<uint8_t> unpacked(pack.size() + 64);
+    unpacked.resize(decompress_ooch(member.data(), member.size(), unpacked.data(), unpacked.size()));
+    ASSERT_EQ(unpacked, pack);
+    PutBackResult result;
+    ASSERT_EQ(tim2_put_back(unpacked.data(), unpacked.size(), 1, 0, 0, bmp, edited, result), 0) << result.reason;
+    EXPECT_GT(result.pixels_changed, 0u);
+    const std::string after = extract(build_ooch(unpacked, 10, 6), "put-back-ooch-after", bmp);
+    EXPECT_EQ(load(after + "E001.BMP").rgba, edited.rgba);
+    for (const char* other : {"E000.BMP", "E002.BMP"})
+        EXPECT_EQ(file_bytes(after + other), file_bytes(before + other)) << other;
 }

@@ -37,9 +37,6 @@ inline int adx_prediction(int s1, int s2, const AdxPredictor& p) {
 inline int clamp_sample(int v) {
     return v < -32768 ? -32768 : v > 32767 ? 32767 : v;
 }
-inline int floor_div(int a, int b) {
-    return a >= 0 ? a / b : -((-a + b - 1) / b);
-}
 inline int clamp_code(int d) {
     return d < ADX_CODE_LOWEST ? ADX_CODE_LOWEST : d > ADX_CODE_HIGHEST ? ADX_CODE_HIGHEST : d;
 }
@@ -282,11 +279,17 @@ bool same_history(const AdxHistory& a, const AdxHistory& b) {
 }  // namespace
 
 int adx_stream_shape(const uint8_t* stream, size_t size, AdxStreamShape& shape, std::string& reason) {
+    const size_t tail = size > STREAM_TAIL_BYTES ? size - STREAM_TAIL_BYTES : 0;
+    return adx_stream_shape_parts(stream, stream + tail, size, shape, reason);
+}
+
+int adx_stream_shape_parts(const uint8_t* head, const uint8_t* tail, uint64_t size, AdxStreamShape& shape,
+                           std::string& reason) {
     if (size > UINT32_MAX) {
         reason = "a member larger than 4 GiB is no ADX stream";
         return -1;
     }
-    const StreamHeader header = read_stream_header(stream, static_cast<uint32_t>(size));
+    const StreamHeader header = read_stream_header_parts(head, tail, static_cast<uint32_t>(size));
     if (header.kind == StreamKind::AHX) {
         reason = "an AHX stream, which goes back only as a raw member";
         return -1;
@@ -295,6 +298,7 @@ int adx_stream_shape(const uint8_t* stream, size_t size, AdxStreamShape& shape, 
         reason = "no ADX stream header";
         return -1;
     }
+    shape = AdxStreamShape{};
     shape.rate = header.rate;
     shape.channels = header.channel_count == 1 ? 1 : 2;
     const uint64_t asked = header.total_samples <= 0 ? 0 : (static_cast<uint64_t>(header.total_samples) + 31) / 32;
@@ -308,11 +312,8 @@ int adx_stream_shape(const uint8_t* stream, size_t size, AdxStreamShape& shape, 
     return 0;
 }
 
-int adx_encode_in_place(uint8_t* stream, size_t size, const int16_t* pcm, uint64_t samples, int channels,
-                        std::string& reason, AdxEncodeCounts* counts) {
-    AdxStreamShape shape;
-    if (adx_stream_shape(stream, size, shape, reason) < 0)
-        return -1;
+int adx_encode_begin(const AdxStreamShape& shape, uint64_t samples, int channels, AdxEncoding& encoding,
+                     std::string& reason) {
     char text[160];
     if (channels != shape.channels) {
         snprintf(text, sizeof text, "%d channel%s where the stream has %d", channels, channels == 1 ? "" : "s",
@@ -326,44 +327,63 @@ int adx_encode_in_place(uint8_t* stream, size_t size, const int16_t* pcm, uint64
         reason = text;
         return -1;
     }
-    if (samples > 0 && pcm == nullptr) {
-        reason = "no samples given";
-        return -1;
-    }
-    AdxEncodeCounts done;
+    encoding = AdxEncoding{};
+    encoding.shape = shape;
+    return 0;
+}
+
+uint64_t adx_encode_frames(AdxEncoding& encoding, uint8_t* frames, uint64_t count, const int16_t* pcm) {
+    const AdxStreamShape& shape = encoding.shape;
     const AdxPredictor p = {shape.weight1, shape.weight2};
-    // Each channel's history as the new frames decode (ours) and as the stored ones did (stored).
-    AdxHistory ours[2], stored[2];
-    uint8_t* data = stream + shape.data_offset;
-    const size_t stride = static_cast<size_t>(channels);
-    for (uint64_t f = 0; f < shape.frames; f++) {
+    const size_t stride = static_cast<size_t>(shape.channels);
+    const uint64_t first = encoding.next_frame;
+    count = std::min(count, shape.frames - first);
+    AdxEncodeCounts& done = encoding.counts;
+    for (uint64_t f = 0; f < count; f++) {
         for (size_t c = 0; c < stride; c++) {
-            uint8_t* frame = data + (f * stride + c) * ADX_FRAME_BYTES;
+            uint8_t* frame = frames + (f * stride + c) * ADX_FRAME_BYTES;
             FrameSamples x;
             const int16_t* in = pcm + (f * ADX_FRAME_SAMPLES) * stride + c;
             for (size_t i = 0; i < ADX_FRAME_SAMPLES; i++)
                 x[i] = in[i * stride];
-            const bool in_step = same_history(ours[c], stored[c]);
-            AdxHistory our_end = ours[c];
+            AdxHistory& ours = encoding.ours[c];
+            AdxHistory& stored = encoding.stored[c];
+            const bool in_step = same_history(ours, stored);
+            AdxHistory our_end = ours;
             const FrameSamples as_stored = decode_frame(frame, our_end, p);
             if (in_step)
-                stored[c] = our_end;
+                stored = our_end;
             else
-                decode_frame(frame, stored[c], p);
+                decode_frame(frame, stored, p);
             if ((frame[0] & ADX_END_MARK) != 0 || as_stored == x) {
-                ours[c] = our_end;
+                ours = our_end;
                 done.kept++;
                 continue;
             }
-            const FrameCode code = code_frame(x, ours[c], p);
+            const FrameCode code = code_frame(x, ours, p);
             store_frame(code, frame);
-            decode_frame(frame, ours[c], p);
+            decode_frame(frame, ours, p);
             if (done.first_written == UINT64_MAX)
-                done.first_written = shape.data_offset + (f * stride + c) * ADX_FRAME_BYTES;
+                done.first_written = shape.data_offset + ((first + f) * stride + c) * ADX_FRAME_BYTES;
             done.written++;
         }
     }
+    encoding.next_frame = first + count;
+    return count;
+}
+
+int adx_encode_in_place(uint8_t* stream, size_t size, const int16_t* pcm, uint64_t samples, int channels,
+                        std::string& reason, AdxEncodeCounts* counts) {
+    AdxStreamShape shape;
+    AdxEncoding encoding;
+    if (adx_stream_shape(stream, size, shape, reason) < 0 || adx_encode_begin(shape, samples, channels, encoding, reason) < 0)
+        return -1;
+    if (samples > 0 && pcm == nullptr) {
+        reason = "no samples given";
+        return -1;
+    }
+    adx_encode_frames(encoding, stream + shape.data_offset, shape.frames, pcm);
     if (counts != nullptr)
-        *counts = done;
+        *counts = encoding.counts;
     return 0;
 }

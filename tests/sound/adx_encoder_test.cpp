@@ -207,6 +207,48 @@ TEST(AdxEncoder, FramesAfterAnEditAndASilenceKeepTheirBytes) {
     EXPECT_TRUE(std::equal(pcm.begin() + 2 * 6720, pcm.end(), decoded.begin() + 2 * 6720));
 }
 
+// A stream not held whole: its shape from its head and tail, its frames encoded a piece at a time as
+// they are read, to the same bytes and counts as the stream encoded whole.
+TEST(AdxEncoder, PiecesGiveTheBytesOfTheWhole) {
+    const std::string folder = sound_setup("adx-encoder-pieces");
+    for (int channels : {1, 2}) {
+        SCOPED_TRACE(channels);
+        const std::vector<uint8_t> stream = stream_of(channels, 32000, 12345, 12);
+        std::vector<int16_t> pcm = converted(stream, folder, "PIECES");
+        for (size_t i = pcm.size() / 3; i < pcm.size() / 2; i++)
+            pcm[i] = static_cast<int16_t>(pcm[i] / 3 + 50);
+        std::vector<uint8_t> whole = stream;
+        std::string reason;
+        AdxEncodeCounts whole_counts;
+        ASSERT_EQ(adx_encode_in_place(whole.data(), whole.size(), pcm.data(), pcm.size() / channels, channels, reason,
+                                      &whole_counts),
+                  0)
+            << reason;
+        std::vector<uint8_t> pieces = stream;
+        const size_t head = std::min(pieces.size(), STREAM_HEAD_BYTES);
+        const size_t tail = pieces.size() - std::min(pieces.size(), STREAM_TAIL_BYTES);
+        const std::vector<uint8_t> head_bytes(pieces.begin(), pieces.begin() + head);
+        const std::vector<uint8_t> tail_bytes(pieces.begin() + tail, pieces.end());
+        AdxStreamShape shape;
+        ASSERT_EQ(adx_stream_shape_parts(head_bytes.data(), tail_bytes.data(), pieces.size(), shape, reason), 0);
+        AdxEncoding encoding;
+        ASSERT_EQ(adx_encode_begin(shape, pcm.size() / channels, channels, encoding, reason), 0) << reason;
+        for (uint64_t f = 0; f < shape.frames;) {
+            // 7 frames a piece, each in a buffer of its own size.
+            const uint64_t count = std::min<uint64_t>(7, shape.frames - f);
+            const size_t at = shape.data_offset + f * channels * ADX_FRAME_BYTES;
+            std::vector<uint8_t> piece(pieces.begin() + at, pieces.begin() + at + count * channels * ADX_FRAME_BYTES);
+            ASSERT_EQ(adx_encode_frames(encoding, piece.data(), count, pcm.data() + f * 32 * channels), count);
+            std::copy(piece.begin(), piece.end(), pieces.begin() + at);
+            f += count;
+        }
+        EXPECT_EQ(pieces, whole);
+        EXPECT_EQ(encoding.counts.kept, whole_counts.kept);
+        EXPECT_EQ(encoding.counts.written, whole_counts.written);
+        EXPECT_EQ(encoding.counts.first_written, whole_counts.first_written);
+    }
+}
+
 TEST(AdxEncoder, SamplesOfAnotherShapeAreRefusedAndTheStreamUntouched) {
     const std::vector<uint8_t> stream = stream_of(2, 22050, 1000, 4);  // 32 frames: 1,024 samples per channel
     const std::vector<int16_t> pcm(2 * 1056, 100);

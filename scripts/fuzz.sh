@@ -28,6 +28,7 @@ max_len_of() {
     picture|sound) echo 6000000 ;;
     afs) echo 1000000 ;;
     job) echo 2000000 ;;
+    ooch) echo 200000 ;;
     *) echo 1000000 ;;
   esac
 }

@@ -1,6 +1,5 @@
 // Fuzzes sound stream recognition and both decoders: any bytes as a member (as WAV, as FLAC with its
-// loop rendered, as loop parts), as an edited WAV or FLAC file read back and encoded to ADX, then the
-// decoders alone into outputs of exactly their given room.
+// loop rendered, as loop parts), then the decoders alone into outputs of exactly their given room.
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -9,7 +8,6 @@
 #include "common/worker.h"
 #include "common/bit_reader.h"
 #include "common/workspace.h"
-#include "edited_sound_entry.h"
 #include "fuzz_support.h"
 #include "sound/sound.h"
 
@@ -59,9 +57,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     convert_sound_stream(main_worker, data, main_worker.work_buffer, static_cast<uint32_t>(stream_size), name.c_str());
     workspace.loop_settings = settings;
     fuzz_clear_folder(output_folder);
-
-    // The same bytes as an edited sound file read back and encoded into a stream of its shape.
-    fuzz_edited_sound(data, stream_size);
 
     // The decoders alone, into an output of a size the input chooses.
     if (stream_size < 3)

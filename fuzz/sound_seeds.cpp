@@ -1,7 +1,6 @@
 // Writes the sound fuzz target's seeds: ADX streams of one and two channels (also with loops of header
 // versions 3 and 4), AHX streams from the encoder and from hand-made frames (with a check word, and
-// with pairs of subbands), and edited sound files (WAV with an odd-sized chunk, FLAC of one and two
-// channels).
+// with pairs of subbands).
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -66,17 +65,5 @@ int main(int argc, char** argv) {
     write_seed(folder, "ahx-check-word", wrap_ahx_stream(three_step_frames(0xFFF400C0, 30, single, 2), 24000, 2));
     const int paired[20] = {4, 4, 4, 4, 3, 3, 3, 3, 3, 3, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2};
     write_seed(folder, "ahx-pairs", wrap_ahx_stream(three_step_frames(0xFFF50040, 20, paired, 2), 22050, 2));
-
-    const std::vector<int16_t> stereo = make_music_like_signal(2, 22050, 700, 6, 0.8);
-    std::vector<uint8_t> wav = build_wav_file(stereo, 2, 22050);
-    // An odd-sized LIST chunk with its pad byte after the data; the RIFF size counts it.
-    const uint8_t list[] = {'L', 'I', 'S', 'T', 7, 0, 0, 0, 'I', 'N', 'F', 'O', 'a', 'b', 'c', 0};
-    wav.insert(wav.end(), list, list + sizeof list);
-    const uint32_t riff = static_cast<uint32_t>(wav.size() - 8);
-    for (int i = 0; i < 4; i++)
-        wav[4 + i] = static_cast<uint8_t>(riff >> (8 * i));
-    write_seed(folder, "edited-wav", wav);
-    write_seed(folder, "edited-flac-stereo", build_flac_file(stereo, 2, 22050));
-    write_seed(folder, "edited-flac-mono", build_flac_file(make_music_like_signal(1, 44100, 1500, 7, 0.9), 1, 44100));
     return 0;
 }

@@ -27,9 +27,9 @@ std::vector<int16_t> make_music_like_signal(int channels, uint32_t rate, uint32_
 
 // An ADX stream of the interleaved samples, encoded for the prediction weights its rate has.
 std::vector<uint8_t> encode_adx(const std::vector<int16_t>& pcm, int channels, uint32_t rate);
-// The ADX stream with a new header of version 3 or 4 that marks a loop from start to end (first and
-// last sample): the fields before the version kept, "(c)CRI" at the end of a header long enough for
-// either version's loop fields.
+// The ADX stream with a new header of version 3 or 4 that marks a loop from start (its first sample)
+// to end (one past its last): the fields before the version kept, "(c)CRI" at the end of a header
+// long enough for either version's loop fields.
 std::vector<uint8_t> with_adx_loop(const std::vector<uint8_t>& stream, int version, uint32_t start, uint32_t end);
 
 // AHX frames of one channel of samples (a whole number of 1,152-sample frames; the rest is

@@ -19,8 +19,8 @@ struct SoundFacts {
     int channels = 0;       // as written to the WAV file
     uint64_t samples = 0;   // per channel, as written
     bool loop = false;      // the header marks a loop (ADX)
-    uint32_t loop_start = 0;  // its first and last sample, per channel, clipped to the samples
-    uint32_t loop_end = 0;
+    uint32_t loop_start = 0;  // its first sample, per channel
+    uint32_t loop_end = 0;    // one past its last, as the header gives it, clipped to the samples
 };
 
 struct SkipFacts {

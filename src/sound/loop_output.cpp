@@ -113,7 +113,7 @@ SoundShape stream_shape(const AdxStream& stream, uint32_t rate, uint64_t samples
 WavLoop marked_loop(const WavLoop& loop, uint64_t samples) {
     if (workspace.audio_format != AUDIO_FLAC && !workspace.write_loops)
         return {};
-    return wav_loop_within(AdxLoop{loop.present, loop.start, loop.end}, samples);
+    return wav_loop_within(AdxLoop{loop.present, loop.start, loop.end + 1}, samples);
 }
 
 // Why the job's format cannot hold a file of this shape, into reason; nullptr when it can.

@@ -64,7 +64,8 @@ struct AdxHistory {
 int adx_decode_on(const uint8_t* data, size_t data_bytes, uint8_t* pcm, size_t pcm_bytes, int32_t total_samples,
                   int channel_count, int weight1, int weight2, AdxHistory* history);
 
-// The loop an ADX stream's header marks: sample positions per channel, as the header gives them.
+// The loop an ADX stream's header marks: sample positions per channel, as the header gives them: the
+// loop's first sample, and the end one past its last (a pass is end - start samples).
 struct AdxLoop {
     bool present = false;
     uint32_t start = 0;
@@ -113,7 +114,9 @@ struct WavLoop {
     uint32_t start = 0;
     uint32_t end = 0;
 };
-// The loop clipped to the samples written: the end to the last one; none when it starts past them.
+// The header's loop as first and last sample, clipped to the samples written: its last sample is the
+// one before the header's end, or the last written when the end lies past them; none when no sample
+// of it is written.
 WavLoop wav_loop_within(const AdxLoop& loop, uint64_t samples);
 
 // A stream's samples as a WAV file base_name.WAV, decoded into pcm_buffer (WORK_BUFFER_BYTES) and

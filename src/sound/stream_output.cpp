@@ -126,7 +126,7 @@ int adx_write_wav(Worker& worker, AdxSource& source, uint8_t* pcm_buffer, int32_
     const WavLoop in_samples = wav_loop_within(header_loop, frames * ADX_FRAME_SAMPLES);
     if (worker.member_facts != nullptr) {
         const SoundFacts sound = {"ADX", rate, wav_channels, frames * ADX_FRAME_SAMPLES, in_samples.present,
-                                  in_samples.start, in_samples.end};
+                                  in_samples.start, in_samples.present ? in_samples.end + 1 : 0};
         return describe_stream(worker, sound, pcm_bytes, base_name);
     }
     if (workspace.audio_format != AUDIO_FLAC && !wav_states_rate(rate, wav_channels))
@@ -223,12 +223,11 @@ int ahx_write_wav(Worker& worker, const uint8_t* data, size_t data_bytes, uint8_
 }
 
 WavLoop wav_loop_within(const AdxLoop& loop, uint64_t samples) {
-    if (!loop.present || samples == 0 || loop.start >= samples)
+    // The header's end is one past the loop's last sample; an end past the samples is clipped to them.
+    const uint64_t end = loop.end < samples ? loop.end : samples;
+    if (!loop.present || end <= loop.start)
         return {};
-    const uint64_t end = loop.end < samples ? loop.end : samples - 1;
-    if (end < loop.start)
-        return {};
-    return {true, loop.start, static_cast<uint32_t>(end)};
+    return {true, loop.start, static_cast<uint32_t>(end - 1)};
 }
 
 int convert_sound_stream(Worker& worker, const uint8_t* stream, uint8_t* pcm_buffer, uint32_t size, const char* base_name) {

@@ -3,7 +3,8 @@
 
   adx_loop_header.py IN.ADX OUT.ADX VERSION FLAG START END
 
-The fields before the version (encoding, channels, rate, sample count) are kept; the "(c)CRI" text
+START is the loop's first sample, END one past its last (a pass is END - START samples). The fields
+before the version (encoding, channels, rate, sample count) are kept; the "(c)CRI" text
 moves to the end of a header long enough for either version's loop fields (big-endian, 32 bits:
 version 3 at 0x18, 0x1C, 0x24; version 4 at 0x24, 0x28, 0x30).
 """

@@ -35,7 +35,8 @@ run "$convert" all -q --loops -o "$scratch/all" "$scratch/loops.cvm" || fail "al
 python3 - "$scratch" <<'PY' || fail "the smpl chunks"
 import struct, sys, wave
 scratch = sys.argv[1]
-want = {"L3": (1000, 20000), "L4": (5000, 22079), "N3": None, "P4": None, "LONG": (441000, 8819999)}
+# The header's end is one past the loop's last sample; the smpl chunk's end is that last sample.
+want = {"L3": (1000, 19999), "L4": (5000, 22079), "N3": None, "P4": None, "LONG": (441000, 8819999)}
 
 def chunks(path):
     data = open(path, "rb").read()
@@ -79,9 +80,9 @@ for name, loop in want.items():
 print("smpl chunks as the headers say")
 PY
 
-# list shows the loop, clipped as it is written.
+# list shows the loop as the header gives it, its end clipped to the samples written.
 out=$(run "$convert" list "$scratch/loops.cvm" | tr -d '\r')
-grep -aq $'^L4.ADX\t.*loop from sample 5,000 to 22,079\t' <<<"$out" || fail "list shows no loop for L4: $out"
+grep -aq $'^L4.ADX\t.*loop from sample 5,000 to 22,080\t' <<<"$out" || fail "list shows no loop for L4: $out"
 grep -aq $'^N3.ADX\t[^\t]*\t[^\t]*1.00 s\t' <<<"$out" || fail "list shows a loop for N3: $out"
 json=$(run "$convert" list --json --only 'L3*' "$scratch/loops.cvm" | tr -d '\r')
 python3 -c 'import json,sys; s=json.loads(sys.argv[1])["images"][0]["members"][0]["sound"]; assert s["loop"] == {"start": 1000, "end": 20000}, s' \

@@ -80,7 +80,7 @@ def smpl_loop(path):
 def seconds(text):
     return round(float(text) * 1000000)
 
-# name: first and last sample of the loop
+# name: the loop's first sample and its end, one past its last, as the header gives them
 loops = {"M3": (1000, 40000), "S4": (5000, 100000), "Z3": (0, 60000)}
 for line in cases.splitlines():
     name, options = line.split("|")
@@ -94,16 +94,16 @@ for line in cases.splitlines():
         assert (channels2, rate2) == (channels, rate), (name, member)
         frame = 2 * channels
         total = len(plain) // frame
-        length = end - start + 1
+        length = end - start
         passes = count * length // 1000000
         fade_samples = 0 if to_end else fade * rate // 1000000
         looped = passes + (0 if to_end else delay * rate // 1000000 + fade_samples)
-        tail = total - end - 1 if to_end else 0
+        tail = total - end if to_end else 0
         want = start + looped + tail
         got = len(out) // frame
         assert got == want, (name, member, got, want)
         assert out[:start * frame] == plain[:start * frame], (name, member, "intro")
-        loop = plain[start * frame:(end + 1) * frame]
+        loop = plain[start * frame:end * frame]
         unfaded = want - fade_samples - tail
         # Every pass of the loop, and what of it plays on before the fade, is the first pass.
         at = start
@@ -112,7 +112,7 @@ for line in cases.splitlines():
             assert out[at * frame:(at + take) * frame] == loop[:take * frame], (name, member, "pass at", at)
             at += take
         if to_end:
-            assert out[unfaded * frame:] == plain[(end + 1) * frame:], (name, member, "the rest")
+            assert out[unfaded * frame:] == plain[end * frame:], (name, member, "the rest")
         if fade_samples:
             # The fade: the loop going on, scaled by a gain that only falls, the last sample silent.
             src = [struct.unpack_from("<h", loop, (i - start) % length * frame + 2 * c)[0]
@@ -129,7 +129,8 @@ for line in cases.splitlines():
         marked = smpl_loop("%s/%s/%s.WAV" % (scratch, name, member))
         # With --loops the first pass is marked when it plays whole before the fade.
         whole = start + length <= want - fade_samples
-        assert marked == ((start, end) if "--loops" in words and whole else None), (name, member, marked)
+        # The smpl chunk's end is inclusive: the loop's last sample.
+        assert marked == ((start, end - 1) if "--loops" in words and whole else None), (name, member, marked)
     # A stream without a loop, and AHX, are written once as they are.
     for member in ("N3", "V"):
         assert open("%s/%s/%s.WAV" % (scratch, name, member), "rb").read() == \
@@ -144,8 +145,8 @@ for member, (start, end) in loops.items():
     assert start > 0 or not os.path.exists("%s/parts/%s-intro.WAV" % (scratch, member)), member
     loop = pcm("%s/parts/%s-loop.WAV" % (scratch, member))[2]
     rendered = pcm("%s/c2/%s.WAV" % (scratch, member))[2]
-    assert len(intro) == start * frame and len(loop) == (end - start + 1) * frame, member
-    assert intro + loop == rendered[:len(intro) + len(loop)] == plain[:(end + 1) * frame], member
+    assert len(intro) == start * frame and len(loop) == (end - start) * frame, member
+    assert intro + loop == rendered[:len(intro) + len(loop)] == plain[:end * frame], member
     assert sorted(f for f in os.listdir(scratch + "/parts") if f.startswith(member)) == \
         ([member + "-intro.WAV"] if start > 0 else []) + [member + "-loop.WAV"], member
 
@@ -181,16 +182,16 @@ expect_tags() {
   got=$(tags "$1")
   [ "$got" = "$2" ] || fail "tags of $1: $got, not $2"
 }
-expect_tags "$scratch/flac/S4.FLAC" "ALBUM=music.cvm ENCODER=vessaryn-convert $version LOOPLENGTH=95001 LOOPSTART=5000 TITLE=S4.ADX "
-expect_tags "$scratch/c15-flac/M3.FLAC" "ALBUM=music.cvm ENCODER=vessaryn-convert $version LOOPLENGTH=39001 LOOPSTART=1000 TITLE=M3.ADX "
-expect_tags "$scratch/parts-flac/M3-loop.FLAC" "ALBUM=music.cvm ENCODER=vessaryn-convert $version LOOPLENGTH=39001 LOOPSTART=0 TITLE=M3.ADX "
+expect_tags "$scratch/flac/S4.FLAC" "ALBUM=music.cvm ENCODER=vessaryn-convert $version LOOPLENGTH=95000 LOOPSTART=5000 TITLE=S4.ADX "
+expect_tags "$scratch/c15-flac/M3.FLAC" "ALBUM=music.cvm ENCODER=vessaryn-convert $version LOOPLENGTH=39000 LOOPSTART=1000 TITLE=M3.ADX "
+expect_tags "$scratch/parts-flac/M3-loop.FLAC" "ALBUM=music.cvm ENCODER=vessaryn-convert $version LOOPLENGTH=39000 LOOPSTART=0 TITLE=M3.ADX "
 expect_tags "$scratch/parts-flac/M3-intro.FLAC" "ALBUM=music.cvm ENCODER=vessaryn-convert $version TITLE=M3.ADX "
 expect_tags "$scratch/flac/V.FLAC" "ALBUM=music.cvm ENCODER=vessaryn-convert $version TITLE=V.AHX "
 metaflac --show-md5sum "$scratch/flac/S4.FLAC" | grep -qv '^0*$' || fail "no MD5 in STREAMINFO"
 
 # The gallery plays the FLAC files and shows their loop points.
 run "$convert" sounds -q --audio flac --gallery -o "$scratch/gallery" "$scratch/music.cvm" || fail "sounds --gallery"
-grep -q 'M3.FLAC</span>.*22,050 Hz · mono · loop .*(samples 1,000 – 40,000)</span></div><audio controls preload="none" src="M3.FLAC"' \
+grep -q 'M3.FLAC</span>.*22,050 Hz · mono · loop .*(samples 1,000 – 39,999)</span></div><audio controls preload="none" src="M3.FLAC"' \
   "$scratch/gallery/index.html" || fail "the gallery: M3.FLAC's loop"
 grep -q 'V.FLAC</span>.*22,050 Hz · mono</span></div><audio controls preload="none" src="V.FLAC"' \
   "$scratch/gallery/index.html" || fail "the gallery: V.FLAC"

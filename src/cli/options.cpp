@@ -204,7 +204,7 @@ struct Builder {
     }
     void loop_parts(CLI::App* sub) {
         sub->add_flag("--loop-parts", line.loop_settings.parts,
-                      "a looping ADX stream as NAME-intro and NAME-loop, which play seamlessly one after the other");
+                      "a looping ADX stream as NAME-intro, NAME-loop and NAME-outro, which play seamlessly one after the other");
     }
     // A count or seconds, checked as it is read.
     static std::function<std::string(const std::string&)> number_check(uint64_t most, bool positive) {

@@ -49,7 +49,7 @@ struct LoopSettings {
     uint64_t fade_millionths = 0;   // seconds of fade to silence at the end
     uint64_t delay_millionths = 0;  // seconds the loop goes on before the fade
     bool play_to_end = false;       // the rest of the stream after the loop, unfaded, instead of a fade
-    bool parts = false;             // the intro and one pass of the loop, as two files
+    bool parts = false;             // the intro, one pass of the loop and the outro, as files apart
 };
 
 struct BackgroundColour {

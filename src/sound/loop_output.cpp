@@ -146,19 +146,24 @@ int write_range(Worker& worker, AdxEmitter& emitter, const char* base_name, Soun
     return emitter.file.end(result < 0) < 0 ? -1 : 0;
 }
 
-// The intro and one pass of the loop, each a file; a loop from the first sample has no intro.
+// The intro, one pass of the loop and the outro, each a file, together the stream sample for sample; a
+// loop from the first sample has no intro, one to the stream's last sample no outro.
 int write_parts(Worker& worker, AdxEmitter& emitter, const char* base_name, const WavLoop& loop) {
-    emitter.member_samples = uint64_t{loop.end} + 1;
+    const uint64_t samples = emitter.stream.frames * ADX_FRAME_SAMPLES;
+    emitter.member_samples = samples;
     const uint64_t start = loop.start;
     const uint64_t end = uint64_t{loop.end} + 1;
     const WavLoop whole_file = marked_loop({true, 0, static_cast<uint32_t>(end - start - 1)}, end - start);
-    // The stream is one skip when the format cannot hold either part, and then neither is written.
+    // The stream is one skip when the format cannot hold any part, and then none is written.
     char reason[128];
     const char* refusal =
         start > 0 ? shape_refusal(stream_shape(emitter.stream, emitter.stream.rate, start, {}), reason, sizeof reason)
                   : nullptr;
     if (refusal == nullptr)
         refusal = shape_refusal(stream_shape(emitter.stream, emitter.stream.rate, end - start, whole_file), reason,
+                                sizeof reason);
+    if (refusal == nullptr && end < samples)
+        refusal = shape_refusal(stream_shape(emitter.stream, emitter.stream.rate, samples - end, {}), reason,
                                 sizeof reason);
     if (refusal != nullptr) {
         emitter.skipped = true;
@@ -167,7 +172,10 @@ int write_parts(Worker& worker, AdxEmitter& emitter, const char* base_name, cons
     if (start > 0 && write_range(worker, emitter, base_name, SoundPart::INTRO, 0, start, {}) < 0)
         return -1;
     // After the intro the cursor stands where the loop begins; without one, at the stream's start.
-    return write_range(worker, emitter, base_name, SoundPart::LOOP, start, end, whole_file);
+    if (write_range(worker, emitter, base_name, SoundPart::LOOP, start, end, whole_file) < 0)
+        return -1;
+    // After the loop it stands at the frame of the loop's end, with the history that frame starts from.
+    return end < samples ? write_range(worker, emitter, base_name, SoundPart::OUTRO, end, samples, {}) : 0;
 }
 
 // The intro, the loop's passes and what follows them, as one file.

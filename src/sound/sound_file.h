@@ -12,13 +12,14 @@
 
 struct Worker;
 
-// Which file of a stream: the stream whole (or rendered), or its intro or one pass of its loop.
-enum class SoundPart { WHOLE, INTRO, LOOP };
+// Which file of a stream: the stream whole (or rendered), or its intro, one pass of its loop, or what
+// follows the loop.
+enum class SoundPart { WHOLE, INTRO, LOOP, OUTRO };
 
-// What goes after the member's name: ".WAV", "-intro.WAV", "-loop.WAV", or the same with ".FLAC".
-// The texts live for the whole run, as a claimed name's extension must. By format, then part.
-constexpr const char* SOUND_FILE_EXTENSIONS[2][3] = {{".WAV", "-intro.WAV", "-loop.WAV"},
-                                                     {".FLAC", "-intro.FLAC", "-loop.FLAC"}};
+// What goes after the member's name: ".WAV", "-intro.WAV", "-loop.WAV", "-outro.WAV", or the same
+// with ".FLAC". The texts live for the whole run, as a claimed name's extension must. By format, then part.
+constexpr const char* SOUND_FILE_EXTENSIONS[2][4] = {{".WAV", "-intro.WAV", "-loop.WAV", "-outro.WAV"},
+                                                     {".FLAC", "-intro.FLAC", "-loop.FLAC", "-outro.FLAC"}};
 constexpr const char* sound_file_extension(int audio_format, SoundPart part) {
     return SOUND_FILE_EXTENSIONS[audio_format == AUDIO_FLAC ? 1 : 0][static_cast<int>(part)];
 }

@@ -31,7 +31,8 @@ int skip_rate(Worker& worker, uint32_t rate, int channels) {
 }
 
 // A job that describes: the stream's facts, and the names its files would take unless it is skipped:
-// with --loop-parts a looping stream's intro (when the loop does not start it) and loop.
+// with --loop-parts a looping stream's intro (when the loop does not start it), loop, and outro (when
+// samples follow the loop).
 int describe_stream(Worker& worker, const SoundFacts& sound, uint64_t pcm_bytes, const char* base_name) {
     MemberFacts& facts = *worker.member_facts;
     facts.kind = sound.format;
@@ -56,9 +57,14 @@ int describe_stream(Worker& worker, const SoundFacts& sound, uint64_t pcm_bytes,
         (output_count_file(worker) < 0 ||
          output_claim_path(worker, base_name, -1, sound_file_extension(format, SoundPart::INTRO), path, sizeof path) < 0))
         return -1;
+    if (output_count_file(worker) < 0 ||
+        output_claim_path(worker, base_name, -1, sound_file_extension(format, SoundPart::LOOP), path, sizeof path) < 0)
+        return -1;
+    if (sound.loop_end >= sound.samples)
+        return 0;
     return output_count_file(worker) < 0
                ? -1
-               : output_claim_path(worker, base_name, -1, sound_file_extension(format, SoundPart::LOOP), path, sizeof path);
+               : output_claim_path(worker, base_name, -1, sound_file_extension(format, SoundPart::OUTRO), path, sizeof path);
 }
 
 // Whether a stream goes through the sound file of the job's format (sound_file.h) rather than the

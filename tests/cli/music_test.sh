@@ -2,7 +2,7 @@
 # Music as the game plays it: looping ADX streams (hand-laid headers of versions 3 and 4) rendered with
 # a table of --loop-count, --fade, --fade-delay and --play-to-end, checked against the stream written
 # once: the length, every pass of the loop sample for sample, the fade down to silence, the rest after
-# the loop. --loop-parts: intro and loop played one after the other are the rendered start. --audio
+# the loop. --loop-parts: intro, loop and outro played one after the other are the stream. --audio
 # flac: decoded by the flac tool, the same PCM as the WAV files (ADX, AHX, a long stream); its tags
 # read back by metaflac. list names the files FLAC and parts would give.
 #   music_test.sh CONVERT MAKE_DISC MAKE_SOUND_STREAM SCRATCH [RUNNER]
@@ -21,8 +21,10 @@ python3 "$here/adx_loop_header.py" "$scratch/mono.adx" "$scratch/M3.ADX" 3 1 100
 python3 "$here/adx_loop_header.py" "$scratch/stereo.adx" "$scratch/S4.ADX" 4 1 5000 100000
 python3 "$here/adx_loop_header.py" "$scratch/stereo.adx" "$scratch/Z3.ADX" 3 1 0 60000  # a loop from the start
 python3 "$here/adx_loop_header.py" "$scratch/mono.adx" "$scratch/N3.ADX" 3 0 1000 40000  # no loop
+python3 "$here/adx_loop_header.py" "$scratch/mono.adx" "$scratch/E3.ADX" 3 1 2000 66176  # a loop to the last sample
 run "$make_disc" --position 2 --member M3.ADX="$scratch/M3.ADX" --member S4.ADX="$scratch/S4.ADX" \
   --member Z3.ADX="$scratch/Z3.ADX" --member N3.ADX="$scratch/N3.ADX" --member V.AHX="$scratch/voice.ahx" \
+  --member E3.ADX="$scratch/E3.ADX" \
   "$scratch/music.cvm"
 # A stereo stream of 120 seconds (more PCM than one buffer) with a loop.
 run "$make_sound_stream" adx 2 44100 120 "$scratch/long.adx"
@@ -81,7 +83,7 @@ def seconds(text):
     return round(float(text) * 1000000)
 
 # name: the loop's first sample and its end, one past its last, as the header gives them
-loops = {"M3": (1000, 40000), "S4": (5000, 100000), "Z3": (0, 60000)}
+loops = {"M3": (1000, 40000), "S4": (5000, 100000), "Z3": (0, 60000), "E3": (2000, 66176)}
 for line in cases.splitlines():
     name, options = line.split("|")
     words = options.split()
@@ -137,23 +139,30 @@ for line in cases.splitlines():
             open("%s/plain/%s.WAV" % (scratch, member), "rb").read(), (name, member)
 print("rendered loops as planned")
 
-# Intro and loop one after the other: the rendered start; a loop from the first sample has no intro.
+# Intro, loop and outro one after the other: the stream, sample for sample; intro and loop the rendered
+# start. A loop from the first sample has no intro, one to the last sample no outro.
 for member, (start, end) in loops.items():
     channels, rate, plain = pcm("%s/plain/%s.WAV" % (scratch, member))
     frame = 2 * channels
-    intro = pcm("%s/parts/%s-intro.WAV" % (scratch, member))[2] if start > 0 else b""
-    assert start > 0 or not os.path.exists("%s/parts/%s-intro.WAV" % (scratch, member)), member
-    loop = pcm("%s/parts/%s-loop.WAV" % (scratch, member))[2]
+    total = len(plain) // frame
+    part = lambda name: pcm("%s/parts/%s-%s.WAV" % (scratch, member, name))[2]
+    intro = part("intro") if start > 0 else b""
+    loop = part("loop")
+    outro = part("outro") if end < total else b""
     rendered = pcm("%s/c2/%s.WAV" % (scratch, member))[2]
     assert len(intro) == start * frame and len(loop) == (end - start) * frame, member
+    assert len(outro) == (total - end) * frame, member
     assert intro + loop == rendered[:len(intro) + len(loop)] == plain[:end * frame], member
+    assert intro + loop + outro == plain, member
     assert sorted(f for f in os.listdir(scratch + "/parts") if f.startswith(member)) == \
-        ([member + "-intro.WAV"] if start > 0 else []) + [member + "-loop.WAV"], member
+        ([member + "-intro.WAV"] if start > 0 else []) + [member + "-loop.WAV"] + \
+        ([member + "-outro.WAV"] if end < total else []), member
 
 # FLAC decodes to the PCM the WAV files hold.
 pairs = [("flac", "plain", m) for m in ("M3", "S4", "Z3", "N3", "V")]
 pairs += [("c15-flac", "c15", m) for m in ("M3", "S4", "Z3", "N3", "V")]
-pairs += [("parts-flac", "parts", m) for m in ("M3-intro", "M3-loop", "S4-intro", "S4-loop", "Z3-loop")]
+pairs += [("parts-flac", "parts", m) for m in ("M3-intro", "M3-loop", "M3-outro", "S4-intro", "S4-loop",
+                                               "S4-outro", "Z3-loop", "Z3-outro", "E3-intro", "E3-loop")]
 pairs += [("long-flac", "long-wav", "LONG"), ("long-render-flac", "long-render", "LONG")]
 pairs += [("flac-%d" % level, "plain", m) for level in range(9) for m in ("M3", "S4", "V")]
 for flac_folder, wav_folder, member in pairs:
@@ -198,16 +207,17 @@ grep -q 'V.FLAC</span>.*22,050 Hz · mono</span></div><audio controls preload="n
 
 # list: the files FLAC and parts would give.
 out=$(run "$convert" list --audio flac --loop-parts "$scratch/music.cvm" | tr -d '\r')
-grep -aq $'^M3.ADX\t.*\t→ M3-intro.FLAC, M3-loop.FLAC$' <<<"$out" || fail "list: M3's parts: $out"
-grep -aq $'^Z3.ADX\t.*\t→ Z3-loop.FLAC$' <<<"$out" || fail "list: Z3's loop: $out"
+grep -aq $'^M3.ADX\t.*\t→ M3-intro.FLAC, M3-loop.FLAC, M3-outro.FLAC$' <<<"$out" || fail "list: M3's parts: $out"
+grep -aq $'^Z3.ADX\t.*\t→ Z3-loop.FLAC, Z3-outro.FLAC$' <<<"$out" || fail "list: Z3's parts: $out"
+grep -aq $'^E3.ADX\t.*\t→ E3-intro.FLAC, E3-loop.FLAC$' <<<"$out" || fail "list: E3's parts: $out"
 grep -aq $'^V.AHX\t.*\t→ V.FLAC$' <<<"$out" || fail "list: V.FLAC: $out"
 
 # The summary says how many streams had a loop.
 summary=$(run "$convert" sounds --loop-count 2 -o "$scratch/summary" "$scratch/music.cvm" 2>&1 >/dev/null | tr -d '\r' | tail -1)
-[ "$summary" = "5 members read, 5 files written, 0 skipped; 3 streams had a loop" ] || fail "summary: $summary"
+[ "$summary" = "6 members read, 6 files written, 0 skipped; 4 streams had a loop" ] || fail "summary: $summary"
 summary=$(run "$convert" sounds --loop-parts --jobs 3 -o "$scratch/summary-parts" "$scratch/music.cvm" 2>&1 >/dev/null |
   tr -d '\r' | tail -1)
-[ "$summary" = "5 members read, 7 files written, 0 skipped; 3 streams had a loop" ] || fail "summary of parts: $summary"
+[ "$summary" = "6 members read, 12 files written, 0 skipped; 4 streams had a loop" ] || fail "summary of parts: $summary"
 
 # Options that do not go together are refused with a reason.
 for bad in "--fade 2" "--loop-count 0" "--loop-count 1.5 --play-to-end" "--loop-count 2 --play-to-end --fade 1" \

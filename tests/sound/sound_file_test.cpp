@@ -36,8 +36,8 @@ TEST(SoundFile, AWriteRefusedAnywhereLeavesNoPartOfAFile) {
         {"FLAC once", AUDIO_FLAC, {}, {"LOOP.FLAC"}},
         {"FLAC rendered", AUDIO_FLAC, rendered, {"LOOP.FLAC"}},
         {"WAV rendered", AUDIO_WAV, rendered, {"LOOP.WAV"}},
-        {"FLAC parts", AUDIO_FLAC, parts, {"LOOP-intro.FLAC", "LOOP-loop.FLAC"}},
-        {"WAV parts", AUDIO_WAV, parts, {"LOOP-intro.WAV", "LOOP-loop.WAV"}},
+        {"FLAC parts", AUDIO_FLAC, parts, {"LOOP-intro.FLAC", "LOOP-loop.FLAC", "LOOP-outro.FLAC"}},
+        {"WAV parts", AUDIO_WAV, parts, {"LOOP-intro.WAV", "LOOP-loop.WAV", "LOOP-outro.WAV"}},
     };
     for (const FailingCase& c : cases) {
         workspace.audio_format = c.audio_format;

@@ -2,12 +2,15 @@
 // every byte outside the frames stay, an edit leaves the frames before it, and wrong samples are refused.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "common/workspace.h"
 #include "sound/adx_encoder.h"
+#include "sound/edited_sound.h"
 #include "sound/sound.h"
 #include "sound_builder.h"
 #include "sound_fixture.h"
@@ -128,6 +131,44 @@ TEST(AdxEncoder, AnUneditedStreamKeepsEveryByte) {
         AdxEncodeCounts counts;
         ASSERT_EQ(adx_encode_in_place(encoded.data(), encoded.size(), decoded.data(),
                                       decoded.size() / static_cast<size_t>(c.channels), c.channels, reason, &counts),
+                  0)
+            << reason;
+        EXPECT_EQ(counts.written, 0u);
+        EXPECT_EQ(encoded, stream);
+    }
+}
+
+// The files the converter itself writes of a looping stream (WAV with its smpl chunk, FLAC with its
+// loop comments) read back and encoded: the stream's own bytes, every frame kept.
+TEST(AdxEncoder, TheConvertersOwnFilesGoBackToTheSameBytes) {
+    const std::vector<uint8_t> stream =
+        with_adx_loop(stream_of(2, 22050, 30000, 13), 3, 2000, 25000);
+    struct Output {
+        int audio_format;
+        bool write_loops;
+        const char* file;
+    };
+    for (const Output& o : {Output{AUDIO_WAV, true, "OWN.WAV"}, Output{AUDIO_FLAC, false, "OWN.FLAC"}}) {
+        SCOPED_TRACE(o.file);
+        const std::string folder = sound_setup("adx-encoder-own");
+        workspace.audio_format = o.audio_format;
+        workspace.write_loops = o.write_loops;
+        const int converted_result = convert_bytes(stream, "OWN");
+        workspace.audio_format = AUDIO_WAV;
+        workspace.write_loops = false;
+        ASSERT_EQ(converted_result, 0);
+        const std::vector<uint8_t> file = file_bytes(folder + o.file);
+        EditedSound sound;
+        std::string reason;
+        ASSERT_EQ(read_edited_sound(file.data(), file.size(), sound, reason), 0) << reason;
+        EXPECT_EQ(sound.rate, 22050);
+        // The loop is in the file: a chunk after the WAV file's data, comments in the FLAC file's.
+        const char* mark = o.audio_format == AUDIO_WAV ? "smpl" : "LOOPSTART";
+        EXPECT_NE(std::search(file.begin(), file.end(), mark, mark + strlen(mark)), file.end());
+        std::vector<uint8_t> encoded = stream;
+        AdxEncodeCounts counts;
+        ASSERT_EQ(adx_encode_in_place(encoded.data(), encoded.size(), sound.pcm.data(), sound.samples, sound.channels,
+                                      reason, &counts),
                   0)
             << reason;
         EXPECT_EQ(counts.written, 0u);

@@ -9,6 +9,7 @@
 #include "cli/made_folders.h"
 #include "cli/messages.h"
 #include "common/platform.h"
+#include "common/printable_text.h"
 #include "disc/image_folders.h"
 #include "disc/parallel_job.h"
 #include "gallery/gallery.h"
@@ -62,7 +63,7 @@ int run_command(const CommandLine& line) {
             // Said already; an image named on the command line still gets its summary.
             platform_close_file(open.file);
             if (opened != 0 && opened != EXIT_USAGE && !line.quiet && !listing)
-                fprintf(stderr, "%s%s\n", own_folders ? (image.path + ": ").c_str() : "", summary_text(0, 0, 0).c_str());
+                fprintf(stderr, "%s%s\n", own_folders ? printable_text(image.path + ": ").c_str() : "", summary_text(0, 0, 0).c_str());
             continue;
         }
         const ConversionMode mode = command_mode(line.command);

@@ -12,6 +12,7 @@
 #include "cli/progress_bar.h"
 #include "common/output_file.h"
 #include "common/platform.h"
+#include "common/printable_text.h"
 #include "common/skip_report.h"
 #include "common/skip_text.h"
 #include "common/worker.h"
@@ -255,12 +256,12 @@ int run_image_job(const ImageFile& image, OpenImage& open, ConversionMode mode, 
         say(image.path + ": " + problem + detail);
     }
     if (!line.quiet && !listing)
-        fprintf(stderr, "%s%s\n", label.c_str(),
+        fprintf(stderr, "%s%s\n", printable_text(label).c_str(),
                 summary_text(workspace.members_read, workspace.files_written, workspace.members_skipped,
                              loops_counted(line) ? workspace.streams_looped : -1)
                     .c_str());
     if (!line.quiet && !listing && workspace.pictures_tables_left + workspace.pictures_levels_left > 0)
-        fprintf(stderr, "%s%s\n", label.c_str(),
+        fprintf(stderr, "%s%s\n", printable_text(label).c_str(),
                 variants_left_text(workspace.pictures_tables_left, workspace.pictures_levels_left).c_str());
     if (took_nothing && result == JOB_DONE) {
         say_why_nothing_taken(image, open.kind, mode, line);

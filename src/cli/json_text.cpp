@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cinttypes>
+#include <cstdio>
 
 void JsonText::indent(int depth) {
     for (int i = 0; i < depth; i++)
@@ -54,7 +55,25 @@ void JsonText::close() {
 void JsonText::text(const std::string& value) {
     before_value();
     const std::string dumped = nlohmann::json(value).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    fputs(dumped.c_str(), out_);
+    // JSON escapes C0 itself; DEL and C1 (U+0080-U+009F) too are written \u00XX, so the document
+    // shown on a terminal holds no control character, and is read back as the same text.
+    std::string shown;
+    shown.reserve(dumped.size());
+    for (size_t i = 0; i < dumped.size(); i++) {
+        const auto byte = static_cast<unsigned char>(dumped[i]);
+        const auto next = i + 1 < dumped.size() ? static_cast<unsigned char>(dumped[i + 1]) : 0;
+        char escaped[8];
+        if (byte == 0x7F) {
+            shown += "\\u007f";
+        } else if (byte == 0xC2 && next >= 0x80 && next <= 0x9F) {
+            snprintf(escaped, sizeof escaped, "\\u%04x", next);
+            shown += escaped;
+            i++;
+        } else {
+            shown += dumped[i];
+        }
+    }
+    fputs(shown.c_str(), out_);
 }
 
 void JsonText::number(int64_t value) {

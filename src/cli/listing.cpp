@@ -3,10 +3,12 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "cli/json_text.h"
 #include "cli/messages.h"
 #include "common/member_facts.h"
+#include "common/printable_text.h"
 #include "common/skip_text.h"
 #include "common/workspace.h"
 
@@ -175,12 +177,16 @@ namespace {
 Listing::State* active_listing = nullptr;
 
 void print_line(const MemberFacts& facts) {
-    std::string line = facts.path + "\t" + thousands(facts.size) + " bytes\t" + what_text(facts) + "\t";
-    line += facts.files.empty() ? "→ nothing" : "→ " + joined(facts.files, ", ");
+    // The names in it as they may be shown; the tabs between its fields are its own.
+    std::vector<std::string> files;
+    for (const std::string& file : facts.files)
+        files.push_back(printable_text(file));
+    std::string line = printable_text(facts.path) + "\t" + thousands(facts.size) + " bytes\t" + what_text(facts) + "\t";
+    line += files.empty() ? "→ nothing" : "→ " + joined(files, ", ");
     if (!facts.skips.empty()) {
         std::vector<std::string> skips;
         for (const SkipFacts& skip : facts.skips)
-            skips.push_back(skip_text(skip));
+            skips.push_back(printable_text(skip_text(skip)));
         line += "\tskipped: " + joined(skips, "; ");
     }
     printf("%s\n", line.c_str());
@@ -211,7 +217,7 @@ void Listing::begin_image(const ImageFile& image, const OpenImage& open) {
         state->document.key("members");
         state->document.open_array();
     } else {
-        printf("== %s: disc kind %d\n", image.path.c_str(), open.kind);
+        printf("== %s: disc kind %d\n", printable_text(image.path).c_str(), open.kind);
     }
     active_listing = state.get();
     set_facts_receiver([](const MemberFacts& facts) {

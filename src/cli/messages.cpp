@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "cli/progress_bar.h"
+#include "common/printable_text.h"
 #include "common/workspace.h"
 
 namespace {
@@ -22,7 +23,7 @@ bool standard_streams_failed() {
 
 void say(const std::string& text) {
     progress_bar_finish();  // a progress line goes on below the message
-    fprintf(stderr, "vessaryn-convert: %s\n", text.c_str());
+    fprintf(stderr, "vessaryn-convert: %s\n", printable_text(text).c_str());
     standard_streams_failed();
 }
 

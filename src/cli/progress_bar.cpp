@@ -16,6 +16,7 @@
 
 #include "cli/messages.h"
 #include "cli/terminal_text.h"
+#include "common/printable_text.h"
 
 namespace {
 
@@ -73,7 +74,7 @@ void draw_line(const JobProgress& progress) {
     }
     line += count;
     const int path_room = room - text_columns(line) - static_cast<int>(part.size());
-    line += cut_from_start(progress.member_path, path_room) + part;
+    line += cut_from_start(printable_text(progress.member_path), path_room) + part;
     const int columns = text_columns(line);
     // What is left of a longer line before is blanked.
     fprintf(stderr, "\r%s%*s", line.c_str(), std::max(0, line_columns - columns), "");
@@ -87,7 +88,7 @@ void draw_line(const JobProgress& progress) {
 
 void progress_bar_start(bool quiet, const std::string& label) {
     quiet_output = quiet;
-    image_label = label;
+    image_label = printable_text(label);
     terminal = stderr_is_terminal();
     line_open = false;
     line_columns = 0;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "common/output_file.h"
+#include "common/printable_text.h"
 #include "common/skip_report.h"
 #include "common/skip_text.h"
 #include "common/worker.h"
@@ -26,7 +27,7 @@ void skips_begin() {
 }
 
 void keep_skip(const char* member_path, int picture_number, const char* reason) {
-    skip_lines.push_back(skip_text(member_path, picture_number, reason));
+    skip_lines.push_back(printable_text(skip_text(member_path, picture_number, reason)));
 }
 
 bool write_skip_log(std::string& where) {

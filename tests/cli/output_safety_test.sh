@@ -225,4 +225,30 @@ PY
   rm -rf "$scratch/flood-interrupted" "$scratch/flood.cvm"
 fi
 
+# --- Names with control characters (a file found in a folder given to `all`, an image's name): what
+# is printed holds no ESC or other control byte, each written \xHH.
+if [ -z "$runner" ]; then
+  hostile=$scratch/hostile-names
+  mkdir -p "$hostile"
+  image_name=$(printf 'T\033]0;owned\007\033[2J\302\233c.CVM')
+  run "$make_disc" --sample pictures "$hostile/$image_name"
+  printf 'no image\n' >"$hostile/$(printf 'n\033[31mred\001.txt')"
+  for command in "all -o $scratch/hostile-out $hostile" "list $hostile/$image_name" "view $hostile/$image_name" \
+    "list --json $hostile/$image_name"; do
+    # shellcheck disable=SC2086
+    run "$convert" $command >"$scratch/printed" 2>&1
+    python3 -c 'import sys
+data = open(sys.argv[1], "rb").read().replace(b"\n", b"").replace(b"\t", b"")
+text = data.decode("utf-8", "replace")
+sys.exit(any(ord(c) < 0x20 or 0x7f <= ord(c) <= 0x9f for c in text))' "$scratch/printed" ||
+      fail "$(cut -d' ' -f1-2 <<<"$command"): a control character is printed"
+  done
+  err=$(run "$convert" all -o "$scratch/hostile-out2" "$hostile" 2>&1)
+  contains "the folder's file, escaped" "$err" 'n\\x1B\[31mred\\x01\.txt: passed over'
+  contains "the image's name, escaped" "$err" 'T\\x1B\]0;owned\\x07\\x1B\[2J\\xC2\\x9Bc\.CVM: '
+  json=$(run "$convert" list --json "$hostile/$image_name")
+  python3 -c 'import json, sys; p = json.loads(sys.argv[1])["images"][0]["path"]; assert p.endswith("T\x1b]0;owned\x07\x1b[2J\x9bc.CVM"), p' \
+    "$json" || fail "list --json: the image's name is not the name"
+fi
+
 finish "all output safety checks passed"

@@ -3,7 +3,8 @@
 # pictures, some in packs and OOCH-compressed packs; TEX: 70 textures; BGM: 30 stereo ADX tracks of
 # 2,110 s; VOICE: an AFS archive of 3,000 AHX lines), BMP and PNG, at several worker counts, against
 # the limit measured in the same run: cat of the four images plus cp -r of the output folder.
-#   bench/game_bench.sh [BUILD]   (default build/; RUNS best-of, default 3; JOBS, the worker counts,
+#   bench/game_bench.sh [BUILD]   (default build/; RUNS best-of, default 3, or their median with
+#                                  STAT=median; JOBS, the worker counts,
 #                                  default "1 4 8 N" with N one per core; FORMATS, default "bmp png";
 #                                  PNG_COMPRESSION, the PNG settings timed, default all the command
 #                                  line offers)
@@ -34,19 +35,24 @@ images=("$work/ROOT.CVM" "$work/TEX.CVM" "$work/BGM.CVM" "$work/VOICE.CVM")
 echo "load before: $(uptime | sed 's/.*load average: //') on $cores cores"
 "$maker" make "$work"
 
-# run NAME COMMAND...: best wall seconds of $runs runs into $work/NAME (made anew for each run), and
-# the largest peak RSS in KiB; prints "SECONDS KIB"
+# run NAME COMMAND...: the best (or, with STAT=median, the median) wall seconds of $runs runs into
+# $work/NAME (made anew for each run), and the largest peak RSS in KiB; prints "SECONDS KIB"
 run() {
-  local name=$1 best="" peak=0 t m
+  local name=$1 times=() peak=0 t m
   shift
   for _ in $(seq "$runs"); do
     rm -rf "${work:?}/$name"
     /usr/bin/time -f '%e %M' -o "$work/time" "$@" >/dev/null 2>&1 || { echo "failed: $*" >&2; exit 1; }
     read -r t m <"$work/time"
-    if [ -z "$best" ] || awk -v a="$t" -v b="$best" 'BEGIN{exit !(a<b)}'; then best=$t; fi
+    times+=("$t")
     [ "$m" -le "$peak" ] || peak=$m
   done
-  echo "$best $peak"
+  if [ "${STAT:-best}" = median ]; then
+    t=$(printf '%s\n' "${times[@]}" | sort -g | awk '{v[NR] = $1} END {print NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}')
+  else
+    t=$(printf '%s\n' "${times[@]}" | sort -g | head -1)
+  fi
+  echo "$t $peak"
 }
 
 # The limit: reading the four images, then copying an output folder of the same files.

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <filesystem>
 #include <new>
-#include <thread>
 
 #include "cli/messages.h"
 #include "cli/only_hint.h"
@@ -142,8 +141,7 @@ std::string image_file_name(const std::string& path) {
 int job_workers(const CommandLine& line) {
     if (line.jobs > 0)
         return line.jobs;
-    const unsigned cores = std::thread::hardware_concurrency();
-    return cores > 0 ? static_cast<int>(cores) : 1;
+    return platform_processor_count();
 }
 
 bool loops_counted(const CommandLine& line) {

@@ -251,7 +251,7 @@ struct Builder {
     }
     void jobs(CLI::App* sub) {
         sub->add_option("-j,--jobs", line.jobs,
-                        "members converted at once (default: one for each core); the output is the same "
+                        "members converted at once (default: one for each core this process may use); the output is the same "
                         "whatever N is")
             ->type_name("N")
             ->check([](const std::string& text) {

@@ -54,6 +54,18 @@ bool platform_list_folder(const char* folder, FolderVisitor visit, void* context
 uint32_t platform_process_id();
 bool platform_process_alive(uint32_t id);
 
+// How many processors this process may run on: those its CPU affinity allows (sched_getaffinity,
+// GetProcessAffinityMask), fewer when a quota grants it less time than that (a Linux cgroup's
+// cpu.max, its own or one above it; a Windows job object's hard cap); 1 at least.
+int platform_processor_count();
+// Processors, fewer when a quota of quota microseconds (or parts) of processor time in each period of
+// that many grants less than their time: the quota's share of a period, rounded up, 1 at least.
+// Used by the platform files.
+int processors_within_quota(int processors, uint64_t quota, uint64_t period);
+// Lowers the calling thread's scheduling priority below the process's: a worker of a parallel job,
+// so the thread that commits its members in walk order never waits behind the workers for a core.
+void platform_lower_thread_priority();
+
 // The command line's interrupt (POSIX: SIGINT, SIGTERM, SIGHUP), taken by a thread of its own, so
 // every thread started after this call leaves those signals to it. The first asks the job to stop
 // (workspace.stop_requested), as the stop button does: the job ends at its next safe point and the

@@ -233,6 +233,7 @@ ParallelMembers::~ParallelMembers() {
 // A worker's thread: the oldest member not yet converted, again and again; a replaced file to close
 // first.
 void ParallelMembers::run(Started& started) {
+    platform_lower_thread_priority();
     for (;;) {
         MemberSlot* slot = nullptr;
         PlatformFile replaced = INVALID_FILE;

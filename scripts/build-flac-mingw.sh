@@ -73,20 +73,8 @@ lib=$(find "$BUILD" -name libFLAC.a -print -quit)
 cp "$lib" "$STAGE/lib/libFLAC.a"
 cp -R "$SRC/include/FLAC" "$STAGE/include/"
 
-# Cheap sanity check of what was built.
-for f in lib/libFLAC.a include/FLAC/stream_encoder.h include/FLAC/metadata.h include/FLAC/export.h; do
-  [ -f "$STAGE/$f" ] || { echo "error: $f was not installed" >&2; exit 1; }
-done
-# Not piped into grep -q: an early exit would SIGPIPE nm and fail the pipeline.
-syms=$("$TRIPLE-nm" -g "$STAGE/lib/libFLAC.a" 2>/dev/null)
-grep ' T FLAC__stream_encoder_init_stream$' <<<"$syms" >/dev/null ||
-  { echo "error: libFLAC.a lacks FLAC__stream_encoder_init_stream (wrong target?)" >&2; exit 1; }
-
-# The library lands last and by rename, so an interrupted copy is never taken as done.
-mkdir -p "$PREFIX/lib" "$PREFIX/include"
-cp -R "$STAGE/include/." "$PREFIX/include/"
-cp "$STAGE/lib/libFLAC.a" "$PREFIX/lib/libFLAC.a.tmp"
-mv -f "$PREFIX/lib/libFLAC.a.tmp" "$PREFIX/lib/libFLAC.a"
+install_staged "$STAGE" "$PREFIX" libFLAC.a FLAC__stream_encoder_init_stream include/FLAC/stream_encoder.h \
+  include/FLAC/metadata.h include/FLAC/export.h
 echo "$SETTINGS" >"$PREFIX/lib/libFLAC.settings"
 
 echo "flac: installed $PREFIX/lib/libFLAC.a and $PREFIX/include ($(( $(date +%s) - START ))s)"

@@ -48,20 +48,8 @@ STAGE=$WORK/stage
 rm -rf "$STAGE"
 cmake --install "$BUILD" --prefix "$STAGE" >"$WORK/install.log" 2>&1 || { cat "$WORK/install.log" >&2; exit 1; }
 
-# Cheap sanity check of what was built.
-for f in lib/libpng16.a include/png.h include/pngconf.h include/pnglibconf.h; do
-  [ -f "$STAGE/$f" ] || { echo "error: $f was not installed" >&2; exit 1; }
-done
-# Not piped into grep -q: an early exit would SIGPIPE nm and fail the pipeline.
-syms=$("$TRIPLE-nm" -g "$STAGE/lib/libpng16.a" 2>/dev/null)
-grep ' T png_create_write_struct$' <<<"$syms" >/dev/null ||
-  { echo "error: libpng16.a lacks png_create_write_struct (wrong target?)" >&2; exit 1; }
-
-# The library lands last and by rename, so an interrupted copy is never taken as done.
-mkdir -p "$PREFIX/lib" "$PREFIX/include"
-cp -R "$STAGE/include/." "$PREFIX/include/"
-cp "$STAGE/lib/libpng16.a" "$PREFIX/lib/libpng16.a.tmp"
-mv -f "$PREFIX/lib/libpng16.a.tmp" "$PREFIX/lib/libpng16.a"
+install_staged "$STAGE" "$PREFIX" libpng16.a png_create_write_struct include/png.h include/pngconf.h \
+  include/pnglibconf.h
 ln -sfn libpng16.a "$PREFIX/lib/libpng.a"
 
 echo "libpng: installed $PREFIX/lib/libpng16.a and $PREFIX/include ($(( $(date +%s) - START ))s)"

@@ -13,6 +13,10 @@
 # the project's toolchain file, so these scripts stand alone.
 #   cross_build BUILD LOG [CMAKE --build ARGUMENTS...]
 # builds it, quiet on success.
+#   install_staged STAGE PREFIX LIBRARY SYMBOL [FILE...]
+# checks what a build staged in STAGE (lib/LIBRARY and each FILE are there, and LIBRARY defines
+# SYMBOL: built for the target), then installs its include/ and lib/LIBRARY into PREFIX, the library
+# last and by rename, so an interrupted copy is never taken as done.
 # Each ends the script with status 1 on any failure, the reason said.
 
 debian_source() {
@@ -118,4 +122,20 @@ cross_build() {
   if ! cmake --build "$build" "$@" --parallel "$(nproc 2>/dev/null || echo 2)" >"$log" 2>&1; then
     grep -E -B2 -A6 'error|Error' "$log" >&2 || cat "$log" >&2; exit 1
   fi
+}
+
+install_staged() {
+  local stage=$1 prefix=$2 library=$3 symbol=$4 f syms
+  shift 4
+  for f in "lib/$library" "$@"; do
+    [ -f "$stage/$f" ] || { echo "error: $f was not installed" >&2; exit 1; }
+  done
+  # Not piped into grep -q: an early exit would SIGPIPE nm and fail the pipeline.
+  syms=$("$TRIPLE-nm" -g "$stage/lib/$library" 2>/dev/null)
+  grep " T $symbol\$" <<<"$syms" >/dev/null ||
+    { echo "error: $library lacks $symbol (wrong target?)" >&2; exit 1; }
+  mkdir -p "$prefix/lib" "$prefix/include"
+  cp -R "$stage/include/." "$prefix/include/"
+  cp "$stage/lib/$library" "$prefix/lib/$library.tmp"
+  mv -f "$prefix/lib/$library.tmp" "$prefix/lib/$library"
 }

@@ -6,6 +6,7 @@
 
 #include "cli/messages.h"
 #include "common/platform.h"
+#include "common/utf8_path.h"
 #include "disc/image_folders.h"
 
 namespace {

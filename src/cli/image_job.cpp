@@ -14,6 +14,7 @@
 #include "common/printable_text.h"
 #include "common/skip_report.h"
 #include "common/skip_text.h"
+#include "common/utf8_path.h"
 #include "common/worker.h"
 #include "common/written_file.h"
 #include "disc/image_folders.h"

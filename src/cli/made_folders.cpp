@@ -3,9 +3,10 @@
 
 #include <system_error>
 
+#include "common/utf8_path.h"
+
 MadeFolders::MadeFolders(const std::string& folder) {
-    std::filesystem::path path =
-        std::filesystem::path(std::u8string(folder.begin(), folder.end())).lexically_normal();
+    std::filesystem::path path = utf8_path(folder).lexically_normal();
     if (!path.has_filename())
         path = path.parent_path();  // "out/" is "out"
     std::error_code error;

@@ -5,18 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
-std::filesystem::path utf8_path(const std::string& text) {
-    return std::filesystem::path(std::u8string(text.begin(), text.end()));
-}
-
-namespace {
-
-std::string as_text(const std::filesystem::path& path) {
-    const std::u8string text = path.u8string();
-    return std::string(text.begin(), text.end());
-}
-
-}  // namespace
+#include "common/utf8_path.h"
 
 std::vector<std::string> files_of_folder(const std::string& folder, std::string& problem) {
     problem.clear();
@@ -33,12 +22,12 @@ std::vector<std::string> files_of_folder(const std::string& folder, std::string&
     std::sort(found.begin(), found.end());
     std::vector<std::string> files;
     for (const std::filesystem::path& file : found)
-        files.push_back(as_text(file));
+        files.push_back(path_text(file));
     return files;
 }
 
 std::string path_stem(const std::string& path) {
-    return as_text(utf8_path(path).stem());
+    return path_text(utf8_path(path).stem());
 }
 
 std::string ImageFolderNames::next(const std::string& stem) {

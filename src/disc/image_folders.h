@@ -2,13 +2,9 @@
 // line's `all` and the Windows program's "すべて変換..." share.
 #pragma once
 
-#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
-
-// A UTF-8 path as the file system takes it.
-std::filesystem::path utf8_path(const std::string& text);
 
 // The regular files of folder (UTF-8 paths), not those of its subfolders, in the order of their
 // names. problem: empty, or why the folder cannot be read (and then no file comes back).

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/utf8_path.h"
 #include "gallery/gallery.h"
 
 namespace {
@@ -70,7 +71,7 @@ void read_loop(const std::vector<uint8_t>& block, GallerySound& sound) {
 }  // namespace
 
 bool gallery_read_flac(const std::string& path, GallerySound& sound) {
-    std::ifstream in(std::filesystem::path(std::u8string(path.begin(), path.end())), std::ios::binary);
+    std::ifstream in(utf8_path(path), std::ios::binary);
     char mark[4];
     if (!in.read(mark, sizeof mark) || memcmp(mark, "fLaC", 4) != 0)
         return false;

@@ -3,15 +3,8 @@
 #include <fstream>
 #include <system_error>
 
+#include "common/utf8_path.h"
 #include "gallery/gallery.h"
-
-namespace {
-
-std::filesystem::path utf8_path(const std::string& text) {
-    return std::filesystem::path(std::u8string(text.begin(), text.end()));
-}
-
-}  // namespace
 
 std::string gallery_write_page(const std::string& folder, const std::string& page) {
     const std::filesystem::path directory = folder.empty() ? std::filesystem::path(".") : utf8_path(folder);

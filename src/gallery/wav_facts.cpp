@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "common/utf8_path.h"
 #include "gallery/gallery.h"
 
 namespace {
@@ -23,7 +24,7 @@ constexpr size_t SMPL_LOOP_BYTES = 24;
 }  // namespace
 
 bool gallery_read_wav(const std::string& path, GallerySound& sound) {
-    std::ifstream in(std::filesystem::path(std::u8string(path.begin(), path.end())), std::ios::binary);
+    std::ifstream in(utf8_path(path), std::ios::binary);
     uint8_t riff[12];
     if (!in.read(reinterpret_cast<char*>(riff), sizeof riff) || memcmp(riff, "RIFF", 4) != 0 ||
         memcmp(riff + 8, "WAVE", 4) != 0)

@@ -74,6 +74,21 @@ bool shaped_output(const WavLoop& loop) {
     return workspace.audio_format == AUDIO_FLAC || (loop.present && (settings.render || settings.parts));
 }
 
+// Decodes an AHX stream on from where reader and decoder stand, piece by piece into pcm_buffer
+// (WORK_BUFFER_BYTES), and hands each piece's count of samples to take, until the stream ends, a piece
+// holds none, or take returns other than 0, which is then returned (0 otherwise).
+template <typename Take>
+int each_ahx_piece(BitReader& reader, AhxDecoder& decoder, AhxFrameHeader& header, uint8_t* pcm_buffer, Take take) {
+    while (!decoder.ended) {
+        const int piece = decode_ahx_piece(reader, decoder, header, pcm_buffer, WORK_BUFFER_BYTES);
+        if (piece <= 0)
+            return 0;
+        if (const int result = take(piece); result != 0)
+            return result;
+    }
+    return 0;
+}
+
 // An AHX stream as a FLAC file, in one pass: the encoder learns the sample count at the end.
 int ahx_write_sound_file(Worker& worker, BitReader& reader, uint8_t* pcm_buffer, uint32_t rate, const char* base_name) {
     const SoundShape shape = {0, rate, 1, {}};
@@ -85,14 +100,11 @@ int ahx_write_sound_file(Worker& worker, BitReader& reader, uint8_t* pcm_buffer,
         return -1;
     AhxDecoder decoder;
     AhxFrameHeader header;
-    int result = 0;
-    while (result == 0 && !decoder.ended) {
-        const int piece = decode_ahx_piece(reader, decoder, header, pcm_buffer, WORK_BUFFER_BYTES);
-        if (piece <= 0)
-            break;
-        result = file->append(pcm_buffer, 2 * static_cast<size_t>(piece));
+    const int result = each_ahx_piece(reader, decoder, header, pcm_buffer, [&](int piece) {
+        const int appended = file->append(pcm_buffer, 2 * static_cast<size_t>(piece));
         worker.commit->member_part(worker, std::min<size_t>(reader.byte_pos, reader.size), reader.size, PartUnit::STREAM);
-    }
+        return appended;
+    });
     return file->end(result < 0 || workspace.stop_requested) < 0 ? -1 : 0;
 }
 
@@ -104,13 +116,11 @@ int ahx_write_wav_in_one_pass(Worker& worker, BitReader& reader, AhxDecoder& dec
         return -1;
     int result = wav_append(worker, pcm_buffer, 2 * static_cast<size_t>(first));
     uint64_t samples = static_cast<uint64_t>(first);
-    while (result == 0 && !decoder.ended) {
-        const int piece = decode_ahx_piece(reader, decoder, header, pcm_buffer, WORK_BUFFER_BYTES);
-        if (piece <= 0)
-            break;
-        result = wav_append(worker, pcm_buffer, 2 * static_cast<size_t>(piece));
-        samples += static_cast<uint64_t>(piece);
-    }
+    if (result == 0)
+        result = each_ahx_piece(reader, decoder, header, pcm_buffer, [&](int piece) {
+            samples += static_cast<uint64_t>(piece);
+            return wav_append(worker, pcm_buffer, 2 * static_cast<size_t>(piece));
+        });
     if (result == 0)
         result = wav_restate_size(worker, static_cast<uint32_t>(2 * samples));
     return wav_end(worker, result < 0) < 0 ? -1 : 0;
@@ -195,14 +205,14 @@ int ahx_write_wav(Worker& worker, const uint8_t* data, size_t data_bytes, uint8_
     if (worker.member_facts == nullptr && 2 * AHX_FRAME_SAMPLES * most_frames <= WAV_PCM_LIMIT)
         return ahx_write_wav_in_one_pass(worker, reader, decoder, header, pcm_buffer, first, rate, base_name);
     uint64_t samples = static_cast<uint64_t>(first);
-    while (!decoder.ended && !workspace.stop_requested) {
-        const int more = decode_ahx_piece(reader, decoder, header, pcm_buffer, WORK_BUFFER_BYTES);
-        if (more <= 0)
-            break;
-        samples += static_cast<uint64_t>(more);
-        // Counting is the first half of the member's own progress, writing the second.
-        worker.commit->member_part(worker, std::min<size_t>(reader.byte_pos, data_bytes), 2 * uint64_t{data_bytes}, PartUnit::STREAM);
-    }
+    if (!workspace.stop_requested)
+        each_ahx_piece(reader, decoder, header, pcm_buffer, [&](int more) {
+            samples += static_cast<uint64_t>(more);
+            // Counting is the first half of the member's own progress, writing the second.
+            worker.commit->member_part(worker, std::min<size_t>(reader.byte_pos, data_bytes), 2 * uint64_t{data_bytes},
+                                       PartUnit::STREAM);
+            return workspace.stop_requested ? 1 : 0;
+        });
     if (workspace.stop_requested)
         return -1;
     if (worker.member_facts != nullptr)
@@ -213,17 +223,14 @@ int ahx_write_wav(Worker& worker, const uint8_t* data, size_t data_bytes, uint8_
         return -1;
     bit_reader_init(reader, data, data_bytes);
     decoder = AhxDecoder{};
-    int result = 0;
     uint64_t written = 0;
-    while (result == 0 && !decoder.ended) {
-        const int piece = decode_ahx_piece(reader, decoder, header, pcm_buffer, WORK_BUFFER_BYTES);
-        if (piece <= 0)
-            break;
-        result = wav_append(worker, pcm_buffer, 2 * static_cast<size_t>(piece));
+    const int result = each_ahx_piece(reader, decoder, header, pcm_buffer, [&](int piece) {
+        const int appended = wav_append(worker, pcm_buffer, 2 * static_cast<size_t>(piece));
         written += static_cast<uint64_t>(piece);
         worker.commit->member_part(worker, data_bytes + std::min<size_t>(reader.byte_pos, data_bytes),
                                    2 * uint64_t{data_bytes}, PartUnit::STREAM);
-    }
+        return appended;
+    });
     // A file shorter than its header says is no file.
     return wav_end(worker, result < 0 || written != samples) < 0 ? -1 : 0;
 }

@@ -3,12 +3,7 @@
 # a loop (hand-laid headers of versions 3 and 4), read back with Python's wave and chunk parsing;
 # without --loops the files are as they have always been.
 #   loops_test.sh CONVERT MAKE_DISC MAKE_SOUND_STREAM SCRATCH [RUNNER]
-set -uo pipefail
-
-convert=$1 make_disc=$2 make_sound_stream=$3 scratch=$4 runner=${5:-}
-here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-rm -rf "$scratch" && mkdir -p "$scratch"
-source "$(dirname "${BASH_SOURCE[0]}")/../lib.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/stream_test_setup.sh"
 
 # One second of mono at 22,050 Hz: 690 frames, 22,080 samples written.
 run "$make_sound_stream" adx 1 22050 1 "$scratch/base.adx"
@@ -19,12 +14,12 @@ N3 3 0 1000 20000
 P4 4 1 30000 40000"
 members=()
 while read -r name version flag start end; do
-  python3 "$here/adx_loop_header.py" "$scratch/base.adx" "$scratch/$name.ADX" "$version" "$flag" "$start" "$end"
+  looping "$scratch/base.adx" "$scratch/$name.ADX" "$version" "$flag" "$start" "$end"
   members+=(--member "$name.ADX=$scratch/$name.ADX")
 done <<<"$cases"
 # A stereo stream of 200 seconds, written in pieces, with a loop of version 3.
 run "$make_sound_stream" adx 2 44100 200 "$scratch/long.adx"
-python3 "$here/adx_loop_header.py" "$scratch/long.adx" "$scratch/LONG.ADX" 3 1 441000 8820000  # an end one past the last sample
+looping "$scratch/long.adx" "$scratch/LONG.ADX" 3 1 441000 8820000  # an end one past the last sample
 run "$make_disc" --position 2 "${members[@]}" --member LONG.ADX="$scratch/LONG.ADX" "$scratch/loops.cvm"
 
 run "$convert" sounds -q --loops -o "$scratch/with" "$scratch/loops.cvm" || fail "sounds --loops"

@@ -6,29 +6,24 @@
 # flac: decoded by the flac tool, the same PCM as the WAV files (ADX, AHX, a long stream); its tags
 # read back by metaflac. list names the files FLAC and parts would give.
 #   music_test.sh CONVERT MAKE_DISC MAKE_SOUND_STREAM SCRATCH [RUNNER]
-set -uo pipefail
-
-convert=$1 make_disc=$2 make_sound_stream=$3 scratch=$4 runner=${5:-}
-here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-rm -rf "$scratch" && mkdir -p "$scratch"
-source "$(dirname "${BASH_SOURCE[0]}")/../lib.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/stream_test_setup.sh"
 
 # Mono at 22,050 Hz and stereo at 44,100 Hz, 3 seconds each; loops whose ends lie inside a frame.
 run "$make_sound_stream" adx 1 22050 3 "$scratch/mono.adx"
 run "$make_sound_stream" adx 2 44100 3 "$scratch/stereo.adx"
 run "$make_sound_stream" ahx 22050 2 "$scratch/voice.ahx"
-python3 "$here/adx_loop_header.py" "$scratch/mono.adx" "$scratch/M3.ADX" 3 1 1000 40000
-python3 "$here/adx_loop_header.py" "$scratch/stereo.adx" "$scratch/S4.ADX" 4 1 5000 100000
-python3 "$here/adx_loop_header.py" "$scratch/stereo.adx" "$scratch/Z3.ADX" 3 1 0 60000  # a loop from the start
-python3 "$here/adx_loop_header.py" "$scratch/mono.adx" "$scratch/N3.ADX" 3 0 1000 40000  # no loop
-python3 "$here/adx_loop_header.py" "$scratch/mono.adx" "$scratch/E3.ADX" 3 1 2000 66176  # a loop to the last sample
+looping "$scratch/mono.adx" "$scratch/M3.ADX" 3 1 1000 40000
+looping "$scratch/stereo.adx" "$scratch/S4.ADX" 4 1 5000 100000
+looping "$scratch/stereo.adx" "$scratch/Z3.ADX" 3 1 0 60000  # a loop from the start
+looping "$scratch/mono.adx" "$scratch/N3.ADX" 3 0 1000 40000  # no loop
+looping "$scratch/mono.adx" "$scratch/E3.ADX" 3 1 2000 66176  # a loop to the last sample
 run "$make_disc" --position 2 --member M3.ADX="$scratch/M3.ADX" --member S4.ADX="$scratch/S4.ADX" \
   --member Z3.ADX="$scratch/Z3.ADX" --member N3.ADX="$scratch/N3.ADX" --member V.AHX="$scratch/voice.ahx" \
   --member E3.ADX="$scratch/E3.ADX" \
   "$scratch/music.cvm"
 # A stereo stream of 120 seconds (more PCM than one buffer) with a loop.
 run "$make_sound_stream" adx 2 44100 120 "$scratch/long.adx"
-python3 "$here/adx_loop_header.py" "$scratch/long.adx" "$scratch/LONG.ADX" 3 1 441000 4410000
+looping "$scratch/long.adx" "$scratch/LONG.ADX" 3 1 441000 4410000
 run "$make_disc" --position 2 --member LONG.ADX="$scratch/LONG.ADX" "$scratch/long.cvm"
 
 run "$convert" sounds -q -o "$scratch/plain" "$scratch/music.cvm" || fail "sounds"

@@ -71,7 +71,7 @@ public:
         if (!named)
             return -1;
         workspace.files_written++;
-        deliver_written_file(file.final_path.c_str(), worker.member.path, &file.picture);
+        deliver_written_file(file.final_path.c_str(), worker.member.path, file.facts);
         return 0;
     }
 

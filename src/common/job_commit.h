@@ -22,7 +22,7 @@ struct Worker;
 struct HeldFile {
     std::string temporary;  // where it is
     std::string final_path;  // the name it takes when it is committed
-    WrittenPicture picture = {};  // the facts of its picture (a sound file's are not read)
+    WrittenFacts facts = {};  // what it holds, as its writer said
     int interrupt_slot = -1;      // where the interrupt handler has it (platform.h)
     PlatformFile replaced = INVALID_FILE;  // the file its final name has now, held open (platform_prepare_replace)
 };

@@ -288,8 +288,13 @@ int output_make_folders(const char* path, size_t from) {
     return made;
 }
 
+void output_set_facts(Worker& worker, const WrittenFacts& facts) {
+    worker.output.facts = facts;
+}
+
 int output_create(Worker& worker, const char* path) {
     OutputState& output = worker.output;
+    output.facts = {};
     if (workspace.stop_requested)
         return -1;
     if (!copy_path(output.final_path, path))
@@ -390,7 +395,7 @@ int output_close(Worker& worker, bool failed) {
     // The file is handed over whole, or goes: memory that cannot be had for its names leaves no temporary.
     HeldFile whole;
     try {
-        whole = {output.temporary_path, output.final_path, written_picture_of(worker), output.interrupt_slot, replaced};
+        whole = {output.temporary_path, output.final_path, output.facts, output.interrupt_slot, replaced};
     } catch (const std::bad_alloc&) {
         close_replaced_file(replaced);
         finish_temporary(output, false);
@@ -445,9 +450,9 @@ void output_abandon(Worker& worker) {
 }
 
 int output_claim_path(Worker& worker, const char* base_name, int picture_index, const char* extension, char* path,
-                      size_t capacity) {
+                      size_t capacity, bool follows) {
     OutputName name;
-    if (make_output_name(worker, base_name, picture_index, extension, name) < 0 ||
+    if (make_output_name(worker, base_name, picture_index, extension, name, follows) < 0 ||
         worker.commit->claim_name(worker, name, path, capacity) < 0)
         return output_refuse_path(worker);
     return 0;

@@ -45,8 +45,12 @@ bool output_begin_member(Worker& worker, uint64_t member_size);
 int output_end_member(Worker& worker, int converted);
 
 // Opens a new file that will take the name path when it is closed whole, making the member's folders
-// it needs within the output folder; 0 or -1. worker.output_file is the handle.
+// it needs within the output folder; 0 or -1. worker.output_file is the handle. What it holds is
+// unsaid until output_set_facts.
 int output_create(Worker& worker, const char* path);
+// What the file in hand holds, as its writer knows it: handed over with the file once it is whole
+// (JobCommit::file_made_whole), and so to the front end's receiver (common/written_file.h).
+void output_set_facts(Worker& worker, const WrittenFacts& facts);
 // A picture that list or view takes as the file a conversion would write: counted against the
 // member's and the job's file limits as output_create counts it, so both end where a conversion ends.
 // 0, or -1 at a limit (output_end_member names it).
@@ -74,10 +78,11 @@ const char* output_failure();
 // and exit).
 void output_abandon(Worker& worker);
 
-// The final path of a file the worker is about to write: its name built (common/output_name.h) and
-// claimed by the worker's commit (JobCommit::claim_name). The second names a member written as it is.
+// The final path of a file the worker is about to write: its name built (common/output_name.h; follows:
+// a further colour table or level of the picture named just before) and claimed by the worker's
+// commit (JobCommit::claim_name). The second names a member written as it is.
 int output_claim_path(Worker& worker, const char* base_name, int picture_index, const char* extension, char* path,
-                      size_t capacity);
+                      size_t capacity, bool follows = false);
 int output_claim_raw_path(Worker& worker, const char* file_name, const char* more_extension, char* path,
                           size_t capacity);
 // A claim that failed: the member's file would have a path longer than PATH_CAPACITY (output_refuse_name).

@@ -152,13 +152,12 @@ RawName raw_name(const char* file_name, const char* more_extension) {
 }  // namespace
 
 int make_output_name(const Worker& worker, const char* base_name, int picture_index, const char* extension,
-                     OutputName& name) {
+                     OutputName& name, bool follows) {
     char stem[PATH_CAPACITY];
     if (member_stem(base_name, stem) < 0)
         return -1;
     compose_output_name(worker, stem, picture_index, extension, name);
-    // The worker's picture in hand is a further colour table or level of the one it named last.
-    name.follows = worker.picture_palette > 0 || worker.picture_level > 0;
+    name.follows = follows;
     return 0;
 }
 

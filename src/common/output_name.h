@@ -20,13 +20,13 @@ struct OutputName {
     bool follows = false;
 };
 
-// The name of a picture or sound file (it follows its picture when the worker's picture in hand is a
-// further colour table or level): program_directory + the worker's member.folder (when
+// The name of a picture or sound file (follows: it is a further colour table or level of the picture
+// named just before): program_directory + the worker's member.folder (when
 // workspace.keep_folders is set, each made safe) + base_name + index text + extension. The name part
 // is made safe: base_name's code page 932 bytes become UTF-8, and it cannot leave the output folder
 // or name a device. 0, or -1 when the name cannot be made.
 int make_output_name(const Worker& worker, const char* base_name, int picture_index, const char* extension,
-                     OutputName& name);
+                     OutputName& name, bool follows = false);
 // The same for a member written as it is: file_name is its name on the disc as UTF-8 (safe already,
 // see member_name_to_utf8), more_extension goes after its own (".unpacked"), "~N" before both.
 void make_raw_output_name(const Worker& worker, const char* file_name, const char* more_extension, OutputName& name);

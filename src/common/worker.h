@@ -10,6 +10,7 @@
 #include "common/job_limits.h"
 #include "common/member.h"
 #include "common/workspace.h"
+#include "common/written_file.h"
 
 // The member buffer holds the member in hand whole when it fits; the work buffer its direct pixels,
 // decompressed OOCH data or PCM.
@@ -34,6 +35,7 @@ struct OutputState {
     char final_path[PATH_CAPACITY] = {};
     char temporary_path[PATH_CAPACITY] = {};
     char failure[OUTPUT_FAILURE_BYTES] = {};  // the last write that failed: what, where, why
+    WrittenFacts facts;  // what the file in hand holds, as its writer says (output_set_facts)
 
     int interrupt_slot = -1;  // where the interrupt handler has temporary_path (platform.h)
 
@@ -56,15 +58,6 @@ struct Worker {
     // The pictures the member in hand holds in all (a TIM2 file's count, a pack's sum), by which its
     // own progress counts; 0 until its converter has counted them.
     int member_pictures = 0;
-
-    // The picture in hand; a written picture file's facts are read from here. Its colours are the
-    // picture code's, handed along with its pixels (picture/picture.h).
-    int picture_width = 640;
-    int picture_height = 448;
-    int picture_depth = 0;    // bits per pixel the TIM2 file stores the picture in hand in
-    int picture_colours = 0;  // PictureColours of the file being written
-    int picture_palette = 0;  // the colour table the file being written shows (0: the picture's first)
-    int picture_level = 0;    // the mipmap level it shows (0: the picture itself)
 
     PlatformFile output_file = INVALID_FILE;
     OutputState output;

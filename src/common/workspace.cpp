@@ -9,8 +9,6 @@
 Workspace workspace;
 
 bool workspace_setup() {
-    main_worker.picture_width = 640;
-    main_worker.picture_height = 448;
     main_worker.output_file = INVALID_FILE;
     workspace.source_file = INVALID_FILE;
     workspace.output_format = FORMAT_BMP;

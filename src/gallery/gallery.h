@@ -69,14 +69,6 @@ constexpr const char* GALLERY_TOP_TITLE = "Disc images";
 // picture carries an alpha (32-bit, or indexed with a translucent palette: colours not COLOURS_PALETTE).
 std::string gallery_picture_kind(int depth, int colours);
 
-// The facts of the WAV file at path (UTF-8): rate, channels, samples and the first loop of its smpl
-// chunk. False when it cannot be read or is no PCM WAV file.
-bool gallery_read_wav(const std::string& path, GallerySound& sound);
-// The same of a FLAC file: STREAMINFO's rate, channels and samples, and the loop of its Vorbis
-// comments LOOPSTART (first sample) and LOOPLENGTH (samples).
-bool gallery_read_flac(const std::string& path, GallerySound& sound);
-// gallery_read_flac for a name ending in ".FLAC", gallery_read_wav for any other.
-bool gallery_read_sound(const std::string& path, GallerySound& sound);
 
 // The pages, as UTF-8 HTML: every name and path escaped, every link relative and percent-encoded.
 std::string gallery_page(const Gallery& gallery);

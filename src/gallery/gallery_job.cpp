@@ -24,14 +24,24 @@ std::string page_relative(const char* path) {
     return relative;
 }
 
-void collect_written_file(const char* path, const char* member_path, const WrittenPicture* picture) {
-    if (picture == nullptr) {
+void collect_written_file(const char* path, const char* member_path, const WrittenFacts& facts) {
+    if (facts.kind == WrittenFacts::SOUND) {
+        const WrittenSound& written = facts.sound;
         GallerySound sound;
         sound.file = page_relative(path);
         sound.member_path = member_path;
+        sound.frames = written.samples > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(written.samples);
+        sound.rate = static_cast<int>(written.rate);
+        sound.channels = written.channels;
+        sound.looped = written.looped;
+        sound.loop_start = written.loop_start;
+        sound.loop_end = written.loop_end;
         collected.sounds.push_back(std::move(sound));
         return;
     }
+    if (facts.kind != WrittenFacts::PICTURE)
+        return;
+    const WrittenPicture* picture = &facts.picture;
     const std::string kind = gallery_picture_kind(picture->depth, picture->colours);
     // A further colour table or level follows its picture, and is shown with it.
     if ((picture->palette > 0 || picture->level > 0) && !collected.pictures.empty() &&
@@ -67,8 +77,6 @@ void gallery_collect(const std::string& image, SkipReceiver forward, const std::
 std::string gallery_finish(GalleryLink* link) {
     set_written_file_receiver(nullptr);
     set_skip_receiver(forward_skip);
-    for (GallerySound& sound : collected.sounds)
-        gallery_read_sound(workspace.program_directory + sound.file, sound);
     if (link != nullptr)
         *link = {collected.title, GALLERY_PAGE_NAME, collected.pictures.size(), collected.sounds.size(),
                  collected.skipped.size()};

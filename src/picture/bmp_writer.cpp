@@ -45,9 +45,10 @@ void put_u32_le(uint8_t* at, uint32_t value) {
 }
 
 // Everything after the file is created; a failed write makes the whole file fail.
-int write_bmp_body(Worker& worker, const uint8_t* pixels, size_t pixel_bytes, int kind, const Palette& palette) {
-    const int width = worker.picture_width;
-    const int height = worker.picture_height;
+int write_bmp_body(Worker& worker, const WrittenPicture& picture, const uint8_t* pixels, size_t pixel_bytes, int kind,
+                   const Palette& palette) {
+    const int width = picture.width;
+    const int height = picture.height;
     const int bits = kind == PIXELS_INDEX8 ? 8 : kind == PIXELS_INDEX4 ? 4 : 24;
     // Rows of a 4-bit picture hold whole bytes; an odd width leaves a spare zero nibble at the end.
     const size_t row_bytes = kind == PIXELS_INDEX4 ? (static_cast<size_t>(width) + 1) / 2
@@ -88,17 +89,18 @@ int write_bmp_body(Worker& worker, const uint8_t* pixels, size_t pixel_bytes, in
 
 }  // namespace
 
-int write_bmp(Worker& worker, const uint8_t* pixels, size_t pixel_bytes, const char* base_name, int picture_index, int kind,
-              const Palette& palette) {
+int write_bmp(Worker& worker, const WrittenPicture& picture, const uint8_t* pixels, size_t pixel_bytes,
+              const char* base_name, int picture_index, int kind, const Palette& palette) {
     if (kind != PIXELS_INDEX4 && kind != PIXELS_INDEX8)
         kind = PIXELS_DIRECT;
-    if (worker.picture_width <= 0 || worker.picture_height <= 0 || picture_bytes(worker, kind, 3) > pixel_bytes)
+    if (picture.width <= 0 || picture.height <= 0 || picture_bytes(picture, kind, 3) > pixel_bytes)
         return -1;
     char path[PATH_CAPACITY];
-    if (output_claim_path(worker, base_name, picture_index, picture_extension(worker, FORMAT_BMP).c_str(), path,
-                          sizeof path) < 0 ||
+    if (output_claim_path(worker, base_name, picture_index, picture_extension(picture, FORMAT_BMP).c_str(), path,
+                          sizeof path, picture_follows(picture)) < 0 ||
         output_create(worker, path) < 0)
         return -1;
-    int result = write_bmp_body(worker, pixels, pixel_bytes, kind, palette);
+    output_set_facts(worker, {WrittenFacts::PICTURE, picture, {}});
+    int result = write_bmp_body(worker, picture, pixels, pixel_bytes, kind, palette);
     return output_close(worker, result < 0) < 0 ? -1 : 0;
 }

@@ -73,8 +73,8 @@ void index4_unpack(const uint8_t* nibbles, uint64_t first, uint64_t count, uint8
 }
 
 // The preview of an indexed picture: palette colours, unblended (they are opaque).
-void preview_indexed(Worker& worker, const uint8_t* indices, int kind, const Palette& colours, int columns, int rows) {
-    const uint64_t width = static_cast<uint64_t>(worker.picture_width);
+void preview_indexed(const WrittenPicture& picture, const uint8_t* indices, int kind, const Palette& colours, int columns, int rows) {
+    const uint64_t width = static_cast<uint64_t>(picture.width);
     const uint8_t* palette = colours.data();
     uint8_t row_indices[SCREEN_WIDTH];
     for (int y = 0; y < rows; y++) {
@@ -154,8 +154,8 @@ void blend_indexed(const uint8_t* indices, int kind, const Palette& palette, uin
     memcpy(bgr + 3 * k, colours + 4 * last, 3);
 }
 
-void preview_blended(Worker& worker, const uint8_t* bgr, int columns, int rows) {
-    const size_t row_bytes = 3 * static_cast<size_t>(worker.picture_width);
+void preview_blended(const WrittenPicture& picture, const uint8_t* bgr, int columns, int rows) {
+    const size_t row_bytes = 3 * static_cast<size_t>(picture.width);
     for (int y = 0; y < rows; y++)
         memcpy(screen_buffer + y * SCREEN_ROW_BYTES, bgr + y * row_bytes, 3 * static_cast<size_t>(columns));
 }
@@ -163,26 +163,27 @@ void preview_blended(Worker& worker, const uint8_t* bgr, int columns, int rows) 
 // The output format is read for each picture once it has been shown: the user may change it while a
 // job runs.
 // View writes nothing, but takes each picture as the file it would be: the same limits end it.
-int write_picture(Worker& worker, int format, const uint8_t* pixels, size_t pixel_bytes, const char* base_name, int picture_index,
+int write_picture(Worker& worker, const WrittenPicture& picture, int format, const uint8_t* pixels, size_t pixel_bytes, const char* base_name, int picture_index,
                   int kind, const Palette& palette) {
     if (workspace.conversion_mode.view_only)
         return output_count_file(worker);
     if (format == FORMAT_BMP)
-        return write_bmp(worker, pixels, pixel_bytes, base_name, picture_index, kind, palette);
-    return write_png(worker, pixels, pixel_bytes, base_name, picture_index, kind, palette);
+        return write_bmp(worker, picture, pixels, pixel_bytes, base_name, picture_index, kind, palette);
+    return write_png(worker, picture, pixels, pixel_bytes, base_name, picture_index, kind, palette);
 }
 
-int claim_picture_name(Worker& worker, const char* base_name, int picture_index) {
+int claim_picture_name(Worker& worker, const WrittenPicture& picture, const char* base_name, int picture_index) {
     if (workspace.conversion_mode.view_only)
         return 0;
     char path[PATH_CAPACITY];
-    const std::string extension = picture_extension(worker, workspace.output_format);
-    return output_claim_path(worker, base_name, picture_index, extension.c_str(), path, sizeof path);
+    const std::string extension = picture_extension(picture, workspace.output_format);
+    return output_claim_path(worker, base_name, picture_index, extension.c_str(), path, sizeof path,
+                             picture_follows(picture));
 }
 
-int compose_out_of_memory(Worker& worker, int picture_index) {
-    return report_skip(worker, picture_index, "not enough memory for a picture of %d × %d pixels", worker.picture_width,
-                       worker.picture_height);
+int compose_out_of_memory(Worker& worker, const WrittenPicture& picture, int picture_index) {
+    return report_skip(worker, picture_index, "not enough memory for a picture of %d × %d pixels", picture.width,
+                       picture.height);
 }
 
 }  // namespace
@@ -196,22 +197,22 @@ bool palette_stays_indexed(const Palette& palette, int kind) {
     return true;
 }
 
-int compose_stored_picture(Worker& worker, const uint8_t* pixels, size_t pixel_bytes, int kind, int direct_form,
-                           const Palette& palette, uint8_t* room, size_t room_bytes, const char* base_name,
-                           int picture_index) {
+int compose_stored_picture(Worker& worker, WrittenPicture picture, const uint8_t* pixels, size_t pixel_bytes, int kind,
+                           int direct_form, const Palette& palette, uint8_t* room, size_t room_bytes,
+                           const char* base_name, int picture_index) {
     if (kind != PIXELS_INDEX4 && kind != PIXELS_INDEX8)
         kind = PIXELS_DIRECT;
-    if (worker.picture_width <= 0 || worker.picture_height <= 0 ||
-        picture_bytes(worker, kind, direct_form_bytes(direct_form)) > pixel_bytes)
-        return report_skip(worker, picture_index, "picture of %d × %d pixels does not fit its data", worker.picture_width,
-                           worker.picture_height);
+    if (picture.width <= 0 || picture.height <= 0 ||
+        picture_bytes(picture, kind, direct_form_bytes(direct_form)) > pixel_bytes)
+        return report_skip(worker, picture_index, "picture of %d × %d pixels does not fit its data", picture.width,
+                           picture.height);
     // A job that describes takes the name the picture would be written under, and nothing more; the
     // picture counts as that file.
     if (worker.member_facts != nullptr)
-        return output_count_file(worker) < 0 ? -1 : claim_picture_name(worker, base_name, picture_index);
-    const uint64_t count = static_cast<uint64_t>(worker.picture_width) * worker.picture_height;
-    const int columns = worker.picture_width < SCREEN_WIDTH ? worker.picture_width : SCREEN_WIDTH;
-    const int rows = worker.picture_height < SCREEN_HEIGHT ? worker.picture_height : SCREEN_HEIGHT;
+        return output_count_file(worker) < 0 ? -1 : claim_picture_name(worker, picture, base_name, picture_index);
+    const uint64_t count = static_cast<uint64_t>(picture.width) * picture.height;
+    const int columns = picture.width < SCREEN_WIDTH ? picture.width : SCREEN_WIDTH;
+    const int rows = picture.height < SCREEN_HEIGHT ? picture.height : SCREEN_HEIGHT;
     // The screen is one: only a worker that draws it draws a preview.
     const bool preview = workspace.show_preview && worker.draws_screen;
     if (preview)
@@ -224,7 +225,7 @@ int compose_stored_picture(Worker& worker, const uint8_t* pixels, size_t pixel_b
     // its data: the few bytes behind it come along as read.
     PictureScratch swapped;
     if (kind == PIXELS_INDEX4) {
-        const size_t nibble_bytes = static_cast<size_t>(picture_bytes(worker, kind, 4));
+        const size_t nibble_bytes = static_cast<size_t>(picture_bytes(picture, kind, 4));
         const size_t behind = pixel_bytes - nibble_bytes < INDEX4_BYTES_BEHIND ? pixel_bytes - nibble_bytes
                                                                               : INDEX4_BYTES_BEHIND;
         uint8_t* nibbles = take_memory(room, room_bytes, nibble_bytes + behind, swapped);
@@ -237,10 +238,10 @@ int compose_stored_picture(Worker& worker, const uint8_t* pixels, size_t pixel_b
     }
     if (kind != PIXELS_DIRECT && palette_stays_indexed(palette, kind)) {
         if (preview)
-            preview_indexed(worker, pixels, kind, palette, columns, rows);
+            preview_indexed(picture, pixels, kind, palette, columns, rows);
         report_picture_shown();
-        worker.picture_colours = COLOURS_PALETTE;
-        return write_picture(worker, workspace.output_format, pixels, pixel_bytes, base_name, picture_index, kind, palette);
+        picture.colours = COLOURS_PALETTE;
+        return write_picture(worker, picture, workspace.output_format, pixels, pixel_bytes, base_name, picture_index, kind, palette);
     }
 
     // Direct pixels and indexed ones that are not opaque are blended for the screen and the BMP
@@ -253,7 +254,7 @@ int compose_stored_picture(Worker& worker, const uint8_t* pixels, size_t pixel_b
     uint8_t* rgba_room = rgba_given ? nullptr : take_memory(room, room_bytes, static_cast<size_t>(4 * count), own_rgba);
     uint8_t* bgr = take_memory(room, room_bytes, static_cast<size_t>(3 * count), own_bgr);
     if (bgr == nullptr || (!rgba_given && rgba_room == nullptr))
-        return compose_out_of_memory(worker, picture_index);
+        return compose_out_of_memory(worker, picture, picture_index);
     const auto blend_pixels = [&] {
         // Read once, whole: the interface may store a new colour meanwhile.
         const BackgroundColour background = workspace.background_colour.load();
@@ -264,18 +265,18 @@ int compose_stored_picture(Worker& worker, const uint8_t* pixels, size_t pixel_b
     };
     if (preview) {
         blend_pixels();
-        preview_blended(worker, bgr, columns, rows);
+        preview_blended(picture, bgr, columns, rows);
     }
     report_picture_shown();
     // BMP files show the blended pixels; PNG files keep the alpha.
     const int format = workspace.output_format;
-    worker.picture_colours = format == FORMAT_BMP ? COLOURS_BLENDED : COLOURS_ALPHA;
+    picture.colours = format == FORMAT_BMP ? COLOURS_BLENDED : COLOURS_ALPHA;
     if (workspace.conversion_mode.view_only)
         return output_count_file(worker);
     if (format == FORMAT_BMP) {
         if (!preview)
             blend_pixels();
-        return write_picture(worker, format, bgr, static_cast<size_t>(3 * count), base_name, picture_index, PIXELS_DIRECT,
+        return write_picture(worker, picture, format, bgr, static_cast<size_t>(3 * count), base_name, picture_index, PIXELS_DIRECT,
                              palette);
     }
     const uint8_t* rgba = pixels;
@@ -286,11 +287,11 @@ int compose_stored_picture(Worker& worker, const uint8_t* pixels, size_t pixel_b
             expand_indexed(pixels, kind, palette, count, rgba_room);
         rgba = rgba_room;
     }
-    return write_picture(worker, format, rgba, static_cast<size_t>(4 * count), base_name, picture_index, PIXELS_DIRECT, palette);
+    return write_picture(worker, picture, format, rgba, static_cast<size_t>(4 * count), base_name, picture_index, PIXELS_DIRECT, palette);
 }
 
-int compose_picture(Worker& worker, uint8_t* pixels, size_t pixel_bytes, const char* base_name, int picture_index, int kind,
-                    const Palette& palette) {
-    return compose_stored_picture(worker, pixels, pixel_bytes, kind, DIRECT_RGBA, palette, nullptr, 0, base_name,
+int compose_picture(Worker& worker, const WrittenPicture& picture, uint8_t* pixels, size_t pixel_bytes,
+                    const char* base_name, int picture_index, int kind, const Palette& palette) {
+    return compose_stored_picture(worker, picture, pixels, pixel_bytes, kind, DIRECT_RGBA, palette, nullptr, 0, base_name,
                                   picture_index);
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "common/workspace.h"
+#include "common/written_file.h"
 
 struct Worker;
 
@@ -54,9 +55,9 @@ int clut_stored_position(const ClutLayout& layout, int i);
 // hold an alpha below 255).
 bool clut_store_entry(const ClutLayout& layout, const uint8_t* rgba, bool set_alpha, uint8_t* stored);
 
-// Bytes of pixel data a picture of picture_width x picture_height has in the layout of kind: 4 per
-// pixel for PIXELS_DIRECT (or 3 for blended pixels), 1 for PIXELS_INDEX8, a nibble for PIXELS_INDEX4.
-uint64_t picture_bytes(Worker& worker, int kind, int bytes_per_direct_pixel);
+// Bytes of pixel data the picture (its width x height) has in the layout of kind: 4 per pixel for
+// PIXELS_DIRECT (or 3 for blended pixels), 1 for PIXELS_INDEX8, a nibble for PIXELS_INDEX4.
+uint64_t picture_bytes(const WrittenPicture& picture, int kind, int bytes_per_direct_pixel);
 // The same for a picture of width x height.
 uint64_t pixel_data_bytes(int kind, int bytes_per_direct_pixel, int width, int height);
 
@@ -65,27 +66,29 @@ uint64_t pixel_data_bytes(int kind, int bytes_per_direct_pixel, int width, int h
 bool palette_stays_indexed(const Palette& palette, int kind);
 
 // Previews one picture in screen_buffer (when show_preview is set) and, unless the job only shows
-// pictures, writes it in the output format. pixels: 4-byte red, green, blue, alpha pixels
+// pictures, writes it in the output format. picture: its size, the depth it is stored in, the colour
+// table or level it shows; its colours are said here, as it is written. pixels: 4-byte red, green, blue, alpha pixels
 // (PIXELS_DIRECT) or the index data (pixel_bytes readable) with their palette. Returns the writer's
 // result, 0 when none is called, -1 when the pixels fall short of the picture or its scratch memory
 // cannot be had.
-int compose_picture(Worker& worker, uint8_t* pixels, size_t pixel_bytes, const char* base_name, int picture_index, int kind,
-                    const Palette& palette);
+int compose_picture(Worker& worker, const WrittenPicture& picture, uint8_t* pixels, size_t pixel_bytes,
+                    const char* base_name, int picture_index, int kind, const Palette& palette);
 // The same for direct pixels of any DirectForm (picture/direct_pixels.h; compose_picture's are
 // DIRECT_RGBA) or index data: room (room_bytes, may be none) is memory that composition may use for
 // the picture's converted pixels before it takes memory of its own; it must not overlap pixels.
-int compose_stored_picture(Worker& worker, const uint8_t* pixels, size_t pixel_bytes, int kind, int direct_form,
-                           const Palette& palette, uint8_t* room, size_t room_bytes, const char* base_name,
-                           int picture_index);
+int compose_stored_picture(Worker& worker, WrittenPicture picture, const uint8_t* pixels, size_t pixel_bytes, int kind,
+                           int direct_form, const Palette& palette, uint8_t* room, size_t room_bytes,
+                           const char* base_name, int picture_index);
 
 // The writers: PIXELS_DIRECT pixels are blue, green, red for BMP and red, green, blue, alpha for PNG;
 // indexed pictures take their colours from palette; 4-bit data are one continuous nibble stream,
-// first pixel in the high nibble. Each returns 0 when the whole file was written, otherwise -1 and
-// no partial file is left behind (after a stop the file stays as far as it got).
-int write_bmp(Worker& worker, const uint8_t* pixels, size_t pixel_bytes, const char* base_name, int picture_index, int kind,
-              const Palette& palette);
-int write_png(Worker& worker, const uint8_t* pixels, size_t pixel_bytes, const char* base_name, int picture_index, int kind,
-              const Palette& palette);
+// first pixel in the high nibble. picture: what the file shows, handed over with it. Each returns 0
+// when the whole file was written, otherwise -1 and no partial file is left behind (after a stop the
+// file stays as far as it got).
+int write_bmp(Worker& worker, const WrittenPicture& picture, const uint8_t* pixels, size_t pixel_bytes,
+              const char* base_name, int picture_index, int kind, const Palette& palette);
+int write_png(Worker& worker, const WrittenPicture& picture, const uint8_t* pixels, size_t pixel_bytes,
+              const char* base_name, int picture_index, int kind, const Palette& palette);
 
 // Rows of a 4-bit picture of odd width begin in the middle of a byte of the nibble stream; the files
 // want each row to start on a whole byte. Copies row `row` into destination (row_bytes), spare nibble 0.

@@ -1,7 +1,6 @@
 // How many bytes a picture's pixels take, and the rows of 4-bit pictures.
 #include <cstring>
 
-#include "common/worker.h"
 #include "common/workspace.h"
 #include "picture/picture.h"
 
@@ -14,8 +13,8 @@ uint64_t pixel_data_bytes(int kind, int bytes_per_direct_pixel, int width, int h
     return pixels * static_cast<uint64_t>(bytes_per_direct_pixel);
 }
 
-uint64_t picture_bytes(Worker& worker, int kind, int bytes_per_direct_pixel) {
-    return pixel_data_bytes(kind, bytes_per_direct_pixel, worker.picture_width, worker.picture_height);
+uint64_t picture_bytes(const WrittenPicture& picture, int kind, int bytes_per_direct_pixel) {
+    return pixel_data_bytes(kind, bytes_per_direct_pixel, picture.width, picture.height);
 }
 
 void index4_copy_row(const uint8_t* nibbles, int width, int row, uint8_t* destination) {

@@ -51,7 +51,8 @@ void picture_warning(png_structp, png_const_charp /*message*/) {}
 // libpng leaves this procedure by longjmp on an error: its locals are plain values, and those changed
 // after setjmp and used in the recovery branch are volatile. The file is created here, after libpng's
 // structures, and closed by the caller on every path.
-int write_png_body(Worker& worker, const char* path, png_bytep* row_table, int kind, const Palette& palette) {
+int write_png_body(Worker& worker, const WrittenPicture& picture, const char* path, png_bytep* row_table, int kind,
+                   const Palette& palette) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, picture_error, picture_warning);
     if (png == nullptr)
         return -1;
@@ -71,10 +72,11 @@ int write_png_body(Worker& worker, const char* path, png_bytep* row_table, int k
         png_destroy_write_struct(&png, &info);
         return -1;
     }
+    output_set_facts(worker, {WrittenFacts::PICTURE, picture, {}});
     png_set_write_fn(png, &worker, picture_stream_write, picture_stream_flush);
 
-    const png_uint_32 width = static_cast<png_uint_32>(worker.picture_width);
-    const png_uint_32 height = static_cast<png_uint_32>(worker.picture_height);
+    const png_uint_32 width = static_cast<png_uint_32>(picture.width);
+    const png_uint_32 height = static_cast<png_uint_32>(picture.height);
     if (kind == PIXELS_DIRECT) {
         png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
                      PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
@@ -108,13 +110,13 @@ int write_png_body(Worker& worker, const char* path, png_bytep* row_table, int k
 
 }  // namespace
 
-int write_png(Worker& worker, const uint8_t* pixels, size_t pixel_bytes, const char* base_name, int picture_index, int kind,
-              const Palette& palette) {
+int write_png(Worker& worker, const WrittenPicture& picture, const uint8_t* pixels, size_t pixel_bytes,
+              const char* base_name, int picture_index, int kind, const Palette& palette) {
     if (kind != PIXELS_INDEX4 && kind != PIXELS_INDEX8)
         kind = PIXELS_DIRECT;
-    const int width = worker.picture_width;
-    const int height = worker.picture_height;
-    if (width <= 0 || height <= 0 || picture_bytes(worker, kind, 4) > pixel_bytes)
+    const int width = picture.width;
+    const int height = picture.height;
+    if (width <= 0 || height <= 0 || picture_bytes(picture, kind, 4) > pixel_bytes)
         return -1;
 
     // Rows of a 4-bit picture of odd width begin mid-byte in the nibble stream; libpng wants whole
@@ -139,10 +141,10 @@ int write_png(Worker& worker, const uint8_t* pixels, size_t pixel_bytes, const c
             }
         }
         char path[PATH_CAPACITY];
-        result = output_claim_path(worker, base_name, picture_index, picture_extension(worker, FORMAT_PNG).c_str(), path,
-                                   sizeof path);
+        result = output_claim_path(worker, base_name, picture_index, picture_extension(picture, FORMAT_PNG).c_str(), path,
+                                   sizeof path, picture_follows(picture));
         if (result == 0)
-            result = write_png_body(worker, path, row_table, kind, palette);
+            result = write_png_body(worker, picture, path, row_table, kind, palette);
         if (worker.output_file != INVALID_FILE && output_close(worker, result < 0) < 0)
             result = -1;
     }

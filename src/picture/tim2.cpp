@@ -46,11 +46,10 @@ int tim2_direct_pixel_bytes(int image_type) {
     return direct_form_bytes(tim2_direct_form(image_type));
 }
 
-// The picture in hand's size, depth, colour tables and levels, for a job that describes.
-void tim2_note_picture(const Worker& worker, int tables, int levels) {
+// The picture's size, depth, colour tables and levels, for a job that describes.
+void tim2_note_picture(const Worker& worker, const WrittenPicture& picture, int tables, int levels) {
     if (worker.member_facts != nullptr)
-        worker.member_facts->pictures.push_back(
-            {worker.picture_width, worker.picture_height, worker.picture_depth, tables, levels});
+        worker.member_facts->pictures.push_back({picture.width, picture.height, picture.depth, tables, levels});
 }
 
 // The colour tables of an indexed picture of kind: a colour count of k whole tables states k; any
@@ -75,9 +74,9 @@ int tim2_skip_rest(Worker& worker, int picture_index, int j, int count) {
 }
 
 // Why a picture located by tim2_find_layout cannot be taken, as its skip says it.
-int tim2_skip_unfit(Worker& worker, int picture_index, int fault) {
-    const int width = worker.picture_width;
-    const int height = worker.picture_height;
+int tim2_skip_unfit(Worker& worker, const WrittenPicture& picture, int picture_index, int fault) {
+    const int width = picture.width;
+    const int height = picture.height;
     switch (fault) {
     case TIM2_NO_PIXELS:
         return report_skip(worker, picture_index, "picture of %d × %d pixels has none", width, height);
@@ -97,17 +96,18 @@ int tim2_read_picture(Worker& worker, uint8_t* data, size_t size, size_t header,
                       size_t capacity, const char* base_name, int picture_index) {
     Tim2Layout layout;
     const int fault = tim2_find_layout(data, size, header, layout);
-    worker.picture_width = layout.width;
-    worker.picture_height = layout.height;
-    worker.picture_depth = layout.depth;
-    tim2_note_picture(worker, layout.tables, layout.levels);
+    WrittenPicture picture;
+    picture.width = layout.width;
+    picture.height = layout.height;
+    picture.depth = layout.depth;
+    tim2_note_picture(worker, picture, layout.tables, layout.levels);
     if (fault != TIM2_FITS)
-        return tim2_skip_unfit(worker, picture_index, fault);
+        return tim2_skip_unfit(worker, picture, picture_index, fault);
 
     if (layout.kind == PIXELS_DIRECT) {
         // Direct colour: converted from where the pixels lie, into pixel_buffer, or memory of their own
         // for a picture larger than that.
-        if (compose_stored_picture(worker, data + layout.pixels, static_cast<size_t>(layout.pixel_bytes), PIXELS_DIRECT,
+        if (compose_stored_picture(worker, picture, data + layout.pixels, static_cast<size_t>(layout.pixel_bytes), PIXELS_DIRECT,
                                    layout.direct_form, palette, pixel_buffer, capacity, base_name, picture_index) < 0)
             return -1;
         return tim2_write_variants(worker, data, size, layout, palette, pixel_buffer, capacity, base_name, picture_index);
@@ -121,7 +121,7 @@ int tim2_read_picture(Worker& worker, uint8_t* data, size_t size, size_t header,
     if (decoded == CLUT_NOT_DECODED)
         return report_skip(worker, picture_index, "colour table of type 0x%02X cannot be decoded",
                            layout.clut_format >> 8);
-    if (compose_stored_picture(worker, data + layout.pixels, static_cast<size_t>(size - layout.pixels), layout.kind,
+    if (compose_stored_picture(worker, picture, data + layout.pixels, static_cast<size_t>(size - layout.pixels), layout.kind,
                                DIRECT_RGBA, palette, pixel_buffer, capacity, base_name, picture_index) < 0)
         return -1;
     return tim2_write_variants(worker, data, size, layout, palette, pixel_buffer, capacity, base_name, picture_index);

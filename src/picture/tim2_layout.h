@@ -76,8 +76,7 @@ bool tim2_level_at(const uint8_t* data, size_t size, const Tim2Layout& layout, i
 // A picture's further colour tables (when workspace.write_palettes is set) and further levels (when
 // write_mipmaps is), each written as the first, under its own name (picture/variant_name.h); a
 // table or level that does not lie inside the picture and the file is skipped and named, the rest
-// of the picture stands. palette is the first table's and the worker's picture size the first
-// level's again afterwards. Those not asked for are handed to the worker's commit as left out.
+// of the picture stands. palette is the first table's again afterwards. Those not asked for are handed to the worker's commit as left out.
 // 0, or -1 when a file could not be written.
 int tim2_write_variants(Worker& worker, const uint8_t* data, size_t size, const Tim2Layout& layout, Palette& palette,
                         uint8_t* pixel_buffer, size_t capacity, const char* base_name, int picture_index);

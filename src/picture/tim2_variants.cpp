@@ -45,16 +45,18 @@ int write_palettes(Worker& worker, const uint8_t* data, size_t size, const Tim2L
         }
         if (decode_clut(data + at, static_cast<size_t>(bytes), palette, layout.clut_format) != 0)
             break;  // the first decoded with the same type: not reached
-        worker.picture_palette = t;
-        result = compose_stored_picture(worker, data + layout.level_data, static_cast<size_t>(size - layout.level_data),
+        WrittenPicture table_picture;
+        table_picture.width = layout.width;
+        table_picture.height = layout.height;
+        table_picture.depth = layout.depth;
+        table_picture.palette = t;
+        result = compose_stored_picture(worker, table_picture, data + layout.level_data, static_cast<size_t>(size - layout.level_data),
                                         layout.kind, DIRECT_RGBA, palette, pixel_buffer, capacity, base_name, picture_index);
     }
-    worker.picture_palette = 0;
     if (layout.tables > 1)
         decode_clut(data + layout.table, static_cast<size_t>(size - layout.table), palette, layout.clut_format);
     return result < 0 ? -1 : 0;
 }
-
 
 // The stated levels from first on, past the 1 × 1 level, named once.
 int skip_past_one_pixel(Worker& worker, int picture_index, int first, int stated) {
@@ -79,22 +81,22 @@ int write_levels(Worker& worker, const uint8_t* data, size_t size, const Tim2Lay
             return -1;
         Tim2Level where;
         const bool inside = tim2_level_at(data, size, layout, level, where);
-        worker.picture_width = where.width;
-        worker.picture_height = where.height;
         if (!inside) {
             skip_unfit(worker, picture_index, "mipmap level", "mipmap levels", level, layout.levels);
             unfit = true;
             break;
         }
-        worker.picture_level = level;
-        result = compose_stored_picture(worker, data + where.at, static_cast<size_t>(size - where.at), layout.kind,
-                                        layout.direct_form, palette, pixel_buffer, capacity, base_name, picture_index);
+        WrittenPicture level_picture;
+        level_picture.width = where.width;
+        level_picture.height = where.height;
+        level_picture.depth = layout.depth;
+        level_picture.level = level;
+        result = compose_stored_picture(worker, level_picture, data + where.at, static_cast<size_t>(size - where.at),
+                                        layout.kind, layout.direct_form, palette, pixel_buffer, capacity, base_name,
+                                        picture_index);
     }
     if (result == 0 && !unfit && layout.levels > existing)
         skip_past_one_pixel(worker, picture_index, existing, layout.levels);
-    worker.picture_level = 0;
-    worker.picture_width = layout.width;
-    worker.picture_height = layout.height;
     return result < 0 ? -1 : 0;
 }
 

@@ -7,8 +7,11 @@
 
 #include <string>
 
-struct Worker;
+#include "common/written_file.h"
 
-// ".BMP" or ".PNG" for format, with the variant of the worker's picture in hand before it (its
-// picture_palette or picture_level, when not 0).
-std::string picture_extension(const Worker& worker, int format);
+// ".BMP" or ".PNG" for format, with the picture's variant before it (its palette or level, when not 0).
+std::string picture_extension(const WrittenPicture& picture, int format);
+// Whether the picture is a further colour table or level of the one named before it.
+constexpr bool picture_follows(const WrittenPicture& picture) {
+    return picture.palette > 0 || picture.level > 0;
+}

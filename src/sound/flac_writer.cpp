@@ -186,6 +186,8 @@ int FlacSoundFile::begin(const char* base_name, SoundPart part, const SoundShape
     if (output_claim_path(worker_, base_name, -1, sound_file_extension(AUDIO_FLAC, part), path, sizeof path) < 0 ||
         output_create(worker_, path) < 0)
         return -1;
+    // The samples are counted as they are fed.
+    output_set_facts(worker_, sound_file_facts({0, shape.rate, shape.channels, shape.loop}));
     channels_ = shape.channels;
     written_ = 0;
     position_ = 0;
@@ -206,6 +208,7 @@ int FlacSoundFile::append(const uint8_t* pcm, size_t bytes) {
         return -1;
     const size_t channels = static_cast<size_t>(channels_);
     size_t samples = bytes / (2 * channels);
+    worker_.output.facts.sound.samples += samples;
     while (samples > 0 && !failed_) {
         const size_t take = samples < FLAC_PIECE_SAMPLES ? samples : FLAC_PIECE_SAMPLES;
         widen_samples(pcm, take * channels, piece_);

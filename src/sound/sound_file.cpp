@@ -8,6 +8,15 @@
 
 #include "common/workspace.h"
 
+WrittenFacts sound_file_facts(const SoundShape& shape) {
+    WrittenFacts facts;
+    facts.kind = WrittenFacts::SOUND;
+    facts.sound = {shape.rate, shape.channels, shape.samples, shape.loop.present, shape.loop.start, shape.loop.end};
+    if (!shape.loop.present)
+        facts.sound.loop_start = facts.sound.loop_end = 0;
+    return facts;
+}
+
 const char* sound_file_refusal(int audio_format, const SoundShape& shape, char* text, size_t capacity) {
     if (audio_format == AUDIO_FLAC) {
         if (shape.rate == 0 || !FLAC__format_sample_rate_is_valid(shape.rate)) {

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "common/workspace.h"
+#include "common/written_file.h"
 #include "sound/sound.h"
 
 struct Worker;
@@ -33,6 +34,10 @@ struct SoundShape {
     int channels = 1;
     WavLoop loop;
 };
+
+// What a file of that shape holds, as it is handed over with the file (common/written_file.h); the
+// samples as far as the shape knows them (a FLAC file counts those it is fed).
+WrittenFacts sound_file_facts(const SoundShape& shape);
 
 // The sampler chunk that marks a WAV file's loop (wav_writer.cpp), counted in the RIFF size.
 constexpr uint64_t WAV_SMPL_CHUNK_BYTES = 68;

@@ -78,12 +78,18 @@ int write_wav_body(Worker& worker, const uint8_t* pcm, uint32_t bytes, uint32_t 
     return wav_write_loop(worker, loop, rate);
 }
 
+// What a file of bytes of PCM at rate and channels holds, its loop marked in its smpl chunk.
+WrittenFacts wav_facts(uint32_t bytes, uint32_t rate, int channels, const WavLoop& loop) {
+    return sound_file_facts({bytes / (2 * static_cast<uint64_t>(channels > 0 ? channels : 1)), rate, channels, loop});
+}
+
 // The file base_name, index and extension: made with its header for bytes of PCM.
 int wav_begin_as(Worker& worker, uint32_t bytes, const char* base_name, int index, const char* extension, uint32_t rate,
                  int channels, const WavLoop& loop) {
     char path[PATH_CAPACITY];
     if (output_claim_path(worker, base_name, index, extension, path, sizeof path) < 0 || output_create(worker, path) < 0)
         return -1;
+    output_set_facts(worker, wav_facts(bytes, rate, channels, loop));
     const WavHeader wav_header = wav_fill_header(bytes, rate, channels, loop);
     if (output_write(worker, wav_header.data(), wav_header.size()) < 0) {
         output_close(worker, true);
@@ -103,6 +109,7 @@ int write_wav(Worker& worker, const uint8_t* pcm, uint32_t bytes, const char* ba
     char path[PATH_CAPACITY];
     if (output_claim_path(worker, base_name, index, ".WAV", path, sizeof path) < 0 || output_create(worker, path) < 0)
         return -1;
+    output_set_facts(worker, wav_facts(bytes, rate, channels, loop));
     int result = write_wav_body(worker, pcm, bytes, rate, channels, loop);
     return output_close(worker, result < 0) < 0 ? -1 : 0;
 }
@@ -122,6 +129,8 @@ int wav_append(Worker& worker, const uint8_t* pcm, size_t bytes) {
 }
 
 int wav_restate_size(Worker& worker, uint32_t bytes) {
+    WrittenSound& sound = worker.output.facts.sound;
+    sound.samples = bytes / (2 * static_cast<uint32_t>(sound.channels > 0 ? sound.channels : 1));
     const WavHeader wav_header = wav_fill_header(bytes, 0, 1, {});
     // 4(4): bytes + 36; 40(4): bytes
     return output_rewrite_at(worker, 4, wav_header.data() + 4, 4) < 0 ||

@@ -12,8 +12,6 @@
 
 TEST(Workspace, SetUpGivesTheStartValuesAndZeroedBuffers) {
     ASSERT_TRUE(workspace_setup());
-    EXPECT_EQ(main_worker.picture_width, 640);
-    EXPECT_EQ(main_worker.picture_height, 448);
     EXPECT_EQ(workspace.conversion_mode, MODE_PICTURES);
     EXPECT_EQ(workspace.output_format, FORMAT_BMP);
     EXPECT_EQ(workspace.background_colour.load().red, 255);

@@ -1,4 +1,4 @@
-// Written-file reports: each file that came out whole, once, with its member and its picture's facts.
+// Written-file reports: each file that came out whole, once, with its member and what it holds.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -9,21 +9,25 @@
 #include "common/written_file.h"
 #include "disc/job_fixture.h"
 #include "sample_disc.h"
+#include "test_files.h"
 
 namespace {
 
 struct Report {
     std::string file;  // the name within the output folder
     std::string member_path;
-    bool picture;
-    WrittenPicture facts;
+    WrittenFacts facts;
 };
 std::vector<Report> reports;
 
-void record_report(const char* path, const char* member_path, const WrittenPicture* picture) {
+void record_report(const char* path, const char* member_path, const WrittenFacts& facts) {
     const std::string full = path;
     const std::string name = full.substr(strlen(workspace.program_directory));
-    reports.push_back({name, member_path, picture != nullptr, picture ? *picture : WrittenPicture{}});
+    reports.push_back({name, member_path, facts});
+}
+
+uint32_t le32_at(const std::vector<uint8_t>& bytes, size_t at) {
+    return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | static_cast<uint32_t>(bytes[at + 3]) << 24;
 }
 
 struct PictureCase {
@@ -64,11 +68,12 @@ TEST(WrittenFile, EveryPictureIsReportedOnceWithItsFacts) {
             SCOPED_TRACE(c.file);
             EXPECT_EQ(reports[i].file, std::string(c.file) + (format == FORMAT_BMP ? ".BMP" : ".PNG"));
             EXPECT_EQ(reports[i].member_path, c.member_path);
-            EXPECT_TRUE(reports[i].picture);
-            EXPECT_EQ(reports[i].facts.width, c.width);
-            EXPECT_EQ(reports[i].facts.height, c.height);
-            EXPECT_EQ(reports[i].facts.depth, c.depth);
-            EXPECT_EQ(reports[i].facts.colours, format == FORMAT_BMP ? c.bmp_colours : c.png_colours);
+            ASSERT_EQ(reports[i].facts.kind, WrittenFacts::PICTURE);
+            const WrittenPicture& picture = reports[i].facts.picture;
+            EXPECT_EQ(picture.width, c.width);
+            EXPECT_EQ(picture.height, c.height);
+            EXPECT_EQ(picture.depth, c.depth);
+            EXPECT_EQ(picture.colours, format == FORMAT_BMP ? c.bmp_colours : c.png_colours);
         }
     }
     workspace.output_format = FORMAT_BMP;
@@ -77,7 +82,8 @@ TEST(WrittenFile, EveryPictureIsReportedOnceWithItsFacts) {
 TEST(WrittenFile, SoundsAndNothingSkippedOrLeftOut) {
     reports.clear();
     set_written_file_receiver(record_report);
-    JobRun sounds = run_job(make_sample_sound_disc(), "written-sounds.cvm", MODE_SOUNDS);
+    const std::string sound_folder = scratch_folder("written-sounds");
+    JobRun sounds = run_job(make_sample_sound_disc(), "written-sounds.cvm", MODE_SOUNDS, sound_folder);
     // A skipped picture is no file: the names disc reports the eleven files it writes, no more.
     JobRun names = run_job(make_sample_names_disc(), "written-names.cvm", MODE_PICTURES);
     set_written_file_receiver(nullptr);
@@ -85,8 +91,20 @@ TEST(WrittenFile, SoundsAndNothingSkippedOrLeftOut) {
     ASSERT_EQ(reports.size(), 2u + 11u);
     EXPECT_EQ(reports[0].file, "TITLE.WAV");
     EXPECT_EQ(reports[0].member_path, "BGM/TITLE.ADX");
-    EXPECT_FALSE(reports[0].picture);
     EXPECT_EQ(reports[1].file, "V0001.WAV");
+    // A sound's facts are those its file's header states.
+    for (size_t i = 0; i < 2; i++) {
+        SCOPED_TRACE(reports[i].file);
+        ASSERT_EQ(reports[i].facts.kind, WrittenFacts::SOUND);
+        const WrittenSound& sound = reports[i].facts.sound;
+        const std::vector<uint8_t> wav = file_bytes(sound_folder + reports[i].file);
+        ASSERT_GE(wav.size(), 44u);
+        EXPECT_EQ(sound.channels, wav[22]);
+        EXPECT_EQ(sound.rate, le32_at(wav, 24));
+        EXPECT_EQ(sound.samples, le32_at(wav, 40) / (2u * wav[22]));
+        EXPECT_GT(sound.samples, 0u);
+        EXPECT_FALSE(sound.looped);
+    }
     EXPECT_EQ(names.members_skipped, 1);
     EXPECT_EQ(names.files_written, 11);
     for (size_t i = 2; i < reports.size(); i++)

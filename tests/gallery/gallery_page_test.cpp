@@ -26,48 +26,6 @@ std::string scratch(const std::string& name) {
     return folder;
 }
 
-void put_u32(std::vector<uint8_t>& bytes, uint32_t value) {
-    for (int i = 0; i < 4; i++)
-        bytes.push_back(static_cast<uint8_t>(value >> (8 * i)));
-}
-
-void put_chunk(std::vector<uint8_t>& bytes, const char* id, const std::vector<uint8_t>& body) {
-    bytes.insert(bytes.end(), id, id + 4);
-    put_u32(bytes, static_cast<uint32_t>(body.size()));
-    bytes.insert(bytes.end(), body.begin(), body.end());
-    if (body.size() % 2 != 0)
-        bytes.push_back(0);
-}
-
-// A WAV file as a sound writer with loop points lays it out: fmt, an odd-sized chunk of another
-// kind, data, then smpl with one loop.
-std::vector<uint8_t> looped_wav(int rate, int channels, uint32_t frames, uint32_t loop_start, uint32_t loop_end) {
-    std::vector<uint8_t> format;
-    format.push_back(1), format.push_back(0);
-    format.push_back(static_cast<uint8_t>(channels)), format.push_back(0);
-    put_u32(format, static_cast<uint32_t>(rate));
-    put_u32(format, static_cast<uint32_t>(rate * 2 * channels));
-    format.push_back(static_cast<uint8_t>(2 * channels)), format.push_back(0);
-    format.push_back(16), format.push_back(0);
-    std::vector<uint8_t> sampler(36, 0);
-    sampler[28] = 1;  // one loop
-    put_u32(sampler, 0);  // its cue point
-    put_u32(sampler, 0);  // forward
-    put_u32(sampler, loop_start);
-    put_u32(sampler, loop_end);
-    put_u32(sampler, 0);
-    put_u32(sampler, 0);
-    std::vector<uint8_t> body = {'W', 'A', 'V', 'E'};
-    put_chunk(body, "fmt ", format);
-    put_chunk(body, "LIST", {'I', 'N', 'F'});
-    put_chunk(body, "data", std::vector<uint8_t>(frames * 2 * static_cast<uint32_t>(channels), 0x11));
-    put_chunk(body, "smpl", sampler);
-    std::vector<uint8_t> file = {'R', 'I', 'F', 'F'};
-    put_u32(file, static_cast<uint32_t>(body.size()));
-    file.insert(file.end(), body.begin(), body.end());
-    return file;
-}
-
 }  // namespace
 
 TEST(GalleryText, EscapesAndLinks) {
@@ -127,30 +85,19 @@ TEST(GalleryPage, HostileNamesStayText) {
     EXPECT_EQ(occurrences(top, "onerror=\""), 0u);
 }
 
-TEST(GalleryWav, FactsAndLoopReadBack) {
-    const std::string folder = scratch("gallery-wav");
-    write_file(folder + "/LOOP.WAV", looped_wav(32000, 2, 48000, 1000, 47999));
+TEST(GalleryPage, ASoundsRateChannelsLengthAndLoop) {
     GallerySound sound;
-    ASSERT_TRUE(gallery_read_wav(folder + "/LOOP.WAV", sound));
-    EXPECT_EQ(sound.rate, 32000);
-    EXPECT_EQ(sound.channels, 2);
-    EXPECT_EQ(sound.frames, 48000u);
-    EXPECT_TRUE(sound.looped);
-    EXPECT_EQ(sound.loop_start, 1000u);
-    EXPECT_EQ(sound.loop_end, 47999u);
+    sound.file = "LOOP.WAV";
+    sound.member_path = "BGM/LOOP.ADX";
+    sound.rate = 32000;
+    sound.channels = 2;
+    sound.frames = 48000;
+    sound.looped = true;
+    sound.loop_start = 1000;
+    sound.loop_end = 47999;
     const std::string page = gallery_page({"T", {}, {sound}, {}, {}});
     EXPECT_NE(page.find("0:01.500 · 32,000 Hz · stereo · loop 0:00.031 – 0:01.499 (samples 1,000 – 47,999)"),
               std::string::npos);
-
-    // Cut short before its fmt chunk, or not a WAV file at all: no facts.
-    std::vector<uint8_t> cut = looped_wav(32000, 1, 10, 0, 0);
-    cut.resize(20);
-    write_file(folder + "/CUT.WAV", cut);
-    write_file(folder + "/TEXT.WAV", {'h', 'e', 'l', 'l', 'o'});
-    GallerySound none;
-    EXPECT_FALSE(gallery_read_wav(folder + "/CUT.WAV", none));
-    EXPECT_FALSE(gallery_read_wav(folder + "/TEXT.WAV", none));
-    EXPECT_FALSE(gallery_read_wav(folder + "/MISSING.WAV", none));
 }
 
 TEST(GalleryWrite, ReplacesThePageAndNeverWritesThroughALink) {

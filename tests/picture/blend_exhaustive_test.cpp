@@ -24,8 +24,8 @@ int value_column(int value, int alpha) {
 
 TEST(Blend, EveryValueAlphaAndBackgroundGivesTheTruncatedQuotient) {
     picture_setup("blend-exhaustive", MODE_VIEW);
-    main_worker.picture_width = SIDE;
-    main_worker.picture_height = SIDE;
+    picture_in_hand.width = SIDE;
+    picture_in_hand.height = SIDE;
     std::vector<uint8_t> rgba(4 * SIDE * SIDE);
     for (int a = 0; a < SIDE; a++)
         for (int v = 0; v < SIDE; v++) {
@@ -41,7 +41,7 @@ TEST(Blend, EveryValueAlphaAndBackgroundGivesTheTruncatedQuotient) {
         const int background[3] = {b, 255 - b, b ^ 0xA5};
         workspace.background_colour = {background[0], background[1], background[2]};
         std::vector<uint8_t> pixels = rgba;  // the picture's own copy, as the reader hands it over
-        ASSERT_EQ(compose_picture(main_worker, pixels.data(), pixels.size(), "X", -1, PIXELS_DIRECT, palette_in_hand), 0);
+        ASSERT_EQ(compose_picture(main_worker, picture_in_hand, pixels.data(), pixels.size(), "X", -1, PIXELS_DIRECT, palette_in_hand), 0);
         for (int a = 0; a < SIDE; a++)
             for (int v = 0; v < SIDE; v++) {
                 const int values[3] = {v, 255 - v, v ^ 0x5A};

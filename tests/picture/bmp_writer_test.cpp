@@ -17,7 +17,7 @@ namespace {
 std::vector<uint8_t> write(int kind, int width, int height, const std::vector<uint8_t>& pixels) {
     std::string folder = picture_setup("bmp", MODE_PICTURES, FORMAT_BMP);
     set_size(width, height);
-    EXPECT_EQ(write_bmp(main_worker, pixels.data(), pixels.size(), "W", -1, kind, palette_in_hand), 0);
+    EXPECT_EQ(write_bmp(main_worker, picture_in_hand, pixels.data(), pixels.size(), "W", -1, kind, palette_in_hand), 0);
     return file_bytes(folder + "W.BMP");
 }
 
@@ -111,14 +111,14 @@ TEST(BmpWriter, ANameTakenInTheJobGetsASuffixAndTheNextJobReplacesTheFile) {
     std::string folder = picture_setup("bmp-again", MODE_PICTURES, FORMAT_BMP);
     set_size(3, 1);
     std::vector<uint8_t> first = counting_bytes(9), second(9, 0xEE), third(9, 0x11);
-    ASSERT_EQ(write_bmp(main_worker, first.data(), first.size(), "A", 3, PIXELS_DIRECT, palette_in_hand), 0);
-    ASSERT_EQ(write_bmp(main_worker, second.data(), second.size(), "A", 3, PIXELS_DIRECT, palette_in_hand), 0);
+    ASSERT_EQ(write_bmp(main_worker, picture_in_hand, first.data(), first.size(), "A", 3, PIXELS_DIRECT, palette_in_hand), 0);
+    ASSERT_EQ(write_bmp(main_worker, picture_in_hand, second.data(), second.size(), "A", 3, PIXELS_DIRECT, palette_in_hand), 0);
     EXPECT_EQ(files_in(folder), (std::vector<std::string>{"A003.BMP", "A003~2.BMP"}));
     EXPECT_EQ(file_bytes(folder + "A003.BMP")[54], first[0]);
     EXPECT_EQ(file_bytes(folder + "A003~2.BMP")[54], 0xEE);
     EXPECT_EQ(workspace.files_written, 2);
     output_names_clear();  // the next job
-    ASSERT_EQ(write_bmp(main_worker, third.data(), third.size(), "A", 3, PIXELS_DIRECT, palette_in_hand), 0);
+    ASSERT_EQ(write_bmp(main_worker, picture_in_hand, third.data(), third.size(), "A", 3, PIXELS_DIRECT, palette_in_hand), 0);
     std::vector<uint8_t> bmp = file_bytes(folder + "A003.BMP");
     EXPECT_EQ(bmp.size(), 54u + 12);
     EXPECT_EQ(bmp[54], 0x11);
@@ -128,9 +128,9 @@ TEST(BmpWriter, PixelsShortOfThePictureWriteNothing) {
     std::string folder = picture_setup("bmp-short", MODE_PICTURES, FORMAT_BMP);
     set_size(3, 3);
     std::vector<uint8_t> pixels(27);
-    EXPECT_EQ(write_bmp(main_worker, pixels.data(), 26, "S", -1, PIXELS_DIRECT, palette_in_hand), -1);
-    EXPECT_EQ(write_bmp(main_worker, pixels.data(), 8, "S", -1, PIXELS_INDEX8, palette_in_hand), -1);
-    EXPECT_EQ(write_bmp(main_worker, pixels.data(), 4, "S", -1, PIXELS_INDEX4, palette_in_hand), -1);
+    EXPECT_EQ(write_bmp(main_worker, picture_in_hand, pixels.data(), 26, "S", -1, PIXELS_DIRECT, palette_in_hand), -1);
+    EXPECT_EQ(write_bmp(main_worker, picture_in_hand, pixels.data(), 8, "S", -1, PIXELS_INDEX8, palette_in_hand), -1);
+    EXPECT_EQ(write_bmp(main_worker, picture_in_hand, pixels.data(), 4, "S", -1, PIXELS_INDEX4, palette_in_hand), -1);
     EXPECT_TRUE(files_in(folder).empty());
 }
 
@@ -139,7 +139,7 @@ TEST(BmpWriter, AStopBeforeTheFileWritesNothing) {
     set_size(2, 2);
     std::vector<uint8_t> pixels = counting_bytes(12);
     workspace.stop_requested = true;
-    EXPECT_EQ(write_bmp(main_worker, pixels.data(), pixels.size(), "S", -1, PIXELS_DIRECT, palette_in_hand), -1);
+    EXPECT_EQ(write_bmp(main_worker, picture_in_hand, pixels.data(), pixels.size(), "S", -1, PIXELS_DIRECT, palette_in_hand), -1);
     workspace.stop_requested = false;
     EXPECT_TRUE(files_in(folder).empty());
 }
@@ -153,7 +153,7 @@ TEST(BmpWriter, AFailedWriteFailsAndKeepsTheEarlierFile) {
         set_size(width, 100);
         std::vector<uint8_t> pixels = counting_bytes(static_cast<size_t>(width) * 100 * 3);
         platform_inject_fault(FAULT_WRITE, 0);
-        EXPECT_EQ(write_bmp(main_worker, pixels.data(), pixels.size(), "F", -1, PIXELS_DIRECT, palette_in_hand), -1) << width;
+        EXPECT_EQ(write_bmp(main_worker, picture_in_hand, pixels.data(), pixels.size(), "F", -1, PIXELS_DIRECT, palette_in_hand), -1) << width;
         platform_clear_faults();
         EXPECT_EQ(file_bytes(folder + "F.BMP"), (std::vector<uint8_t>{'o', 'l', 'd'})) << width;
         EXPECT_EQ(files_in(folder), std::vector<std::string>{"F.BMP"}) << width;
@@ -201,7 +201,7 @@ TEST(BmpWriter, ImageMagickReadsThePixelsBack) {
             pixels.resize((count + 1) / 2);
         std::string folder = picture_setup("bmp-read-back", MODE_PICTURES, FORMAT_BMP);
         set_size(c.width, c.height);
-        ASSERT_EQ(write_bmp(main_worker, pixels.data(), pixels.size(), "R", -1, c.kind, palette_in_hand), 0);
+        ASSERT_EQ(write_bmp(main_worker, picture_in_hand, pixels.data(), pixels.size(), "R", -1, c.kind, palette_in_hand), 0);
         int width = 0, height = 0;
         std::vector<uint8_t> rgb;
         ASSERT_TRUE(imagemagick_rgb(folder + "R.BMP", width, height, rgb));

@@ -50,7 +50,7 @@ TEST(Compose, BlendingAgainstTheBackground) {
         workspace.background_colour = c.background;
         set_size(1, 1);
         uint8_t pixel[4] = {c.rgba[0], c.rgba[1], c.rgba[2], c.rgba[3]};
-        ASSERT_EQ(compose_picture(main_worker, pixel, 4, "B", -1, PIXELS_DIRECT, palette_in_hand), 0);
+        ASSERT_EQ(compose_picture(main_worker, picture_in_hand, pixel, 4, "B", -1, PIXELS_DIRECT, palette_in_hand), 0);
         const std::vector<uint8_t> expected(c.bgr, c.bgr + 3);
         EXPECT_EQ(screen_pixel(0, 0), expected);
         std::vector<uint8_t> bmp = file_bytes(folder + "B.BMP");
@@ -64,10 +64,10 @@ TEST(Compose, TheBackgroundIsReadForEachPicture) {
     set_size(1, 1);
     uint8_t pixel[4] = {0, 0, 0, 0};
     workspace.background_colour = {1, 2, 3};
-    compose_picture(main_worker, pixel, 4, "B", -1, PIXELS_DIRECT, palette_in_hand);
+    compose_picture(main_worker, picture_in_hand, pixel, 4, "B", -1, PIXELS_DIRECT, palette_in_hand);
     EXPECT_EQ(screen_pixel(0, 0), (std::vector<uint8_t>{3, 2, 1}));
     workspace.background_colour = {200, 100, 0};
-    compose_picture(main_worker, pixel, 4, "B", -1, PIXELS_DIRECT, palette_in_hand);
+    compose_picture(main_worker, picture_in_hand, pixel, 4, "B", -1, PIXELS_DIRECT, palette_in_hand);
     EXPECT_EQ(screen_pixel(0, 0), (std::vector<uint8_t>{0, 100, 200}));
 }
 
@@ -96,7 +96,7 @@ TEST(Compose, AnIndexedPictureStaysIndexedOnlyWhenItsColoursAreOpaque) {
         palette_in_hand[4 * c.entry + 3] = c.alpha;
         set_size(4, 2);
         uint8_t indices[8] = {1, 2, 3, 4, 5, 6, 7, 8};
-        ASSERT_EQ(compose_picture(main_worker, indices, sizeof indices, "S", -1, c.kind, palette_in_hand), 0);
+        ASSERT_EQ(compose_picture(main_worker, picture_in_hand, indices, sizeof indices, "S", -1, c.kind, palette_in_hand), 0);
         std::vector<uint8_t> bmp = file_bytes(folder + "S.BMP");
         ASSERT_GE(bmp.size(), 54u);
         EXPECT_EQ(le16(bmp, 28), static_cast<uint32_t>(c.bits));
@@ -110,7 +110,7 @@ TEST(Compose, AnExpandedPictureIsBlendedWithItsPaletteColours) {
     workspace.background_colour = {0, 0, 0};
     set_size(3, 1);
     uint8_t indices[3] = {1, 2, 3};
-    ASSERT_EQ(compose_picture(main_worker, indices, sizeof indices, "E", -1, PIXELS_INDEX8, palette_in_hand), 0);
+    ASSERT_EQ(compose_picture(main_worker, picture_in_hand, indices, sizeof indices, "E", -1, PIXELS_INDEX8, palette_in_hand), 0);
     PngFile png = read_png(folder + "E.PNG");
     EXPECT_EQ(png.colour_type, 6);  // written as red, green, blue, alpha, alpha kept
     EXPECT_EQ(png.rows[0], (std::vector<uint8_t>{199, 101, 1, 255, 198, 102, 2, 0, 197, 103, 3, 255}));
@@ -125,7 +125,7 @@ TEST(Compose, FourBitDataAreSwappedApartAndPreviewedLeftToRight) {
     uint8_t data[2] = {0x21, 0x43};  // pixels 1, 2, 3, 4 as TIM2 stores them
     // The caller's bytes stay as they are: a second visit gives the same picture.
     for (int visit = 0; visit < 2; visit++) {
-        ASSERT_EQ(compose_picture(main_worker, data, sizeof data, "N", -1, PIXELS_INDEX4, palette_in_hand), 0);
+        ASSERT_EQ(compose_picture(main_worker, picture_in_hand, data, sizeof data, "N", -1, PIXELS_INDEX4, palette_in_hand), 0);
         EXPECT_EQ(data[0], 0x21);
         EXPECT_EQ(data[1], 0x43);
         for (int x = 0; x < 4; x++)
@@ -140,7 +140,7 @@ TEST(Compose, FourBitRowsOfOddWidthFollowOnNibbleByNibble) {
     numbered_palette();
     set_size(3, 3);
     uint8_t data[5] = {0x21, 0x43, 0x65, 0x87, 0x09};  // pixels 1 to 9
-    ASSERT_EQ(compose_picture(main_worker, data, sizeof data, "N", -1, PIXELS_INDEX4, palette_in_hand), 0);
+    ASSERT_EQ(compose_picture(main_worker, picture_in_hand, data, sizeof data, "N", -1, PIXELS_INDEX4, palette_in_hand), 0);
     EXPECT_EQ(data[4], 0x09);  // swapped apart, the last byte too (pixel 9 is drawn)
     for (int y = 0; y < 3; y++)
         for (int x = 0; x < 3; x++)
@@ -160,7 +160,7 @@ TEST(Compose, ThePreviewIsClippedToTheScreenAndClearedToBlack) {
             p[2] = static_cast<uint8_t>(x + y);
             p[3] = 255;
         }
-    ASSERT_EQ(compose_picture(main_worker, rgba.data(), rgba.size(), "C", -1, PIXELS_DIRECT, palette_in_hand), 0);
+    ASSERT_EQ(compose_picture(main_worker, picture_in_hand, rgba.data(), rgba.size(), "C", -1, PIXELS_DIRECT, palette_in_hand), 0);
     EXPECT_EQ(screen_pixel(639, 447), (std::vector<uint8_t>{static_cast<uint8_t>(639 + 447), 447 & 0xFF, 639 & 0xFF}));
     std::vector<uint8_t> bmp = file_bytes(folder + "C.BMP");
     EXPECT_EQ(le32(bmp, 18), 800u);  // the writer gets the whole picture
@@ -171,7 +171,7 @@ TEST(Compose, ThePreviewIsClippedToTheScreenAndClearedToBlack) {
     set_size(2, 2);
     uint8_t small[16];
     memset(small, 0xFF, sizeof small);
-    ASSERT_EQ(compose_picture(main_worker, small, sizeof small, "C", -1, PIXELS_DIRECT, palette_in_hand), 0);
+    ASSERT_EQ(compose_picture(main_worker, picture_in_hand, small, sizeof small, "C", -1, PIXELS_DIRECT, palette_in_hand), 0);
     EXPECT_EQ(screen_pixel(1, 1), (std::vector<uint8_t>{255, 255, 255}));
     EXPECT_EQ(screen_pixel(2, 0), (std::vector<uint8_t>{0, 0, 0}));
     EXPECT_EQ(screen_pixel(0, 2), (std::vector<uint8_t>{0, 0, 0}));
@@ -214,7 +214,7 @@ TEST(Compose, WithoutAPreviewTheScreenIsUntouchedAndTheFilesTheSame) {
                 set_size(p.width, p.height);
                 memset(screen_buffer, 0x55, SCREEN_BUFFER_BYTES);
                 std::vector<uint8_t> pixels = source;
-                ASSERT_EQ(compose_picture(main_worker, pixels.data(), pixels.size(), "Q", -1, p.kind, palette_in_hand), 0);
+                ASSERT_EQ(compose_picture(main_worker, picture_in_hand, pixels.data(), pixels.size(), "Q", -1, p.kind, palette_in_hand), 0);
                 EXPECT_EQ(screens_shown(), 1);
                 const std::vector<std::string> names = files_in(folder);
                 ASSERT_EQ(names.size(), 1u);
@@ -238,8 +238,8 @@ TEST(Compose, ViewingShowsEachPictureAndWritesNothing) {
     set_size(2, 2);
     uint8_t direct[16] = {};
     uint8_t indexed[4] = {1, 2, 3, 4};
-    EXPECT_EQ(compose_picture(main_worker, direct, sizeof direct, "V", -1, PIXELS_DIRECT, palette_in_hand), 0);
-    EXPECT_EQ(compose_picture(main_worker, indexed, sizeof indexed, "V", 0, PIXELS_INDEX8, palette_in_hand), 0);
+    EXPECT_EQ(compose_picture(main_worker, picture_in_hand, direct, sizeof direct, "V", -1, PIXELS_DIRECT, palette_in_hand), 0);
+    EXPECT_EQ(compose_picture(main_worker, picture_in_hand, indexed, sizeof indexed, "V", 0, PIXELS_INDEX8, palette_in_hand), 0);
     EXPECT_EQ(screens_shown(), 2);
     EXPECT_TRUE(files_in(folder).empty());
 }
@@ -248,7 +248,7 @@ TEST(Compose, PngKeepsTheAlphaWhileTheScreenShowsItBlended) {
     std::string folder = picture_setup("compose-png", MODE_PICTURES, FORMAT_PNG);
     set_size(2, 1);
     uint8_t rgba[8] = {255, 0, 0, 128, 0, 255, 0, 0};
-    ASSERT_EQ(compose_picture(main_worker, rgba, sizeof rgba, "P", -1, PIXELS_DIRECT, palette_in_hand), 0);
+    ASSERT_EQ(compose_picture(main_worker, picture_in_hand, rgba, sizeof rgba, "P", -1, PIXELS_DIRECT, palette_in_hand), 0);
     PngFile png = read_png(folder + "P.PNG");
     EXPECT_EQ(png.rows[0], std::vector<uint8_t>(rgba, rgba + 8));
     EXPECT_EQ(screen_pixel(0, 0), (std::vector<uint8_t>{127, 127, 255}));
@@ -260,13 +260,13 @@ TEST(Compose, PixelsShortOfThePictureAreSkipped) {
     std::string folder = picture_setup("compose-short", MODE_PICTURES, FORMAT_BMP);
     set_size(3, 3);
     uint8_t bytes[36] = {};
-    EXPECT_EQ(compose_picture(main_worker, bytes, 35, "S", -1, PIXELS_DIRECT, palette_in_hand), 0);
-    EXPECT_EQ(compose_picture(main_worker, bytes, 8, "S", -1, PIXELS_INDEX8, palette_in_hand), 0);
-    EXPECT_EQ(compose_picture(main_worker, bytes, 4, "S", -1, PIXELS_INDEX4, palette_in_hand), 0);
+    EXPECT_EQ(compose_picture(main_worker, picture_in_hand, bytes, 35, "S", -1, PIXELS_DIRECT, palette_in_hand), 0);
+    EXPECT_EQ(compose_picture(main_worker, picture_in_hand, bytes, 8, "S", -1, PIXELS_INDEX8, palette_in_hand), 0);
+    EXPECT_EQ(compose_picture(main_worker, picture_in_hand, bytes, 4, "S", -1, PIXELS_INDEX4, palette_in_hand), 0);
     EXPECT_EQ(screens_shown(), 0);
     EXPECT_TRUE(files_in(folder).empty());
     EXPECT_EQ(picture_skips().size(), 3u);
-    EXPECT_EQ(compose_picture(main_worker, bytes, 5, "S", -1, PIXELS_INDEX4, palette_in_hand), 0);
+    EXPECT_EQ(compose_picture(main_worker, picture_in_hand, bytes, 5, "S", -1, PIXELS_INDEX4, palette_in_hand), 0);
 }
 
 TEST(Compose, AFailedWriterFailsThePicture) {
@@ -274,9 +274,9 @@ TEST(Compose, AFailedWriterFailsThePicture) {
     strcpy(workspace.program_directory, "/nonexistent-folder-for-the-test/");
     set_size(2, 2);
     uint8_t rgba[16] = {};
-    EXPECT_EQ(compose_picture(main_worker, rgba, sizeof rgba, "F", -1, PIXELS_DIRECT, palette_in_hand), -1);
+    EXPECT_EQ(compose_picture(main_worker, picture_in_hand, rgba, sizeof rgba, "F", -1, PIXELS_DIRECT, palette_in_hand), -1);
     workspace.output_format = FORMAT_PNG;
-    EXPECT_EQ(compose_picture(main_worker, rgba, sizeof rgba, "F", -1, PIXELS_DIRECT, palette_in_hand), -1);
+    EXPECT_EQ(compose_picture(main_worker, picture_in_hand, rgba, sizeof rgba, "F", -1, PIXELS_DIRECT, palette_in_hand), -1);
 }
 
 // A 4-bit picture shorter than a BMP row's padding: the padding still takes the bytes behind its
@@ -286,7 +286,7 @@ TEST(Compose, FourBitPaddingTakesTheBytesBehindAsRead) {
     numbered_palette();
     set_size(1, 1);
     uint8_t data[4] = {0x21, 0x77, 0x88, 0x99};  // the picture's byte, then what follows it
-    ASSERT_EQ(compose_picture(main_worker, data, sizeof data, "P", -1, PIXELS_INDEX4, palette_in_hand), 0);
+    ASSERT_EQ(compose_picture(main_worker, picture_in_hand, data, sizeof data, "P", -1, PIXELS_INDEX4, palette_in_hand), 0);
     EXPECT_EQ(data[0], 0x21);
     std::vector<uint8_t> bmp = file_bytes(folder + "P.BMP");
     ASSERT_EQ(bmp.size(), 54u + 64 + 4);

@@ -175,8 +175,8 @@ TEST(EditedPictureReader, OwnWritersFilesComeBackExactly) {
         const std::string folder = picture_setup("edited-own", MODE_PICTURES, c.format);
         set_size(c.width, c.height);
         const int written = c.format == FORMAT_BMP
-                                ? write_bmp(main_worker, data.data(), data.size(), "W", -1, c.kind, palette_in_hand)
-                                : write_png(main_worker, data.data(), data.size(), "W", -1, c.kind, palette_in_hand);
+                                ? write_bmp(main_worker, picture_in_hand, data.data(), data.size(), "W", -1, c.kind, palette_in_hand)
+                                : write_png(main_worker, picture_in_hand, data.data(), data.size(), "W", -1, c.kind, palette_in_hand);
         ASSERT_EQ(written, 0);
         const EditedPicture p = read_ok(file_bytes(folder + files_in(folder).at(0)));
         expect_whole(p);

@@ -26,7 +26,7 @@ TEST(FormatChange, TheFormatChosenWhileAPictureIsShownWritesIt) {
             palette_in_hand[4 * i + 3] = 255;
         set_size(3, 2);
         std::vector<uint8_t> pixels = counting_bytes(kind == PIXELS_DIRECT ? 24 : 6);
-        EXPECT_EQ(compose_picture(main_worker, pixels.data(), pixels.size(), "F", -1, kind, palette_in_hand), 0);
+        EXPECT_EQ(compose_picture(main_worker, picture_in_hand, pixels.data(), pixels.size(), "F", -1, kind, palette_in_hand), 0);
         EXPECT_EQ(files_in(folder), std::vector<std::string>{"F.PNG"});
         set_picture_shown_receiver(nullptr);
     }

@@ -122,9 +122,9 @@ TEST(ComposeConformance, WideFourBitPicturesArePreviewedRowByRow) {
     std::vector<uint8_t> data(width * height / 2);
     for (size_t m = 0; m < data.size(); m++)  // first pixel of a pair in the low nibble, as stored
         data[m] = static_cast<uint8_t>(index_of(2 * static_cast<int>(m)) | index_of(2 * static_cast<int>(m) + 1) << 4);
-    main_worker.picture_width = width;
-    main_worker.picture_height = height;
-    ASSERT_EQ(compose_picture(main_worker, data.data(), data.size(), "W", -1, PIXELS_INDEX4, palette_in_hand), 0);
+    picture_in_hand.width = width;
+    picture_in_hand.height = height;
+    ASSERT_EQ(compose_picture(main_worker, picture_in_hand, data.data(), data.size(), "W", -1, PIXELS_INDEX4, palette_in_hand), 0);
     for (int y = 0; y < height; y++)
         for (int x = 0; x < SCREEN_WIDTH; x++)
             ASSERT_EQ(screen_pixel(x, y), palette_bgr(index_of(width * y + x))) << x << "," << y;
@@ -145,9 +145,9 @@ TEST(ComposeConformance, LargeEightBitPicturesAreClippedToTheScreen) {
     std::vector<uint8_t> data(width * height);
     for (size_t k = 0; k < data.size(); k++)
         data[k] = static_cast<uint8_t>(index_of(static_cast<int>(k)));
-    main_worker.picture_width = width;
-    main_worker.picture_height = height;
-    ASSERT_EQ(compose_picture(main_worker, data.data(), data.size(), "L", -1, PIXELS_INDEX8, palette_in_hand), 0);
+    picture_in_hand.width = width;
+    picture_in_hand.height = height;
+    ASSERT_EQ(compose_picture(main_worker, picture_in_hand, data.data(), data.size(), "L", -1, PIXELS_INDEX8, palette_in_hand), 0);
     for (int y = 0; y < SCREEN_HEIGHT; y++)
         for (int x = 0; x < SCREEN_WIDTH; x++)
             ASSERT_EQ(screen_pixel(x, y), palette_bgr(index_of(width * y + x))) << x << "," << y;

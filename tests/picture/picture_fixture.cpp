@@ -164,9 +164,11 @@ bool imagemagick_rgb(const std::string& path, int& width, int& height, std::vect
     return rgb.size() == static_cast<size_t>(width) * height * 3;
 }
 
+WrittenPicture picture_in_hand = {640, 448, 0};
+
 void set_size(int width, int height) {
-    main_worker.picture_width = width;
-    main_worker.picture_height = height;
+    picture_in_hand.width = width;
+    picture_in_hand.height = height;
 }
 
 std::vector<uint8_t> counting_bytes(size_t n) {

@@ -39,7 +39,8 @@ std::vector<uint8_t> png_rgba(const std::string& path, int& width, int& height);
 bool imagemagick_rgb(const std::string& path, int& width, int& height, std::vector<uint8_t>& rgb);
 bool imagemagick_available();
 
-// picture_width and picture_height.
+// The picture the tests hand to composition and the writers: its width and height set here.
+extern WrittenPicture picture_in_hand;
 void set_size(int width, int height);
 // The colours the tests hand to composition and the writers with their pixels.
 extern Palette palette_in_hand;

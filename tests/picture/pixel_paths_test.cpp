@@ -118,7 +118,7 @@ TEST(PixelPaths, IndexedPicturesThatAreNotOpaqueAreBlendedIntoTheirBmpPixelByPix
             const size_t data_bytes = c.kind == PIXELS_INDEX8 ? pixels : (pixels + 1) / 2;
             std::vector<uint8_t> data = random_bytes(data_bytes, random);
             const std::vector<uint8_t> as_read = data;
-            ASSERT_EQ(compose_picture(main_worker, data.data(), data.size(), "I", -1, c.kind, palette_in_hand), 0);
+            ASSERT_EQ(compose_picture(main_worker, picture_in_hand, data.data(), data.size(), "I", -1, c.kind, palette_in_hand), 0);
             EXPECT_EQ(data, as_read);
 
             const std::vector<uint8_t> bmp = file_bytes(folder + "I.BMP");

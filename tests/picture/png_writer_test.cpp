@@ -26,7 +26,7 @@ PngFile write(int kind, int width, int height, const std::vector<uint8_t>& pixel
               int index = -1) {
     std::string folder = picture_setup("png", MODE_PICTURES, FORMAT_PNG);
     set_size(width, height);
-    EXPECT_EQ(write_png(main_worker, pixels.data(), pixels.size(), name, index, kind, palette_in_hand), 0);
+    EXPECT_EQ(write_png(main_worker, picture_in_hand, pixels.data(), pixels.size(), name, index, kind, palette_in_hand), 0);
     return read_png(folder + files_in(folder).at(0));
 }
 
@@ -99,9 +99,9 @@ TEST(PngWriter, NamesFollowTheOutputRule) {
     std::string folder = picture_setup("png-names", MODE_PICTURES, FORMAT_PNG);
     set_size(1, 1);
     std::vector<uint8_t> pixel = {1, 2, 3, 4};
-    ASSERT_EQ(write_png(main_worker, pixel.data(), 4, "TITLE", -1, PIXELS_DIRECT, palette_in_hand), 0);
-    ASSERT_EQ(write_png(main_worker, pixel.data(), 4, "TITLE", 5, PIXELS_DIRECT, palette_in_hand), 0);
-    ASSERT_EQ(write_png(main_worker, pixel.data(), 4, "title", 5, PIXELS_DIRECT, palette_in_hand), 0);  // taken in this job
+    ASSERT_EQ(write_png(main_worker, picture_in_hand, pixel.data(), 4, "TITLE", -1, PIXELS_DIRECT, palette_in_hand), 0);
+    ASSERT_EQ(write_png(main_worker, picture_in_hand, pixel.data(), 4, "TITLE", 5, PIXELS_DIRECT, palette_in_hand), 0);
+    ASSERT_EQ(write_png(main_worker, picture_in_hand, pixel.data(), 4, "title", 5, PIXELS_DIRECT, palette_in_hand), 0);  // taken in this job
     EXPECT_EQ(files_in(folder), (std::vector<std::string>{"TITLE.PNG", "TITLE005.PNG", "title005~2.PNG"}));
     EXPECT_EQ(workspace.files_written, 3);
 }
@@ -110,13 +110,13 @@ TEST(PngWriter, FailuresLeaveNoFile) {
     std::string folder = picture_setup("png-fail", MODE_PICTURES, FORMAT_PNG);
     set_size(2, 2);
     std::vector<uint8_t> rgba = counting_bytes(16);
-    EXPECT_EQ(write_png(main_worker, rgba.data(), 15, "F", -1, PIXELS_DIRECT, palette_in_hand), -1);  // pixels short of the picture
+    EXPECT_EQ(write_png(main_worker, picture_in_hand, rgba.data(), 15, "F", -1, PIXELS_DIRECT, palette_in_hand), -1);  // pixels short of the picture
     workspace.stop_requested = true;
-    EXPECT_EQ(write_png(main_worker, rgba.data(), rgba.size(), "F", -1, PIXELS_DIRECT, palette_in_hand), -1);
+    EXPECT_EQ(write_png(main_worker, picture_in_hand, rgba.data(), rgba.size(), "F", -1, PIXELS_DIRECT, palette_in_hand), -1);
     workspace.stop_requested = false;
     EXPECT_TRUE(files_in(folder).empty());
     snprintf(workspace.program_directory, sizeof workspace.program_directory, "%s", (folder + "missing/").c_str());
-    EXPECT_EQ(write_png(main_worker, rgba.data(), rgba.size(), "F", -1, PIXELS_DIRECT, palette_in_hand), -1);
+    EXPECT_EQ(write_png(main_worker, picture_in_hand, rgba.data(), rgba.size(), "F", -1, PIXELS_DIRECT, palette_in_hand), -1);
     EXPECT_EQ(main_worker.output_file, INVALID_FILE);
 }
 
@@ -132,7 +132,7 @@ TEST(PngWriter, AFailedWriteFailsAndKeepsTheEarlierFile) {
         for (size_t i = 0; i < rgba.size(); i++)
             rgba[i] = static_cast<uint8_t>(rgba[i] ^ (i * 2654435761u >> 13));  // hard to compress
         platform_inject_fault(FAULT_WRITE, 0);
-        EXPECT_EQ(write_png(main_worker, rgba.data(), rgba.size(), "F", -1, PIXELS_DIRECT, palette_in_hand), -1) << width;
+        EXPECT_EQ(write_png(main_worker, picture_in_hand, rgba.data(), rgba.size(), "F", -1, PIXELS_DIRECT, palette_in_hand), -1) << width;
         platform_clear_faults();
         EXPECT_EQ(main_worker.output_file, INVALID_FILE);
         EXPECT_EQ(file_bytes(folder + "F.PNG"), (std::vector<uint8_t>{'o', 'l', 'd'})) << width;

@@ -403,11 +403,16 @@ TEST(Tim2, DirectPixelsLargerThanThePixelBufferGetMemoryOfTheirOwn) {
 
 TEST(Tim2, AStopEndsTheWalkBetweenPictures) {
     picture_setup("tim2-stop", MODE_VIEW);
-    set_picture_shown_receiver([] { workspace.stop_requested = true; });
+    static int shown;
+    shown = 0;
+    set_picture_shown_receiver([] {
+        shown++;
+        workspace.stop_requested = true;
+    });
     std::vector<uint8_t> file = build_tim2({make_direct_picture(3, 2, 3, 1, false),
                                             make_direct_picture(4, 2, 3, 2, false),
                                             make_direct_picture(5, 2, 3, 3, false)});
     EXPECT_EQ(read(file), -1);
-    EXPECT_EQ(main_worker.picture_width, 3);  // the second picture was not read
+    EXPECT_EQ(shown, 1);  // the second picture was not read
     workspace.stop_requested = false;
 }

@@ -4,7 +4,10 @@
 # ours, ffmpeg's by ffmpeg's) and held against the input as a signal-to-noise ratio in dB; the encoding
 # time is the best of RUNS whole processes each (ours: adx_encode_bench encode, reading and writing
 # files as ffmpeg does). Prints a Markdown table and the time over all inputs.
-#   bench/adx_encode_bench.sh [BUILD_DIR]     (default build/; BENCH_SECONDS, default 20; RUNS, default 3)
+# Then one long stereo stream at 48,000 Hz (LONG_SECONDS, default 600), where start-up counts for
+# nothing: its encoding time and peak memory, ours against ffmpeg's.
+#   bench/adx_encode_bench.sh [BUILD_DIR]     (default build/; BENCH_SECONDS, default 20; RUNS, default 3;
+#                                             LONG_SECONDS, default 600)
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -13,7 +16,7 @@ seconds=${BENCH_SECONDS:-20}
 runs=${RUNS:-3}
 bench="$build/bin/adx_encode_bench"
 [ -x "$bench" ] || { echo "missing $bench: build the native tree first" >&2; exit 1; }
-for tool in ffmpeg bc; do
+for tool in ffmpeg bc /usr/bin/time; do
   command -v $tool >/dev/null || { echo "missing $tool" >&2; exit 1; }
 done
 
@@ -96,3 +99,14 @@ done
 echo
 printf 'encoding time over all inputs: ours %.2f s, ffmpeg %.2f s (ratio ours/ffmpeg %.2f)\n' "$ours_total" \
   "$ffmpeg_total" "$(echo "$ours_total / $ffmpeg_total" | bc -l)"
+
+long_seconds=${LONG_SECONDS:-600}
+seconds=$long_seconds make_input music 48000 2 "$work/long.s16"
+/usr/bin/time -f "%e %M" -o "$work/ours.time" "$bench" encode "$work/long.s16" 48000 2 "$work/ours.adx" >/dev/null
+/usr/bin/time -f "%e %M" -o "$work/ffmpeg.time" ffmpeg -hide_banner -loglevel error -nostdin -y -threads 1 \
+  -f s16le -ar 48000 -ac 2 -i "$work/long.s16" -c:a adpcm_adx -f adx "$work/ffmpeg.adx"
+read -r ours_long ours_kb <"$work/ours.time"
+read -r ffmpeg_long ffmpeg_kb <"$work/ffmpeg.time"
+printf 'one %s-second stereo stream at 48,000 Hz (%s MB of frames): ours %.2f s, %.0f MB; ffmpeg %.2f s, %.0f MB (ratio ours/ffmpeg %.2f)\n' \
+  "$long_seconds" "$(($(stat -c %s "$work/ours.adx") / 1000000))" "$ours_long" "$(echo "$ours_kb / 1024" | bc -l)" \
+  "$ffmpeg_long" "$(echo "$ffmpeg_kb / 1024" | bc -l)" "$(echo "$ours_long / $ffmpeg_long" | bc -l)"

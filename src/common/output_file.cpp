@@ -270,6 +270,13 @@ int output_end_member(Worker& worker, int converted) {
     return converted;
 }
 
+void output_note_writer_refusal(Worker& worker, const char* reason) {
+    OutputState& output = worker.output;
+    if (snprintf(output.failure, sizeof output.failure, "cannot write %s: %s", output.final_path, reason) < 0)
+        output.failure[0] = '\0';
+    worker.commit->note_failure(worker);
+}
+
 int output_refuse_name(Worker& worker, const char* what, const char* path, const char* reason) {
     OutputState& output = worker.output;
     if (reason == nullptr)

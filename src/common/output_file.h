@@ -71,6 +71,10 @@ int output_close(Worker& worker, bool failed);
 // and counts, and said to no receiver. 0, or -1 (output_failure says why); nothing once a stop was asked.
 int output_write_whole(Worker& worker, const char* path, const void* data, size_t bytes);
 
+// The file in hand cannot be written for a reason of its writer's own (a library that refuses it):
+// the worker's failure is "cannot write PATH: reason", handed to its commit, as a failed write's is.
+void output_note_writer_refusal(Worker& worker, const char* reason);
+
 // The job's last failure (job_failure).
 const char* output_failure();
 

@@ -38,6 +38,24 @@ bool is_control_byte(unsigned char byte) {
 
 }  // namespace
 
+std::string utf8_or_replacement(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
+        uint32_t code_point = 0;
+        const auto byte = static_cast<unsigned char>(text[i]);
+        const size_t length = byte < 0x80 ? 1 : utf8_length(text, i, code_point);
+        if (length == 0) {
+            out += "\xEF\xBF\xBD";
+            i++;
+            continue;
+        }
+        out.append(text, i, length);
+        i += length;
+    }
+    return out;
+}
+
 std::string printable_text(const std::string& text) {
     // The common case, a name of printable ASCII, comes back as it is.
     bool plain = true;

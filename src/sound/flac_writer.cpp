@@ -10,6 +10,7 @@
 #include <string>
 
 #include "common/output_file.h"
+#include "common/printable_text.h"
 #include "common/version.h"
 #include "common/worker.h"
 #include "common/workspace.h"
@@ -37,7 +38,10 @@ public:
     uint64_t tell() const { return position_; }
 
 private:
-    bool start_encoder(const SoundShape& shape);
+    // nullptr, or why libFLAC refuses the file (held in reason_).
+    const char* start_encoder(const SoundShape& shape);
+    // The encoder has refused to go on: the file fails, with libFLAC's reason unless a write of ours failed.
+    void refused();
     void release();
 
     Worker& worker_;
@@ -48,6 +52,7 @@ private:
     uint64_t written_ = 0;   // bytes the file holds
     uint64_t position_ = 0;  // where the encoder writes next: before written_ when it goes back
     bool failed_ = false;
+    std::string reason_;
     FLAC__int32 piece_[2 * FLAC_PIECE_SAMPLES];
 };
 
@@ -102,8 +107,10 @@ FLAC__StreamMetadata* make_tags(const Worker& worker, const SoundShape& shape) {
     if (tags == nullptr)
         return nullptr;
     const std::string encoder = std::string("vessaryn-convert ") + VESSARYN_VERSION;
-    bool made = add_comment(tags, "TITLE", member_title(worker)) &&
-                add_comment(tags, "ALBUM", workspace.image_name.c_str()) &&
+    // Vorbis comments are UTF-8: a name that is not (an image's file name in another encoding) has
+    // U+FFFD for what cannot be read.
+    bool made = add_comment(tags, "TITLE", utf8_or_replacement(member_title(worker)).c_str()) &&
+                add_comment(tags, "ALBUM", utf8_or_replacement(workspace.image_name).c_str()) &&
                 add_comment(tags, "ENCODER", encoder.c_str());
     if (made && shape.loop.present) {
         char start[24];
@@ -148,7 +155,7 @@ bool FlacSoundFile::seek(uint64_t offset) {
     return true;
 }
 
-bool FlacSoundFile::start_encoder(const SoundShape& shape) {
+const char* FlacSoundFile::start_encoder(const SoundShape& shape) {
     // A rate that a frame header cannot name is written into STREAMINFO only, outside the subset.
     const bool subset = FLAC__format_sample_rate_is_subset(shape.rate);
     if (!FLAC__stream_encoder_set_channels(encoder_, static_cast<uint32_t>(shape.channels)) ||
@@ -158,9 +165,15 @@ bool FlacSoundFile::start_encoder(const SoundShape& shape) {
         !FLAC__stream_encoder_set_streamable_subset(encoder_, subset) ||
         !FLAC__stream_encoder_set_total_samples_estimate(encoder_, shape.samples) ||
         !FLAC__stream_encoder_set_metadata(encoder_, &tags_, 1))
-        return false;
-    return FLAC__stream_encoder_init_stream(encoder_, flac_write, flac_seek, flac_tell, nullptr, this) ==
-           FLAC__STREAM_ENCODER_INIT_STATUS_OK;
+        return "libFLAC: the encoder refuses the stream's settings";
+    const FLAC__StreamEncoderInitStatus status =
+        FLAC__stream_encoder_init_stream(encoder_, flac_write, flac_seek, flac_tell, nullptr, this);
+    if (status == FLAC__STREAM_ENCODER_INIT_STATUS_OK)
+        return nullptr;
+    reason_ = std::string("libFLAC: ") + FLAC__StreamEncoderInitStatusString[status];
+    if (status == FLAC__STREAM_ENCODER_INIT_STATUS_ENCODER_ERROR)
+        reason_ += std::string(", ") + FLAC__stream_encoder_get_resolved_state_string(encoder_);
+    return reason_.c_str();
 }
 
 // What the encoder would still write on being freed goes nowhere.
@@ -194,7 +207,11 @@ int FlacSoundFile::begin(const char* base_name, SoundPart part, const SoundShape
     failed_ = false;
     encoder_ = FLAC__stream_encoder_new();
     tags_ = encoder_ != nullptr ? make_tags(worker_, shape) : nullptr;
-    if (tags_ == nullptr || !start_encoder(shape)) {
+    const char* refusal = encoder_ == nullptr ? "libFLAC: no memory for its encoder"
+                          : tags_ == nullptr  ? "libFLAC: the Vorbis comments cannot be made"
+                                              : start_encoder(shape);
+    if (refusal != nullptr) {
+        output_note_writer_refusal(worker_, refusal);
         release();
         output_close(worker_, true);
         return -1;
@@ -213,7 +230,7 @@ int FlacSoundFile::append(const uint8_t* pcm, size_t bytes) {
         const size_t take = samples < FLAC_PIECE_SAMPLES ? samples : FLAC_PIECE_SAMPLES;
         widen_samples(pcm, take * channels, piece_);
         if (!FLAC__stream_encoder_process_interleaved(encoder_, piece_, static_cast<uint32_t>(take)))
-            failed_ = true;
+            refused();
         pcm += 2 * take * channels;
         samples -= take;
     }
@@ -226,10 +243,19 @@ int FlacSoundFile::end(bool failed) {
     open_ = false;
     // Finishing writes the last frame and goes back for STREAMINFO; a failed file is only freed.
     if (!failed && !failed_ && !FLAC__stream_encoder_finish(encoder_))
-        failed_ = true;
+        refused();
     failed = failed || failed_;
     release();
     return output_close(worker_, failed) < 0 ? -1 : 0;
+}
+
+void FlacSoundFile::refused() {
+    // A write of ours that failed has named its failure already; the encoder's own is named here.
+    if (!failed_) {
+        reason_ = std::string("libFLAC: ") + FLAC__stream_encoder_get_resolved_state_string(encoder_);
+        output_note_writer_refusal(worker_, reason_.c_str());
+    }
+    failed_ = true;
 }
 
 std::unique_ptr<SoundFile> flac_sound_file(Worker& worker) {

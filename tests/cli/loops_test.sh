@@ -99,4 +99,14 @@ for command in "sounds" "all"; do
   [ -z "$(find "$scratch/fast-$command" -type f 2>/dev/null)" ] || fail "$command: a part of the skipped stream was written"
 done
 
+# An image whose file name is not UTF-8 (Latin-1 here): its FLAC files are written, the ALBUM comment
+# the name as UTF-8 with U+FFFD for the bytes that cannot be read (metaflac reads it back).
+if [ -z "$runner" ] && command -v metaflac >/dev/null; then
+  latin=$scratch/$(printf 'M\xfasica.CVM')
+  cp "$scratch/loops.cvm" "$latin"
+  expect 0 "FLAC from an image named in Latin-1" -- "$convert" sounds -q --audio flac --only 'L3*' -o "$scratch/latin" "$latin"
+  album=$(metaflac --show-tag=ALBUM "$scratch/latin/L3.FLAC" 2>&1)
+  [ "$album" = "ALBUM=M�sica.CVM" ] || fail "the ALBUM comment of an image named in Latin-1: $album"
+fi
+
 finish "all loop checks passed"

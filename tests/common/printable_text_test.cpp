@@ -26,3 +26,10 @@ TEST(PrintableText, ControlsAreWrittenAsTheirBytes) {
     for (const Case& c : cases)
         EXPECT_EQ(printable_text(c.text), c.shown) << c.shown;
 }
+
+TEST(PrintableText, TextThatIsNotUtf8HasTheReplacementCharacter) {
+    EXPECT_EQ(utf8_or_replacement("BGM/曲.ADX"), "BGM/曲.ADX");
+    EXPECT_EQ(utf8_or_replacement("M\xfasica"), "M\xef\xbf\xbdsica");          // Latin-1
+    EXPECT_EQ(utf8_or_replacement("\x8b\xc8.CVM"), "\xef\xbf\xbd\xef\xbf\xbd.CVM");  // Shift-JIS
+    EXPECT_EQ(utf8_or_replacement("cut\xe3\x81"), "cut\xef\xbf\xbd\xef\xbf\xbd");
+}

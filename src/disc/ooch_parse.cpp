@@ -14,6 +14,8 @@ constexpr int OOCH_HASH_MOST_BITS = 20;
 // bytes (a match found is always measured whole).
 constexpr int OOCH_CHAIN_STEPS = 64;
 constexpr int64_t OOCH_SEARCH_BYTES = 2048;
+// A match this long ends the search: a longer one saves little.
+constexpr uint32_t OOCH_NICE_LENGTH = 128;
 
 int ooch_hash_bits(size_t size) {
     const int bits = static_cast<int>(std::bit_width(size));
@@ -98,7 +100,8 @@ void OochMatchFinder::find(size_t position, uint32_t* length, uint32_t* distance
     // passes into the next window, that window takes the match of the one before when it is longer,
     // and a candidate counts when it is longer than the match of the window it lies in.
     size_t w = 0;
-    if (left >= 3 && length[0] < most) {
+    const uint32_t nice = most < OOCH_NICE_LENGTH ? most : OOCH_NICE_LENGTH;
+    if (left >= 3 && length[0] < nice) {
         int32_t candidate = head_[hash3(data_ + position)];
         int64_t budget = OOCH_SEARCH_BYTES;
         for (int step = 0; candidate >= 0 && step < OOCH_CHAIN_STEPS && budget > 0; step++) {
@@ -109,8 +112,8 @@ void OochMatchFinder::find(size_t position, uint32_t* length, uint32_t* distance
             if (w == windows)
                 break;
             const uint32_t held = length[w];
-            if (held == most)
-                break;  // the windows from this one on hold a match as long as any
+            if (held >= nice)
+                break;  // the windows from this one on hold a match long enough
             if (data_[candidate + held] == data_[position + held]) {
                 const uint32_t n = extend(position, d, 0, most);
                 budget -= n + 1;

@@ -187,8 +187,9 @@ namespace {
 // An OOCH member as a disc might hold it: header bytes the decoder does not read set, the stream
 // at stream_at, spare bytes after it.
 std::vector<uint8_t> member_of(const std::vector<uint8_t>& data, size_t stream_at, size_t spare) {
-    std::vector<uint8_t> built = build_ooch(data);
-    std::vector<uint8_t> member(stream_at, 0);
+    const std::vector<uint8_t> built = build_ooch(data);
+    const size_t stream = built.size() - OOCH_STREAM_START;
+    std::vector<uint8_t> member(stream_at + stream + spare, 0xCC);
     memcpy(member.data(), built.data(), 37);
     for (size_t i : {4, 5, 8, 9, 10, 11, 15, 16, 20, 31, 33, 35})
         member[i] = static_cast<uint8_t>(0xA0 + i);
@@ -196,8 +197,7 @@ std::vector<uint8_t> member_of(const std::vector<uint8_t>& data, size_t stream_a
         member[i] = 0xB7;
     member[6] = static_cast<uint8_t>(stream_at);
     member[7] = static_cast<uint8_t>(stream_at >> 8);
-    member.insert(member.end(), built.begin() + 40, built.end());
-    member.insert(member.end(), spare, 0xCC);
+    memcpy(member.data() + stream_at, built.data() + OOCH_STREAM_START, stream);
     return member;
 }
 

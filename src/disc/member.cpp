@@ -11,6 +11,7 @@
 #include "common/worker.h"
 #include "common/workspace.h"
 #include "disc/disc.h"
+#include "disc/member_kind.h"
 #include "sound/sound.h"
 
 namespace {
@@ -18,11 +19,11 @@ namespace {
 static_assert(MEMBER_BUFFER_BYTES >= STREAM_HEAD_BYTES + STREAM_TAIL_BYTES, "a stream's head and tail fit the member buffer");
 
 bool looks_like_sound(const uint8_t* bytes, uint32_t size) {
-    return size > 0 && bytes[0] == 0x80;
+    return member_becomes(bytes, size) == MemberBecomes::SOUNDS;
 }
 
 bool looks_like_picture(const uint8_t* bytes, uint32_t size) {
-    return size >= 4 && (memcmp(bytes, "TIM2", 4) == 0 || memcmp(bytes, "pack", 4) == 0 || memcmp(bytes, "OOCH", 4) == 0);
+    return member_becomes(bytes, size) == MemberBecomes::PICTURES;
 }
 
 // Whether the job's mode hands a member to the sound converter, by whether it looks like a sound.

@@ -2,13 +2,13 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
-#include <cstring>
 
 #include "common/member_facts.h"
 #include "common/skip_report.h"
 #include "common/worker.h"
 #include "common/workspace.h"
 #include "disc/disc.h"
+#include "disc/member_kind.h"
 #include "picture/picture.h"
 
 namespace {
@@ -52,7 +52,7 @@ size_t pack_entry_offset(const uint8_t* pack, size_t size, const PackTable& tabl
 // The TIM2 file that entry e points to, or nullptr: the entry is outside, or does not begin "TIM2".
 const uint8_t* pack_tim2_entry(const uint8_t* pack, size_t size, const PackTable& table, size_t e) {
     size_t offset = pack_entry_offset(pack, size, table, e);
-    if (offset == PACK_OUTSIDE || memcmp(pack + offset, "TIM2", 4) != 0)
+    if (offset == PACK_OUTSIDE || member_kind(pack + offset, size - offset) != MemberKind::TIM2)
         return nullptr;
     return pack + offset;
 }

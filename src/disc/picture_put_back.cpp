@@ -1,9 +1,8 @@
 // Edited picture files back into TIM2 members and packs: the picture found as the job numbered it.
 #include "disc/picture_put_back.h"
 
-#include <cstring>
-
 #include "disc/disc.h"
+#include "disc/member_kind.h"
 #include "picture/picture.h"
 
 int tim2_put_back(uint8_t* member, size_t size, int picture_number, int palette, int level,
@@ -18,11 +17,12 @@ namespace {
 int find_tim2_file(const uint8_t* member, size_t size, int picture_number, size_t& offset, int& j, PutBackResult& result) {
     offset = 0;
     int first = 0;
-    if (size >= 4 && memcmp(member, "TIM2", 4) == 0) {
+    const MemberKind kind = member_kind(member, size);
+    if (kind == MemberKind::TIM2) {
         // A file of one picture numbers it -1, as the job does.
         const bool one = tim2_picture_count(member, size) == 1;
         first = one && (picture_number == -1 || picture_number == 0) ? picture_number : 0;
-    } else if (size >= 4 && memcmp(member, "pack", 4) == 0) {
+    } else if (kind == MemberKind::PACK) {
         offset = pack_picture_entry(member, size, picture_number, first);
         if (offset == PACK_NO_PICTURE) {
             result.refusal = PutBackRefusal::NO_PICTURE;

@@ -6,6 +6,7 @@
 #include "common/worker.h"
 #include "common/workspace.h"
 #include "disc/disc.h"
+#include "disc/member_kind.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ int write_raw_file(Worker& worker, const uint8_t* bytes, size_t size, const char
 int write_raw_member(Worker& worker, const uint8_t* member, uint32_t size) {
     if (write_raw_file(worker, member, size, "") < 0)
         return -1;
-    if (size < 4 || memcmp(member, "OOCH", 4) != 0)
+    if (member_kind(member, size) != MemberKind::OOCH)
         return 0;
     const size_t stated = ooch_stated_size(member, size);
     if (stated == 0)

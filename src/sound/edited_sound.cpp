@@ -139,9 +139,11 @@ int read_wav(const uint8_t* bytes, size_t size, EditedSound& sound, std::string&
     if (data_bytes % block != 0)
         return refuse(reason, text_of("a WAV data chunk of %" PRIu32 " bytes, not whole blocks of %" PRIu32,
                                       data_bytes, block));
-    if (data_bytes > most_pcm_bytes)
-        return refuse(reason, text_of("%" PRIu32 " bytes of samples, more than the %" PRIu64 " taken", data_bytes,
-                                      most_pcm_bytes));
+    if (data_bytes > most_pcm_bytes) {
+        refuse(reason, text_of("%" PRIu32 " bytes of samples, more than the %" PRIu64 " taken", data_bytes,
+                               most_pcm_bytes));
+        return -2;
+    }
     sound.rate = static_cast<int>(read_u32_le(format + 4));
     sound.channels = static_cast<int>(channels);
     sound.samples = data_bytes / block;
@@ -163,6 +165,7 @@ struct FlacReading {
     bool described = false;  // STREAMINFO seen
     uint64_t stated_samples = 0;
     std::string refusal;     // the first fault; the decoding is then stopped
+    bool past_bound = false;  // the fault: more than most_values
 };
 
 FLAC__StreamDecoderReadStatus flac_read(const FLAC__StreamDecoder*, FLAC__byte buffer[], size_t* bytes, void* data) {
@@ -231,8 +234,10 @@ FLAC__StreamDecoderWriteStatus flac_write(const FLAC__StreamDecoder*, const FLAC
         r.refusal = text_of("a FLAC frame of %u channels in a file of %d", header.channels, r.sound.channels);
     else if (static_cast<int>(header.sample_rate) != r.sound.rate)
         r.refusal = text_of("a FLAC frame at %u Hz in a file at %d Hz", header.sample_rate, r.sound.rate);
-    else if (r.sound.pcm.size() + uint64_t{header.blocksize} * header.channels > r.most_values)
-        r.refusal = text_of("more than %" PRIu64 " bytes of samples", 2 * r.most_values);
+    else if (r.sound.pcm.size() + uint64_t{header.blocksize} * header.channels > r.most_values) {
+        r.refusal = text_of("more than the %" PRIu64 " bytes of samples taken", 2 * r.most_values);
+        r.past_bound = true;
+    }
     if (!r.refusal.empty())
         return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
     const size_t first = r.sound.pcm.size();
@@ -267,8 +272,10 @@ int read_flac_with(FLAC__StreamDecoder* decoder, FlacReading& r, std::string& re
     const FLAC__StreamDecoderState state = FLAC__stream_decoder_get_state(decoder);
     // finish checks the samples against the file's MD5 signature, when it has one.
     const bool matches = FLAC__stream_decoder_finish(decoder);
-    if (!r.refusal.empty())
-        return refuse(reason, r.refusal);
+    if (!r.refusal.empty()) {
+        refuse(reason, r.refusal);
+        return r.past_bound ? -2 : -1;
+    }
     if (!decoded || state != FLAC__STREAM_DECODER_END_OF_STREAM)
         return refuse(reason, text_of("a damaged FLAC file (%s)", FLAC__StreamDecoderStateString[state]));
     if (!r.described)
@@ -287,7 +294,7 @@ int read_flac(const uint8_t* bytes, size_t size, EditedSound& sound, std::string
     FLAC__StreamDecoder* decoder = FLAC__stream_decoder_new();
     if (decoder == nullptr)
         return refuse(reason, "no memory for the FLAC decoder");
-    FlacReading reading{bytes, size, 0, most_pcm_bytes / 2, sound, false, 0, {}};
+    FlacReading reading{bytes, size, 0, most_pcm_bytes / 2, sound, false, 0, {}, false};
     const int result = read_flac_with(decoder, reading, reason);
     FLAC__stream_decoder_delete(decoder);
     return result;

@@ -20,7 +20,7 @@ constexpr uint64_t EDITED_SOUND_MOST_PCM_BYTES = uint64_t{1} << 31;
 // Reads the size bytes at bytes as a WAV file (RIFF WAVE of 16-bit PCM, the plain or the extensible
 // format; chunks in any order, odd-sized ones padded) or a FLAC file of 16-bit samples, whatever its
 // name says. 0 with the sound; -1 with the reason for anything else: another kind of file, another
-// sample format, a file cut short or damaged, a size stated past the file, or more than
-// most_pcm_bytes of samples. Never reads outside the bytes.
+// sample format, a file cut short or damaged, a size stated past the file; -2 with the reason for
+// more than most_pcm_bytes of samples. Never reads outside the bytes.
 int read_edited_sound(const uint8_t* bytes, size_t size, EditedSound& sound, std::string& reason,
                       uint64_t most_pcm_bytes = EDITED_SOUND_MOST_PCM_BYTES);

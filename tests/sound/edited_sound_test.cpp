@@ -295,7 +295,7 @@ TEST(EditedSound, MoreSamplesThanTheBoundAreRefused) {
         EditedSound sound;
         std::string reason;
         EXPECT_EQ(read_edited_sound(file.data(), file.size(), sound, reason, 2 * pcm.size()), 0) << reason;
-        EXPECT_EQ(read_edited_sound(file.data(), file.size(), sound, reason, 2 * pcm.size() - 2), -1);
+        EXPECT_EQ(read_edited_sound(file.data(), file.size(), sound, reason, 2 * pcm.size() - 2), -2);
         EXPECT_NE(reason.find("bytes of samples"), std::string::npos) << reason;
     }
 }

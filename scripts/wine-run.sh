@@ -37,14 +37,23 @@ if [ "$want_display" = 1 ] && [ -z "${DISPLAY:-}" ] && command -v Xvfb >/dev/nul
   for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
 fi
 
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
+# The prefix is ready once its set-up has ended, which a file of our own marks, written last:
+# Wine's system.reg appears seconds before the set-up ends (when the first wineserver exits, before
+# the fonts are set), so a program started then would run in a prefix half made.
+ready=$WINEPREFIX/.vessaryn-ready
+if [ ! -f "$ready" ]; then
   mkdir -p "$WINEPREFIX"
   (
     # One prefix set-up at a time when ctest starts several programs at once.
     exec 9>"$WINEPREFIX.lock"
     flock 9
-    if [ ! -f "$WINEPREFIX/system.reg" ]; then
-      "$wine" wineboot -i >/dev/null 2>&1 || true
+    if [ ! -f "$ready" ]; then
+      # A prefix made before this mark, or cut short, is brought up to date rather than made anew.
+      if [ -f "$WINEPREFIX/system.reg" ]; then
+        "$wine" wineboot -u >/dev/null 2>&1 || true
+      else
+        "$wine" wineboot -i >/dev/null 2>&1 || true
+      fi
       "$server" -w || true
       reg=$(mktemp --suffix=.reg)
       # regedit reads UTF-16LE; the font names are Japanese.
@@ -53,6 +62,7 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
       "$wine" regedit "$reg" >/dev/null 2>&1 || true
       "$server" -w || true
       rm -f "$reg"
+      if [ -f "$WINEPREFIX/system.reg" ]; then touch "$ready"; fi
     fi
   )
 fi

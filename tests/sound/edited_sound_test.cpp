@@ -140,7 +140,7 @@ TEST(EditedSound, FlacFilesDecodeToTheirSamples) {
 }
 
 // Peers' files against the peers' own decoding: ffmpeg's WAV (with its LIST chunk) and FLAC, the
-// extensible WAV it writes for three channels, and the flac tool's FLAC.
+// extensible WAV it writes for three channels, the flac tool's FLAC, and sox's WAV and FLAC.
 TEST(EditedSound, PeersFilesGiveThePeersSamples) {
     if (!ffmpeg_available())
         GTEST_SKIP() << "ffmpeg is not available here";
@@ -163,11 +163,23 @@ TEST(EditedSound, PeersFilesGiveThePeersSamples) {
     if (flac_tool)
         peers.push_back({"flac-tool.flac", 2, "flac -s -f -8 -o \"" + folder + "flac-tool.flac\" \"" + folder +
                                                   "ffmpeg.wav\" 2>/dev/null"});
+    // sox: a stereo WAV, the extensible WAV with a fact chunk it writes for three channels, a FLAC
+    // file; decoded by sox itself.
+    const bool sox = run_command("command -v sox >/dev/null 2>&1") == 0;
+    const std::string tone = " synth 1.1 sine 440 sine 660 sine 100 gain -3";
+    if (sox) {
+        peers.push_back({"sox.wav", 2, "sox -n -r 32000 -c 2 -b 16 \"" + folder + "sox.wav\"" + tone});
+        peers.push_back({"sox-extensible.wav", 3, "sox -n -r 32000 -c 3 -b 16 \"" + folder + "sox-extensible.wav\"" + tone});
+        peers.push_back({"sox.flac", 1, "sox -n -r 32000 -c 1 -b 16 \"" + folder + "sox.flac\"" + tone});
+    }
     for (const Peer& p : peers) {
         SCOPED_TRACE(p.name);
         ASSERT_EQ(run_command(p.command), 0);
         const std::string path = folder + p.name;
-        ASSERT_EQ(run_command(ff + "-i \"" + path + "\" -f s16le \"" + path + ".s16\""), 0);
+        const bool by_sox = std::string(p.name).rfind("sox", 0) == 0;
+        ASSERT_EQ(run_command(by_sox ? "sox \"" + path + "\" -t raw -e signed -b 16 -L \"" + path + ".s16\""
+                                     : ff + "-i \"" + path + "\" -f s16le \"" + path + ".s16\""),
+                  0);
         const std::vector<uint8_t> raw = file_bytes(path + ".s16");
         expect_sound(file_bytes(path), samples_of(raw.data(), raw.size() / 2), p.channels, 32000);
     }
@@ -193,6 +205,10 @@ TEST(EditedSound, PeersFilesGiveThePeersSamples) {
         const std::string path = folder + o.name;
         ASSERT_EQ(run_command(ff + source + " -ac 2 " + o.options + " \"" + path + "\""), 0);
         EXPECT_EQ(refusal_of(file_bytes(path)), o.reason);
+    }
+    if (sox) {
+        ASSERT_EQ(run_command("sox -n -r 32000 -c 2 -b 24 \"" + folder + "sox24.wav\"" + tone), 0);
+        EXPECT_EQ(refusal_of(file_bytes(folder + "sox24.wav")), "24-bit samples; an edited sound must be 16-bit PCM");
     }
 }
 

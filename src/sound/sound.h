@@ -119,18 +119,18 @@ struct WavLoop {
 // of it is written.
 WavLoop wav_loop_within(const AdxLoop& loop, uint64_t samples);
 
-// A stream's samples as a WAV file base_name.WAV, decoded into pcm_buffer (WORK_BUFFER_BYTES) and
-// written in pieces: an ADX stream's in pieces of ADX_PIECE_PCM_BYTES, its frames from source; an
-// AHX stream's in pieces of the buffer when they do not fit it. 0 when the file was written whole or the stream was
-// skipped (named); -1 when the file cannot be created or written. With workspace.write_loops the
-// ADX loop goes into the file. A rate that a WAV header cannot state (0, or a byte rate past 32 bits)
-// skips the stream, named with its rate. A job that describes decodes only what it needs to count the
-// samples, and notes the stream's facts and the file's name (or the skip).
-int adx_write_wav(Worker& worker, AdxSource& source, uint8_t* pcm_buffer, int32_t total_samples,
-                  int channel_count, int weight1, int weight2, uint32_t rate, const char* base_name,
-                  const AdxLoop& loop);
-int ahx_write_wav(Worker& worker, const uint8_t* data, size_t data_bytes, uint8_t* pcm_buffer, uint32_t rate,
-                  const char* base_name);
+// A stream's samples as the sound file of the job's format (WAV or FLAC, sound_file.h) base_name.WAV
+// or .FLAC, decoded into pcm_buffer (WORK_BUFFER_BYTES) and written in pieces: an ADX stream's in
+// pieces of ADX_PIECE_PCM_BYTES, its frames from source, with its loop as workspace.loop_settings
+// asks (loop_output.h); an AHX stream's in pieces of the buffer when they do not fit it. 0 when the
+// file was written whole or the stream was skipped (named); -1 when the file cannot be created or
+// written. With workspace.write_loops the ADX loop goes into a WAV file. A rate that the format cannot
+// state skips the stream, named with its rate. A job that describes decodes only what it needs to
+// count the samples, and notes the stream's facts and the file's name (or the skip).
+int write_adx_stream(Worker& worker, AdxSource& source, uint8_t* pcm_buffer, int32_t total_samples, int channel_count,
+                     int weight1, int weight2, uint32_t rate, const char* base_name, const AdxLoop& loop);
+int write_ahx_stream(Worker& worker, const uint8_t* data, size_t data_bytes, uint8_t* pcm_buffer, uint32_t rate,
+                     const char* base_name);
 
 // The header of one AHX frame, as read from its first 32 bits.
 struct AhxFrameHeader {
@@ -187,13 +187,11 @@ void ahx_read_frame(BitReader& reader, uint32_t word, AhxFrameHeader& header, Ah
 int write_wav(Worker& worker, const uint8_t* pcm, uint32_t bytes, const char* base_name, int index, uint32_t rate,
               int channels, const WavLoop& loop = {});
 
-// The same in pieces: wav_begin makes the file with the header for bytes of PCM, wav_append writes
+// The same in pieces (the WAV SoundFile's): wav_begin_named makes the file base_name + extension (a
+// text that lives for the whole run: "-loop.WAV") with the header for bytes of PCM, wav_append writes
 // the PCM as it comes, wav_end closes it (failed: the caller's failure; the file is removed). Each
 // returns 0, or -1 when the file cannot be created or written.
-// A loop is given to both wav_begin (the RIFF size) and wav_end (the smpl chunk).
-int wav_begin(Worker& worker, uint32_t bytes, const char* base_name, int index, uint32_t rate, int channels,
-              const WavLoop& loop = {});
-// wav_begin_named: the file base_name + extension (a text that lives for the whole run: "-loop.WAV").
+// A loop is given to both wav_begin_named (the RIFF size) and wav_end (the smpl chunk).
 int wav_begin_named(Worker& worker, uint32_t bytes, const char* base_name, const char* extension, uint32_t rate,
                     int channels, const WavLoop& loop);
 int wav_append(Worker& worker, const uint8_t* pcm, size_t bytes);

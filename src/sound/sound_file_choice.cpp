@@ -8,7 +8,8 @@
 
 namespace {
 
-// The WAV file: the WAV writer's header for the shape's bytes, the PCM, the smpl chunk of its loop.
+// The WAV file: the WAV writer's header for the shape's bytes, the PCM, the smpl chunk of its loop. A
+// shape of no samples is one whose count is learnt at the end: the header's sizes are stated then.
 class WavSoundFile : public SoundFile {
 public:
     explicit WavSoundFile(Worker& worker) : worker_(worker) {}
@@ -18,16 +19,25 @@ public:
     }
     int begin(const char* base_name, SoundPart part, const SoundShape& shape) override {
         shape_ = shape;
+        appended_ = 0;
         const uint32_t bytes = static_cast<uint32_t>(2 * shape.samples * static_cast<uint64_t>(shape.channels));
         open_ = wav_begin_named(worker_, bytes, base_name, sound_file_extension(AUDIO_WAV, part), shape.rate,
                                 shape.channels, shape.loop) == 0;
         return open_ ? 0 : -1;
     }
-    int append(const uint8_t* pcm, size_t bytes) override { return open_ ? wav_append(worker_, pcm, bytes) : -1; }
+    int append(const uint8_t* pcm, size_t bytes) override {
+        if (!open_)
+            return -1;
+        appended_ += bytes;
+        return wav_append(worker_, pcm, bytes);
+    }
     int end(bool failed) override {
         if (!open_)
             return -1;
         open_ = false;
+        if (!failed && shape_.samples == 0 && appended_ > 0 &&
+            (appended_ > WAV_PCM_LIMIT || wav_restate_size(worker_, static_cast<uint32_t>(appended_)) < 0))
+            failed = true;
         return wav_end(worker_, failed, shape_.loop, shape_.rate);
     }
 
@@ -35,6 +45,7 @@ private:
     Worker& worker_;
     bool open_ = false;
     SoundShape shape_;
+    uint64_t appended_ = 0;  // PCM bytes
 };
 
 }  // namespace

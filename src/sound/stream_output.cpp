@@ -1,6 +1,6 @@
-// Decoded streams into WAV files: an ADX stream in bounded pieces, an AHX stream whole in the PCM
-// buffer when it fits it and in pieces of it when it is longer, so a stream of any length comes out
-// with the memory of one buffer at most.
+// Decoded streams into sound files of the job's format (sound_file.h): an ADX stream in bounded
+// pieces (loop_output.h), an AHX stream whole in the PCM buffer when it fits it and in pieces of it
+// when it is longer, so a stream of any length comes out with the memory of one buffer at most.
 #include <algorithm>
 #include <cinttypes>
 
@@ -67,13 +67,6 @@ int describe_stream(Worker& worker, const SoundFacts& sound, uint64_t pcm_bytes,
                : output_claim_path(worker, base_name, -1, sound_file_extension(format, SoundPart::OUTRO), path, sizeof path);
 }
 
-// Whether a stream goes through the sound file of the job's format (sound_file.h) rather than the
-// WAV file of old: every FLAC file, and a looping stream rendered or in parts.
-bool shaped_output(const WavLoop& loop) {
-    const LoopSettings& settings = workspace.loop_settings;
-    return workspace.audio_format == AUDIO_FLAC || (loop.present && (settings.render || settings.parts));
-}
-
 // Decodes an AHX stream on from where reader and decoder stand, piece by piece into pcm_buffer
 // (WORK_BUFFER_BYTES), and hands each piece's count of samples to take, until the stream ends, a piece
 // holds none, or take returns other than 0, which is then returned (0 otherwise).
@@ -89,8 +82,11 @@ int each_ahx_piece(BitReader& reader, AhxDecoder& decoder, AhxFrameHeader& heade
     return 0;
 }
 
-// An AHX stream as a FLAC file, in one pass: the encoder learns the sample count at the end.
-int ahx_write_sound_file(Worker& worker, BitReader& reader, uint8_t* pcm_buffer, uint32_t rate, const char* base_name) {
+// The rest of an AHX stream as one file of the job's format, in one pass, each piece written as it
+// is decoded: its count of samples is learnt at the end (a WAV header's sizes are stated then).
+// first: the samples of the stream's first piece, decoded into pcm_buffer already (0: none yet).
+int ahx_write_in_one_pass(Worker& worker, BitReader& reader, AhxDecoder& decoder, AhxFrameHeader& header,
+                          uint8_t* pcm_buffer, int first, uint32_t rate, const char* base_name) {
     const SoundShape shape = {0, rate, 1, {}};
     char reason[128];
     if (const char* refusal = sound_file_refusal(workspace.audio_format, shape, reason, sizeof reason))
@@ -98,37 +94,29 @@ int ahx_write_sound_file(Worker& worker, BitReader& reader, uint8_t* pcm_buffer,
     const std::unique_ptr<SoundFile> file = sound_file_for(worker);
     if (file == nullptr || file->begin(base_name, SoundPart::WHOLE, shape) < 0)
         return -1;
-    AhxDecoder decoder;
-    AhxFrameHeader header;
-    const int result = each_ahx_piece(reader, decoder, header, pcm_buffer, [&](int piece) {
-        const int appended = file->append(pcm_buffer, 2 * static_cast<size_t>(piece));
-        worker.commit->member_part(worker, std::min<size_t>(reader.byte_pos, reader.size), reader.size, PartUnit::STREAM);
-        return appended;
-    });
+    int result = first > 0 ? file->append(pcm_buffer, 2 * static_cast<size_t>(first)) : 0;
+    if (result == 0)
+        result = each_ahx_piece(reader, decoder, header, pcm_buffer, [&](int piece) {
+            const int appended = file->append(pcm_buffer, 2 * static_cast<size_t>(piece));
+            worker.commit->member_part(worker, std::min<size_t>(reader.byte_pos, reader.size), reader.size,
+                                       PartUnit::STREAM);
+            return appended;
+        });
     return file->end(result < 0 || workspace.stop_requested) < 0 ? -1 : 0;
 }
 
-// The rest of an AHX stream whose first piece (first samples in pcm_buffer) filled the buffer: each
-// piece written as it is decoded, the header's sizes stated once the count is known.
-int ahx_write_wav_in_one_pass(Worker& worker, BitReader& reader, AhxDecoder& decoder, AhxFrameHeader& header,
-                              uint8_t* pcm_buffer, int first, uint32_t rate, const char* base_name) {
-    if (wav_begin(worker, 0, base_name, -1, rate, 1) < 0)
+// The samples of a stream as one file of the job's format, of a shape known before the first.
+int write_whole(Worker& worker, const uint8_t* pcm, uint64_t samples, uint32_t rate, const char* base_name) {
+    const std::unique_ptr<SoundFile> file = sound_file_for(worker);
+    if (file == nullptr || file->begin(base_name, SoundPart::WHOLE, {samples, rate, 1, {}}) < 0)
         return -1;
-    int result = wav_append(worker, pcm_buffer, 2 * static_cast<size_t>(first));
-    uint64_t samples = static_cast<uint64_t>(first);
-    if (result == 0)
-        result = each_ahx_piece(reader, decoder, header, pcm_buffer, [&](int piece) {
-            samples += static_cast<uint64_t>(piece);
-            return wav_append(worker, pcm_buffer, 2 * static_cast<size_t>(piece));
-        });
-    if (result == 0)
-        result = wav_restate_size(worker, static_cast<uint32_t>(2 * samples));
-    return wav_end(worker, result < 0) < 0 ? -1 : 0;
+    const int result = file->append(pcm, 2 * static_cast<size_t>(samples));
+    return file->end(result < 0) < 0 ? -1 : 0;
 }
 
 }  // namespace
 
-int adx_write_wav(Worker& worker, AdxSource& source, uint8_t* pcm_buffer, int32_t total_samples,
+int write_adx_stream(Worker& worker, AdxSource& source, uint8_t* pcm_buffer, int32_t total_samples,
                   int channel_count, int weight1, int weight2, uint32_t rate, const char* base_name,
                   const AdxLoop& header_loop) {
     // Any channel count but 1 is decoded as a left and a right channel, and written as two, so the
@@ -147,42 +135,11 @@ int adx_write_wav(Worker& worker, AdxSource& source, uint8_t* pcm_buffer, int32_
     }
     if (workspace.audio_format != AUDIO_FLAC && !wav_states_rate(rate, wav_channels))
         return skip_rate(worker, rate, wav_channels);
-    if (shaped_output(in_samples))
-        return adx_write_sound_files(worker, {source, channel_count, weight1, weight2, rate, channels, frames},
-                                     pcm_buffer, base_name, in_samples);
-    const WavLoop loop = workspace.write_loops ? in_samples : WavLoop{};
-    const size_t frame_data = ADX_FRAME_BYTES * channels;
-    if (pcm_bytes > wav_pcm_limit(loop.present))
-        return skip_too_long(worker, pcm_bytes);
-    if (wav_begin(worker, static_cast<uint32_t>(pcm_bytes), base_name, -1, rate, wav_channels, loop) < 0)
-        return -1;
-    AdxHistory history[2];
-    const uint64_t piece_frames = std::min<uint64_t>(ADX_PIECE_PCM_BYTES / (2 * ADX_FRAME_SAMPLES * channels),
-                                                     source.capacity() / frame_data);
-    const uint64_t piece_bytes = piece_frames * (2 * ADX_FRAME_SAMPLES * channels);
-    int result = 0;
-    uint64_t done = 0;
-    while (done < frames && result == 0) {
-        const size_t data_bytes = std::min(piece_frames, frames - done) * frame_data;
-        const uint8_t* data = source.at(done * frame_data, data_bytes);
-        if (data == nullptr) {
-            result = -1;
-            break;
-        }
-        const int32_t samples_left = static_cast<int32_t>(static_cast<uint64_t>(total_samples) - done * ADX_FRAME_SAMPLES);
-        const int values = adx_decode_on(data, data_bytes, pcm_buffer, piece_bytes, samples_left, channel_count,
-                                         weight1, weight2, history);
-        if (values <= 0)
-            break;
-        result = wav_append(worker, pcm_buffer, 2 * static_cast<size_t>(values));
-        done += static_cast<uint64_t>(values) / (ADX_FRAME_SAMPLES * channels);
-        worker.commit->member_part(worker, done, frames, PartUnit::STREAM);
-    }
-    // A file shorter than its header says is no file.
-    return wav_end(worker, result < 0 || done != frames, loop, rate) < 0 ? -1 : 0;
+    return adx_write_sound_files(worker, {source, channel_count, weight1, weight2, rate, channels, frames}, pcm_buffer,
+                                 base_name, in_samples);
 }
 
-int ahx_write_wav(Worker& worker, const uint8_t* data, size_t data_bytes, uint8_t* pcm_buffer, uint32_t rate,
+int write_ahx_stream(Worker& worker, const uint8_t* data, size_t data_bytes, uint8_t* pcm_buffer, uint32_t rate,
                   const char* base_name) {
     // Described, the stream's samples are still counted.
     const bool flac = workspace.audio_format == AUDIO_FLAC;
@@ -190,20 +147,21 @@ int ahx_write_wav(Worker& worker, const uint8_t* data, size_t data_bytes, uint8_
         return skip_rate(worker, rate, 1);
     BitReader reader;
     bit_reader_init(reader, data, data_bytes);
-    if (flac && worker.member_facts == nullptr)
-        return ahx_write_sound_file(worker, reader, pcm_buffer, rate, base_name);
     AhxDecoder decoder;
     AhxFrameHeader header;
+    // A FLAC file learns its count at the end: written in one pass from the start.
+    if (flac && worker.member_facts == nullptr)
+        return ahx_write_in_one_pass(worker, reader, decoder, header, pcm_buffer, 0, rate, base_name);
     const int first = decode_ahx_piece(reader, decoder, header, pcm_buffer, WORK_BUFFER_BYTES);
     if (decoder.ended && worker.member_facts == nullptr)
-        return write_wav(worker, pcm_buffer, 2 * static_cast<uint32_t>(first), base_name, -1, rate, 1) < 0 ? -1 : 0;
+        return write_whole(worker, pcm_buffer, static_cast<uint64_t>(first), rate, base_name);
 
     // Longer than the buffer. A stream whose samples cannot pass what a WAV file holds (each frame
     // takes at least its 32-bit header) is written in one pass, its header's sizes stated at the end;
     // a longer one, and one described, is counted first, so one too long is skipped before any file.
     const uint64_t most_frames = data_bytes / 4 + 1;
     if (worker.member_facts == nullptr && 2 * AHX_FRAME_SAMPLES * most_frames <= WAV_PCM_LIMIT)
-        return ahx_write_wav_in_one_pass(worker, reader, decoder, header, pcm_buffer, first, rate, base_name);
+        return ahx_write_in_one_pass(worker, reader, decoder, header, pcm_buffer, first, rate, base_name);
     uint64_t samples = static_cast<uint64_t>(first);
     if (!workspace.stop_requested)
         each_ahx_piece(reader, decoder, header, pcm_buffer, [&](int more) {
@@ -219,20 +177,21 @@ int ahx_write_wav(Worker& worker, const uint8_t* data, size_t data_bytes, uint8_
         return describe_stream(worker, {"AHX", rate, 1, samples}, 2 * samples, base_name);
     if (2 * samples > WAV_PCM_LIMIT)
         return skip_too_long(worker, 2 * samples);
-    if (wav_begin(worker, static_cast<uint32_t>(2 * samples), base_name, -1, rate, 1) < 0)
+    const std::unique_ptr<SoundFile> file = sound_file_for(worker);
+    if (file == nullptr || file->begin(base_name, SoundPart::WHOLE, {samples, rate, 1, {}}) < 0)
         return -1;
     bit_reader_init(reader, data, data_bytes);
     decoder = AhxDecoder{};
     uint64_t written = 0;
     const int result = each_ahx_piece(reader, decoder, header, pcm_buffer, [&](int piece) {
-        const int appended = wav_append(worker, pcm_buffer, 2 * static_cast<size_t>(piece));
+        const int appended = file->append(pcm_buffer, 2 * static_cast<size_t>(piece));
         written += static_cast<uint64_t>(piece);
         worker.commit->member_part(worker, data_bytes + std::min<size_t>(reader.byte_pos, data_bytes),
                                    2 * uint64_t{data_bytes}, PartUnit::STREAM);
         return appended;
     });
     // A file shorter than its header says is no file.
-    return wav_end(worker, result < 0 || written != samples) < 0 ? -1 : 0;
+    return file->end(result < 0 || written != samples) < 0 ? -1 : 0;
 }
 
 WavLoop wav_loop_within(const AdxLoop& loop, uint64_t samples) {
@@ -248,12 +207,12 @@ int convert_sound_stream(Worker& worker, const uint8_t* stream, uint8_t* pcm_buf
     const uint8_t* data = stream + header.data_offset;
     const size_t data_bytes = size - header.data_offset;
     if (header.kind == StreamKind::AHX)
-        return ahx_write_wav(worker, data, data_bytes, pcm_buffer, header.rate, base_name);
+        return write_ahx_stream(worker, data, data_bytes, pcm_buffer, header.rate, base_name);
     if (header.kind != StreamKind::ADX)
         return 0;
     AdxSource source(data, data_bytes);
     const AdxWeights weights = adx_prediction_weights(header.rate, header.highpass);
-    return adx_write_wav(worker, source, pcm_buffer, header.total_samples, header.channel_count, weights.weight1,
+    return write_adx_stream(worker, source, pcm_buffer, header.total_samples, header.channel_count, weights.weight1,
                          weights.weight2, header.rate, base_name, header.loop);
 }
 
@@ -261,7 +220,7 @@ int convert_adx_from_image(Worker& worker, const StreamHeader& header, uint8_t* 
                            uint8_t* pcm_buffer, const char* base_name, bool* read_failed) {
     AdxSource source(worker.member, header.data_offset, buffer, capacity);
     const AdxWeights weights = adx_prediction_weights(header.rate, header.highpass);
-    const int result = adx_write_wav(worker, source, pcm_buffer, header.total_samples, header.channel_count,
+    const int result = write_adx_stream(worker, source, pcm_buffer, header.total_samples, header.channel_count,
                                      weights.weight1, weights.weight2, header.rate, base_name, header.loop);
     *read_failed = source.read_failed();
     return source.read_failed() ? -1 : result;

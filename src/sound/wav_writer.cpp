@@ -114,11 +114,6 @@ int write_wav(Worker& worker, const uint8_t* pcm, uint32_t bytes, const char* ba
     return output_close(worker, result < 0) < 0 ? -1 : 0;
 }
 
-int wav_begin(Worker& worker, uint32_t bytes, const char* base_name, int index, uint32_t rate, int channels,
-              const WavLoop& loop) {
-    return wav_begin_as(worker, bytes, base_name, index, ".WAV", rate, channels, loop);
-}
-
 int wav_begin_named(Worker& worker, uint32_t bytes, const char* base_name, const char* extension, uint32_t rate,
                     int channels, const WavLoop& loop) {
     return wav_begin_as(worker, bytes, base_name, -1, extension, rate, channels, loop);

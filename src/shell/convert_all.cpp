@@ -3,8 +3,6 @@
 // and the top page that links them. One progress dialog for the run; the stop ends the run.
 #include "shell/shell.h"
 
-#include <objbase.h>
-
 #include <cstring>
 #include <vector>
 
@@ -31,7 +29,8 @@ struct ConvertAllRun {
     std::string output;  // the output folder when the run began, with its separator
     std::vector<std::string> images;  // the folder's disc images of the game, in the order of their names
     std::vector<std::wstring> problems;  // each image that did not come out whole, with why
-    int images_done = 0;  // images whose job ran
+    std::vector<std::wstring> passed_over;  // each file of the folder that is no disc image, with why
+    int images_done = 0;  // images that gave files
     int files_written = 0;
     int members_skipped = 0;
     std::vector<GalleryLink> pages;
@@ -48,6 +47,23 @@ std::wstring file_name_of(const std::string& path) {
 
 void note_problem(const std::string& image, const std::wstring& what) {
     run.problems.push_back(file_name_of(image) + L": " + what);
+}
+
+// A count of bytes with its thousands grouped, as the command line writes it.
+std::wstring grouped(int64_t value) {
+    std::wstring digits = std::to_wstring(value);
+    for (size_t at = digits.size(); at > 3; at -= 3)
+        digits.insert(at - 3, L",");
+    return digits;
+}
+
+// Why the command line's `all` passes over a file of the folder: its size or its first bytes.
+void note_passed_over(const std::string& file, int check, int64_t size) {
+    const std::wstring why = check == DISC_SIZE_UNKNOWN
+                                 ? L"大きさ " + grouped(size) + L" バイトは 6 つの既知の大きさのどれでもありません"
+                                 : std::wstring(L"CVMH で始まっていません");
+    run.passed_over.push_back(file_name_of(file) + L": 見送りました: ゲームのディスクイメージではありません (" + why +
+                              L").");
 }
 
 // The files of the folder that are disc images of the game (by size and signature, whatever their
@@ -68,6 +84,8 @@ void find_images() {
             run.images.push_back(file);
         else if (check == DISC_UNREADABLE)
             note_problem(file, L"ファイルが読めません.");
+        else
+            note_passed_over(file, check, size);
     }
     if (!problem.empty())
         run.problems.push_back(wide_text(run.source) + L": フォルダが読めません (" + wide_text(problem) + L").");
@@ -125,7 +143,8 @@ bool convert_image(const std::string& image, const std::string& folder_name) {
         set_skip_receiver(keep_skip);
         return false;
     }
-    run.images_done++;
+    if (workspace.files_written > 0)
+        run.images_done++;
     run.files_written += workspace.files_written;
     run.members_skipped += workspace.members_skipped;
     if (result == JOB_DONE && workspace.files_written == 0 && workspace.members_skipped == 0) {
@@ -136,6 +155,9 @@ bool convert_image(const std::string& image, const std::string& folder_name) {
             RemoveDirectoryW(wide_folder.c_str());
         note_problem(image, workspace.members_read == 0 ? L"何も入っていません." : L"変換できるデータがありません.");
     } else if (result == JOB_DONE) {
+        if (workspace.files_written == 0)
+            note_problem(image, L"書けたファイルはありません (変換できないデータ " +
+                                    std::to_wstring(workspace.members_skipped) + L" 件).");
         GalleryLink link;
         const std::string problem = gallery_finish(&link);
         if (problem.empty()) {
@@ -155,18 +177,27 @@ bool convert_image(const std::string& image, const std::string& folder_name) {
     return !workspace.stop_requested;
 }
 
+// The images that gave nothing or not all, then the files passed over, the first PROBLEMS_NAMED of them.
+std::wstring named_problems() {
+    std::vector<std::wstring> lines = run.problems;
+    lines.insert(lines.end(), run.passed_over.begin(), run.passed_over.end());
+    std::wstring text;
+    for (size_t i = 0; i < lines.size() && i < PROBLEMS_NAMED; i++)
+        text += L"\n" + lines[i];
+    if (lines.size() > PROBLEMS_NAMED)
+        text += L"\nほか " + std::to_wstring(lines.size() - PROBLEMS_NAMED) + L" 件.";
+    return text;
+}
+
 std::wstring end_text(bool top_page) {
     if (run.images.empty() && run.problems.empty())
-        return L"このフォルダにはゲームのディスクイメージがありません.\n" + wide_text(run.source);
+        return L"このフォルダにはゲームのディスクイメージがありません.\n" + wide_text(run.source) + named_problems();
     std::wstring text = L"ディスクイメージ " + std::to_wstring(run.images_done) + L" 個を変換しました.\n" +
                         L"書いたファイル: " + std::to_wstring(run.files_written) + L" 個\n" +
                         L"変換できないデータ: " + std::to_wstring(run.members_skipped) + L" 件";
     if (run.members_skipped > 0)
         text += L" (一覧はそれぞれのフォルダの " + wide_text(std::string(SKIP_LOG_BASE) + SKIP_LOG_EXTENSION) + L")";
-    for (size_t i = 0; i < run.problems.size() && i < PROBLEMS_NAMED; i++)
-        text += L"\n" + run.problems[i];
-    if (run.problems.size() > PROBLEMS_NAMED)
-        text += L"\nほか " + std::to_wstring(run.problems.size() - PROBLEMS_NAMED) + L" 件.";
+    text += named_problems();
     if (top_page)
         text += L"\n\nギャラリーを開きますか?\n" + wide_text(run.output + GALLERY_PAGE_NAME);
     return text;
@@ -191,22 +222,15 @@ DWORD WINAPI convert_all_thread(void* /*main_window*/) {
         if (!top_page)
             run.problems.push_back(L"ギャラリーが書けません: " + wide_text(run.output + GALLERY_PAGE_NAME + ": " + problem));
     }
+    // Shown by the interface thread once the dialog has gone; Yes there opens the top page.
+    JobEndBox box;
+    box.text = end_text(top_page);
+    box.caption = PROGRAM_TITLE;
+    box.style = top_page ? MB_YESNO | MB_ICONQUESTION : MB_OK | (run.images_done > 0 ? MB_ICONINFORMATION : MB_ICONWARNING);
+    if (top_page)
+        box.gallery_page = wide_text(run.output + GALLERY_PAGE_NAME);
+    set_job_end_box(std::move(box));
     send_worker_message(shell.progress_dialog, MSG_JOB_FINISHED, 0);
-    if (workspace.stop_requested)
-        return JOB_STOPPED;
-    const std::wstring text = end_text(top_page);
-    const UINT buttons = top_page ? MB_YESNO | MB_ICONQUESTION
-                                  : MB_OK | (run.images_done > 0 ? MB_ICONINFORMATION : MB_ICONWARNING);
-    HWND window = shell.main_window;
-    if (MessageBoxW(window, text.c_str(), PROGRAM_TITLE, buttons) == IDYES && !workspace.stop_requested) {
-        const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
-        ShellExecuteW(window, L"open", wide_text(run.output + GALLERY_PAGE_NAME).c_str(), nullptr, nullptr,
-                      SW_SHOWNORMAL);
-        if (SUCCEEDED(com))
-            CoUninitialize();
-    }
-    if (!workspace.stop_requested)
-        enable_job_commands(true);
     return 0;
 }
 

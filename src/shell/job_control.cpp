@@ -47,14 +47,17 @@ const wchar_t* nothing_taken_text(ConversionMode mode) {
 }
 
 // What the end of a job that was not stopped tells besides its result: the skips (their log file is
-// written here, whatever the result), or why a picture or sound job took nothing. Empty: nothing.
+// written here, whatever the result; 画像を見る writes nothing, so its box names them alone), or why a
+// picture or sound job took nothing. Empty: nothing.
 std::wstring job_end_text(int result) {
+    const ConversionMode mode = workspace.conversion_mode;
     if (skips_kept() > 0) {
+        if (mode == MODE_VIEW)
+            return result == JOB_DONE ? skip_box_text(workspace.members_skipped) : std::wstring();
         std::string where;
         const bool written = write_skip_log(where);
         return result == JOB_DONE ? skip_box_text(workspace.members_skipped, written, where) : std::wstring();
     }
-    const ConversionMode mode = workspace.conversion_mode;
     if (result == JOB_DONE && (mode == MODE_PICTURES || mode == MODE_SOUNDS))
         if (const wchar_t* why = nothing_taken_text(mode))
             return why;
@@ -95,6 +98,8 @@ void start_job(HWND window, const wchar_t* path) {
 
 bool start_worker(HWND window, const wchar_t* dialog_name, LPTHREAD_START_ROUTINE body) {
     workspace.stop_requested = false;
+    // A box left by a job that was stopped before it could be shown is not this job's.
+    clear_job_end_box();
     enable_job_commands(false);
     HWND dialog = CreateDialogParamW(shell.instance, dialog_name, window, progress_dialog_proc, 0);
     shell.progress_dialog = dialog;
@@ -119,16 +124,14 @@ DWORD WINAPI job_thread(void* /*main_window*/) {
         output_abandon(main_worker);
         return JOB_STOPPED;
     }
-    // Said before the dialog goes: the commands stay grey while the log file is written.
+    // Said before the dialog goes: the commands stay grey while the log file is written. The box is
+    // shown by the interface thread once the dialog has gone.
     const std::wstring told = job_end_text(result);
+    if (const wchar_t* text = job_result_text(result))
+        set_job_end_box({text, nullptr, MB_OK | MB_ICONWARNING, {}});
+    else if (!told.empty())
+        set_job_end_box({told, PROGRAM_TITLE, MB_OK | MB_ICONINFORMATION, {}});
     send_worker_message(shell.progress_dialog, MSG_JOB_FINISHED, 0);
-    const wchar_t* text = job_result_text(result);
-    if (text != nullptr && !workspace.stop_requested)
-        MessageBoxW(shell.main_window, text, nullptr, MB_OK | MB_ICONWARNING);
-    else if (!told.empty() && !workspace.stop_requested)
-        MessageBoxW(shell.main_window, told.c_str(), PROGRAM_TITLE, MB_OK | MB_ICONINFORMATION);
-    if (!workspace.stop_requested)
-        enable_job_commands(true);
     return 0;
 }
 

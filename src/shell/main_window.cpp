@@ -14,6 +14,12 @@ bool command_enabled(int command) {
     return (GetMenuState(shell.main_menu, command, MF_BYCOMMAND) & (MF_GRAYED | MF_DISABLED)) == 0;
 }
 
+void keep_progress_dialog_on_top() {
+    HWND dialog = shell.progress_dialog;
+    if (dialog != nullptr && IsWindow(dialog) && IsWindowVisible(dialog))
+        SetWindowPos(dialog, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
 }  // namespace
 
 void on_create(HWND window) {
@@ -115,6 +121,23 @@ LRESULT CALLBACK main_window_proc(HWND window, UINT message, WPARAM first, LPARA
         // The worker waits for this reply, so the picture is on the window before it draws the next.
         if (InSendMessage())
             ReplyMessage(4);
+        return 0;
+    case MSG_SHOW_JOB_END:
+        show_job_end_box(window);
+        return 0;
+    case WM_WINDOWPOSCHANGED:
+        // Brought forward while a job runs (activated, clicked, raised by the window manager), the
+        // window keeps its progress dialog, and with it the stop button, above it: once what brought it
+        // forward has ended, so nothing of that puts it back under.
+        if ((reinterpret_cast<const WINDOWPOS*>(second)->flags & SWP_NOZORDER) == 0 && shell.progress_dialog != nullptr)
+            PostMessageW(window, MSG_RAISE_PROGRESS, 0, 0);
+        return DefWindowProcW(window, message, first, second);
+    case WM_ACTIVATE:
+        if (LOWORD(first) != WA_INACTIVE && shell.progress_dialog != nullptr)
+            PostMessageW(window, MSG_RAISE_PROGRESS, 0, 0);
+        return DefWindowProcW(window, message, first, second);
+    case MSG_RAISE_PROGRESS:
+        keep_progress_dialog_on_top();
         return 0;
     case WM_DESTROY:
         on_destroy(window);

@@ -2,36 +2,48 @@
 // members done that moves with a member's own pictures or stream too, and the stop button.
 #include "shell/shell.h"
 
+#include <commctrl.h>
+
 #include "resource.h"
 
 namespace {
 
-// The bar lies along the dialog's foot, under the stop button, in dialog units: its margins and height.
+// The bar lies along the dialog's foot, under the stop button, in dialog units: its margins, its
+// height, and the gap above it; the dialog grows by its height to hold it.
 constexpr int BAR_SIDE = 9;
-constexpr int BAR_FOOT = 2;
-constexpr int BAR_HEIGHT = 2;
+constexpr int BAR_FOOT = 4;
+constexpr int BAR_HEIGHT = 8;
+constexpr int BAR_GAP = 1;
+// The bar's range: thousandths of a member, so a member's own part moves it too.
+constexpr int BAR_STEPS_PER_MEMBER = 1000;
+constexpr int BAR_RANGE = 100000;
 
 // The one progress dialog's count, as its messages brought it (the interface thread's).
 struct BarState {
     unsigned done = 0;
     unsigned total = 0;
     unsigned part_thousandths = 0;
-    int full_width = 0;  // pixels
-    int height = 0;
 };
 BarState bar_state;
 
+// A standard progress control, comctl32's, its track sunken into the dialog, in a strip added under the controls.
 void make_bar(HWND dialog) {
-    RECT client;
-    GetClientRect(dialog, &client);
-    RECT margins = {BAR_SIDE, BAR_FOOT + BAR_HEIGHT, 0, BAR_HEIGHT};
-    MapDialogRect(dialog, &margins);
     bar_state = BarState{};
-    bar_state.full_width = client.right - 2 * margins.left;
-    bar_state.height = margins.bottom;
-    CreateWindowExW(0, L"Static", L"", WS_CHILD | SS_BLACKRECT, margins.left, client.bottom - margins.top, 0,
-                    bar_state.height, dialog, reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDC_PROGRESS_BAR)),
-                    shell.instance, nullptr);
+    RECT metrics = {BAR_SIDE, BAR_HEIGHT, BAR_GAP, BAR_FOOT};
+    MapDialogRect(dialog, &metrics);
+    RECT client, frame;
+    GetClientRect(dialog, &client);
+    GetWindowRect(dialog, &frame);
+    const int grown = metrics.top;
+    SetWindowPos(dialog, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top + grown,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    const int top = client.bottom + grown - metrics.bottom - metrics.top;
+    HWND bar = CreateWindowExW(WS_EX_STATICEDGE, PROGRESS_CLASSW, L"", WS_CHILD | WS_VISIBLE, metrics.left, top,
+                               client.right - 2 * metrics.left, metrics.top, dialog,
+                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDC_PROGRESS_BAR)), shell.instance,
+                               nullptr);
+    if (bar != nullptr)
+        SendMessageW(bar, PBM_SETRANGE32, 0, BAR_RANGE);
 }
 
 void show_bar(HWND dialog) {
@@ -39,11 +51,14 @@ void show_bar(HWND dialog) {
     if (bar == nullptr)
         return;
     const BarState& s = bar_state;
-    const int width = s.total == 0 ? 0
-                                   : static_cast<int>((static_cast<long long>(s.done) * 1000 + s.part_thousandths) *
-                                                      s.full_width / (1000LL * s.total));
-    SetWindowPos(bar, nullptr, 0, 0, width > s.full_width ? s.full_width : width, s.height,
-                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | (width > 0 ? SWP_SHOWWINDOW : SWP_HIDEWINDOW));
+    long long position = 0;
+    if (s.total != 0) {
+        position = (static_cast<long long>(s.done) * BAR_STEPS_PER_MEMBER + s.part_thousandths) * BAR_RANGE /
+                   (static_cast<long long>(BAR_STEPS_PER_MEMBER) * s.total);
+        if (position > BAR_RANGE)
+            position = BAR_RANGE;
+    }
+    SendMessageW(bar, PBM_SETPOS, static_cast<WPARAM>(position), 0);
 }
 
 }  // namespace
@@ -83,6 +98,9 @@ INT_PTR CALLBACK progress_dialog_proc(HWND dialog, UINT message, WPARAM first, L
     case MSG_JOB_FINISHED:
         enable_job_commands(true);
         DestroyWindow(dialog);
+        // The worker's box comes up from the main window's thread, after the dialog has gone.
+        if (job_end_box_pending() && shell.main_window != nullptr)
+            PostMessageW(shell.main_window, MSG_SHOW_JOB_END, 0, 0);
         return TRUE;
     case WM_COMMAND:
         if (LOWORD(first) == IDCANCEL)

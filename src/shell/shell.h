@@ -89,6 +89,24 @@ void wait_for_worker(bool closing);
 extern DWORD worker_thread_id;
 void enable_job_commands(bool enabled);
 
+// The box a job ends with (job_end.cpp). The worker sets it before MSG_JOB_FINISHED; the progress
+// dialog, going, posts MSG_SHOW_JOB_END to the main window, which shows it from the interface thread.
+struct JobEndBox {
+    std::wstring text;
+    const wchar_t* caption = nullptr;  // null: the platform's default title
+    UINT style = MB_OK;
+    std::wstring gallery_page;  // a page to open when the box is answered Yes
+};
+constexpr UINT MSG_SHOW_JOB_END = WM_APP + 3;
+// To the main window from itself: it has come forward; its progress dialog goes back above it.
+constexpr UINT MSG_RAISE_PROGRESS = WM_APP + 4;
+void set_job_end_box(JobEndBox box);
+void clear_job_end_box();
+bool job_end_box_pending();
+void show_job_end_box(HWND window);
+// Opens the page in the program the system has for it; a failure is said in a box with the page's path.
+bool open_gallery_page(HWND owner, const std::wstring& page);
+
 INT_PTR CALLBACK options_dialog_proc(HWND dialog, UINT message, WPARAM first, LPARAM second);
 void choose_background_colour(HWND owner);
 // The folder dialog, captioned title, starting in the output folder; false when cancelled.
@@ -116,6 +134,8 @@ inline constexpr char SKIP_LOG_EXTENSION[] = ".TXT";
 bool write_skip_log(std::string& where);
 // The skip box: the count, the first skips, how many more, and the log file (or why it is missing).
 std::wstring skip_box_text(int skipped, bool log_written, const std::string& where);
+// The skip box of a job that writes nothing (画像を見る): the count and the first skips, no log file.
+std::wstring skip_box_text(int skipped);
 
 std::wstring wide_text(const std::string& utf8);
 std::string utf8_text(const wchar_t* wide);

@@ -49,7 +49,7 @@ bool write_skip_log(std::string& where) {
     return true;
 }
 
-std::wstring skip_box_text(int skipped, bool log_written, const std::string& where) {
+std::wstring skip_box_text(int skipped) {
     wchar_t count[64];
     wsprintfW(count, L"変換できないデータが %d 件ありました.", skipped);
     std::wstring text = count;
@@ -59,8 +59,12 @@ std::wstring skip_box_text(int skipped, bool log_written, const std::string& whe
         wsprintfW(count, L"\nほか %d 件.", static_cast<int>(skip_lines.size() - SKIPS_NAMED));
         text += count;
     }
-    text += log_written ? L"\n\n一覧: " + wide_text(where) : L"\n\n一覧が書けません: " + wide_text(where);
     return text;
+}
+
+std::wstring skip_box_text(int skipped, bool log_written, const std::string& where) {
+    return skip_box_text(skipped) +
+           (log_written ? L"\n\n一覧: " + wide_text(where) : L"\n\n一覧が書けません: " + wide_text(where));
 }
 
 size_t skips_kept() {

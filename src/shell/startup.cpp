@@ -1,6 +1,8 @@
 // Start-up: the window class "MyApp", the workspace, the main window and the message loop.
 #include "shell/shell.h"
 
+#include <commctrl.h>
+
 #include "common/workspace.h"
 #include "picture/screen.h"
 #include "sound/sound.h"
@@ -67,6 +69,9 @@ int run_program(HINSTANCE instance, int show_state) {
         MessageBoxW(nullptr, L"メモリが足りません.", nullptr, MB_OK | MB_ICONWARNING);
         return 0;
     }
+    // The progress dialogs' bar is comctl32's progress control.
+    INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_PROGRESS_CLASS};
+    InitCommonControlsEx(&controls);
     // The AHX decoder's tables, computed once before any job can run.
     init_ahx_tables();
 

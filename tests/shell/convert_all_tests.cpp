@@ -158,10 +158,16 @@ TEST(ConvertAll, WritesWhatAllWritesAndSaysHowMuch) {
         std::wstring text;
         HWND box = find_message_box_beginning(0, L"ディスクイメージ ", &text);
         ASSERT_NE(box, nullptr);
-        EXPECT_EQ(text, L"ディスクイメージ 5 個を変換しました.\n書いたファイル: 24 個\n変換できないデータ: 0 件\n"
-                        L"EMPTY.CVM: 変換できるデータがありません.\n\n"
+        // The four images that gave files; the one that gave nothing and the file passed over, with why.
+        EXPECT_EQ(text, L"ディスクイメージ 4 個を変換しました.\n書いたファイル: 24 個\n変換できないデータ: 0 件\n"
+                        L"EMPTY.CVM: 変換できるデータがありません.\n"
+                        L"notes.txt: 見送りました: ゲームのディスクイメージではありません "
+                        L"(大きさ 16 バイトは 6 つの既知の大きさのどれでもありません).\n\n"
                         L"ギャラリーを開きますか?\n" + wide(from_menu) + L"index.html");
         EXPECT_EQ(window_text(box), L"PS2版VessarynConverter");
+        EXPECT_EQ(GetWindow(box, GW_OWNER), program.window());
+        EXPECT_EQ(GetWindowThreadProcessId(box, nullptr), program.thread_id());
+        EXPECT_TRUE(wait_until([&] { return has_keyboard(box); }));
         EXPECT_EQ(find_dialog(program.thread_id(), L"Process..."), nullptr);
         EXPECT_FALSE(IsWindowEnabled(program.window()));
         if (c.png) {
@@ -241,7 +247,9 @@ TEST(ConvertAll, FolderWithoutDiscImagesSaysSo) {
     const std::string output = fresh_folder("all-none-output");
     RunningProgram program(output);
     convert_all(program, folder);
-    const std::wstring text = L"このフォルダにはゲームのディスクイメージがありません.\n" + without_separator(folder);
+    const std::wstring text = L"このフォルダにはゲームのディスクイメージがありません.\n" + without_separator(folder) +
+                              L"\nnotes.txt: 見送りました: ゲームのディスクイメージではありません "
+                              L"(大きさ 16 バイトは 6 つの既知の大きさのどれでもありません).";
     HWND box = find_message_box(0, text.c_str());
     ASSERT_NE(box, nullptr);
     ASSERT_TRUE(close_message_box(box));
@@ -267,10 +275,30 @@ TEST(ConvertAll, ImagesThatGiveNothingLeaveNothingAndTenAreNamed) {
     const std::string output = fresh_folder("all-nothing-menu");
     RunningProgram program(output);
     convert_all(program, folder);
-    const std::wstring text = L"ディスクイメージ 11 個を変換しました.\n書いたファイル: 0 個\n変換できないデータ: 0 件" +
+    const std::wstring text = L"ディスクイメージ 0 個を変換しました.\n書いたファイル: 0 個\n変換できないデータ: 0 件" +
                               named + L"\nほか 1 件.";
     HWND box = find_message_box(0, text.c_str());
     ASSERT_NE(box, nullptr);
     ASSERT_TRUE(close_message_box(box));  // no gallery to offer: OK only
     EXPECT_TRUE(tree_of(output).empty());
+}
+
+TEST(ConvertAll, AGalleryThatCannotBeOpenedIsSaidWithItsPath) {
+    const std::string folder = fresh_folder("all-open");
+    ASSERT_EQ(write_disc_image(folder + "TEX.CVM", make_sample_picture_disc()), "");
+    const std::string output = fresh_folder("all-open-output");
+    RunningProgram program(output);
+    convert_all(program, folder);
+    HWND box = find_message_box_beginning(0, L"ディスクイメージ 1 個を変換しました.");
+    ASSERT_NE(box, nullptr);
+    // The page goes before Yes is pressed: the system has nothing to open.
+    ASSERT_TRUE(std::filesystem::remove(std::filesystem::path(windows_path(output + "index.html"))));
+    ASSERT_TRUE(press(box, IDYES));
+    const std::wstring said = L"ギャラリーを開けません.\n" + wide(output) + L"index.html\nページがありません.";
+    HWND failure = find_message_box(program.thread_id(), said.c_str());
+    ASSERT_NE(failure, nullptr);
+    EXPECT_EQ(GetWindow(failure, GW_OWNER), program.window());
+    EXPECT_TRUE(wait_until([&] { return has_keyboard(failure); }));
+    ASSERT_TRUE(answer_with_enter(failure));
+    ASSERT_TRUE(wait_until([&] { return IsWindowEnabled(program.window()); }));
 }

@@ -11,6 +11,8 @@
 #include "shell/shell.h"
 #include "shell_harness.h"
 
+#include <commctrl.h>
+
 namespace {
 
 // The output folder is grey with the jobs: the worker names its files from it.
@@ -107,13 +109,28 @@ TEST(Job, TheDialogsTotalIsTheSampleDiscsMemberCount) {
         wchar_t text[16];
         wsprintfW(text, L"(%05u/%05u)", members - 2, members);
         EXPECT_EQ(control_text(dialog, IDC_PROGRESS_TEXT), text);
-        // The bar shows the members done: some of the way, not all of it.
-        RECT bar = {}, client = {};
-        EXPECT_TRUE(IsWindowVisible(GetDlgItem(dialog, IDC_PROGRESS_BAR)));
-        GetWindowRect(GetDlgItem(dialog, IDC_PROGRESS_BAR), &bar);
+        // The bar, comctl32's progress control, shows the members done: some of the way, not all of it.
+        HWND bar = GetDlgItem(dialog, IDC_PROGRESS_BAR);
+        EXPECT_TRUE(IsWindowVisible(bar));
+        wchar_t bar_class[32] = {};
+        GetClassNameW(bar, bar_class, 32);
+        EXPECT_STREQ(bar_class, L"msctls_progress32");
+        PBRANGE range = {};
+        SendMessageW(bar, PBM_GETRANGE, FALSE, reinterpret_cast<LPARAM>(&range));
+        const int position = static_cast<int>(SendMessageW(bar, PBM_GETPOS, 0, 0));
+        EXPECT_GT(position, range.iLow);
+        EXPECT_LT(position, range.iHigh);
+        // It lies under the stop button, inside the dialog, with its sunken track.
+        RECT bar_area = {}, button = {}, client = {};
+        GetWindowRect(bar, &bar_area);
+        GetWindowRect(GetDlgItem(dialog, IDCANCEL), &button);
         GetClientRect(dialog, &client);
-        EXPECT_GT(bar.right - bar.left, 0);
-        EXPECT_LT(bar.right - bar.left, client.right);
+        MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&bar_area), 2);
+        MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&button), 2);
+        EXPECT_GE(bar_area.top, button.bottom);
+        EXPECT_LE(bar_area.bottom, client.bottom);
+        EXPECT_GT(bar_area.bottom - bar_area.top, 4);
+        EXPECT_TRUE(GetWindowLongW(bar, GWL_EXSTYLE) & (WS_EX_STATICEDGE | WS_EX_CLIENTEDGE));
         gate.release(members - 1);
         ASSERT_TRUE(gate.wait_worker_ended());
         std::vector<uint32_t> progress;
@@ -154,13 +171,57 @@ TEST(Job, WrongSizeFileIsReportedAfterTheDialogCloses) {
     HWND box = find_message_box(0, L"このファイルは変換対象外です.");
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(GetWindow(box, GW_OWNER), program.window());
-    EXPECT_NE(thread_of(box), program.thread_id());  // the worker shows it
+    EXPECT_EQ(thread_of(box), program.thread_id());  // the interface thread shows it
     EXPECT_EQ(find_dialog(program.thread_id(), L"Process..."), nullptr);
     EXPECT_FALSE(IsWindowEnabled(program.window()));
-    ASSERT_TRUE(close_message_box(box));
+    // It has the keyboard: Enter answers it, and the window has the keyboard back, its menu on Alt+F.
+    EXPECT_TRUE(wait_until([&] { return has_keyboard(box); }));
+    ASSERT_TRUE(answer_with_enter(box));
     ASSERT_TRUE(wait_until([&] { return IsWindowEnabled(program.window()); }));
     EXPECT_TRUE(job_commands_enabled(program.menu()));
     EXPECT_TRUE(files_in(output).empty());
+    GUITHREADINFO info = {};
+    info.cbSize = sizeof info;
+    EXPECT_TRUE(wait_until([&] {
+        return GetGUIThreadInfo(program.thread_id(), &info) && info.hwndActive == program.window();
+    }));
+    press_key(program.window(), 'F', true);
+    EXPECT_TRUE(wait_until([&] {
+        return GetGUIThreadInfo(program.thread_id(), &info) && (info.flags & GUI_INMENUMODE) != 0;
+    }));
+    // Out of the menu again: Escape closes the menu, then leaves the menu bar.
+    press_key(program.window(), VK_ESCAPE, false);
+    press_key(program.window(), VK_ESCAPE, false);
+    EXPECT_TRUE(wait_until([&] {
+        return GetGUIThreadInfo(program.thread_id(), &info) && (info.flags & GUI_INMENUMODE) == 0;
+    }));
+}
+
+TEST(Job, TheProgressDialogStaysAboveTheWindowWhenTheWindowIsRaised) {
+    std::string disc = write_picture_disc("on-top.cvm", 3);
+    RunningProgram program(fresh_folder("job-on-top"));
+    WorkerGate gate({1});
+    start_job_on(program, IDM_CONVERT_PICTURES, disc);
+    HWND dialog = wait_for_dialog(program.thread_id(), L"Process...", program.window());
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(gate.wait_held(1));
+    EXPECT_EQ(GetWindow(dialog, GW_OWNER), program.window());
+    // Raised, as a click on it raises it: the window still has its dialog above it.
+    const auto dialog_above = [&] {
+        for (HWND top = GetTopWindow(nullptr); top != nullptr; top = GetWindow(top, GW_HWNDNEXT)) {
+            if (top == dialog)
+                return true;
+            if (top == program.window())
+                return false;
+        }
+        return false;
+    };
+    SetWindowPos(program.window(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    program.sync();
+    EXPECT_TRUE(wait_until(dialog_above));
+    EXPECT_TRUE(IsWindowVisible(dialog));
+    gate.release(1);
+    ASSERT_TRUE(gate.wait_worker_ended());
 }
 
 TEST(Job, SkippedMembersAreCountedInABoxAfterTheDialogCloses) {
@@ -186,9 +247,11 @@ TEST(Job, SkippedMembersAreCountedInABoxAfterTheDialogCloses) {
     EXPECT_EQ(text.substr(text.rfind(L'\n') + 1), L"一覧: " + wide(output) + L"SKIPPED.TXT");
     EXPECT_EQ(window_text(box), L"PS2版VessarynConverter");
     EXPECT_EQ(GetWindow(box, GW_OWNER), program.window());
+    EXPECT_EQ(thread_of(box), program.thread_id());
     EXPECT_EQ(find_dialog(program.thread_id(), L"Process..."), nullptr);
     EXPECT_EQ(files_in(output), (std::vector<std::string>{"A.BMP", "D.BMP", "SKIPPED.TXT"}));
-    ASSERT_TRUE(close_message_box(box));
+    EXPECT_TRUE(wait_until([&] { return has_keyboard(box); }));
+    ASSERT_TRUE(answer_with_enter(box));
     ASSERT_TRUE(wait_until([&] { return IsWindowEnabled(program.window()); }));
     EXPECT_TRUE(job_commands_enabled(program.menu()));
 }

@@ -236,6 +236,39 @@ bool close_message_box(HWND box) {
     return wait_until([&] { return !IsWindow(box); });
 }
 
+namespace {
+
+GUITHREADINFO gui_of(HWND window) {
+    GUITHREADINFO info = {};
+    info.cbSize = sizeof info;
+    if (!GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info))
+        info = GUITHREADINFO{};
+    return info;
+}
+
+}  // namespace
+
+bool has_keyboard(HWND box) {
+    const GUITHREADINFO info = gui_of(box);
+    return info.hwndActive == box && info.hwndFocus != nullptr && IsChild(box, info.hwndFocus);
+}
+
+void press_key(HWND window, WORD key, bool alt) {
+    // Into the thread's queue as the keyboard puts it there: to the window with the focus.
+    const UINT down = alt ? WM_SYSKEYDOWN : WM_KEYDOWN;
+    const LPARAM context = alt ? 1 | 1 << 29 : 1;
+    PostMessageW(window, down, key, context);
+    PostMessageW(window, alt ? WM_SYSKEYUP : WM_KEYUP, key, context | 3u << 30);
+}
+
+bool answer_with_enter(HWND box) {
+    const GUITHREADINFO info = gui_of(box);
+    if (info.hwndFocus == nullptr)
+        return false;
+    press_key(info.hwndFocus, VK_RETURN, false);
+    return wait_until([&] { return !IsWindow(box); });
+}
+
 std::wstring window_text(HWND window) {
     wchar_t text[1024];
     int length = InternalGetWindowText(window, text, 1024);

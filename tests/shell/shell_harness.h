@@ -54,6 +54,14 @@ HWND find_message_box(DWORD thread, const wchar_t* text);
 HWND find_message_box_beginning(DWORD thread, const std::wstring& beginning, std::wstring* text = nullptr);
 // Presses a message box's OK and waits until it has gone; false when it stays.
 bool close_message_box(HWND box);
+// Whether the box has the keyboard of its thread: it is the thread's active window, with the focus
+// on one of its controls.
+bool has_keyboard(HWND box);
+// A key pressed and let go as the keyboard's messages reach the window that has the focus (with Alt
+// held, as a menu's key); posted, so another program's window on the display takes nothing of it.
+void press_key(HWND window, WORD key, bool alt);
+// Presses Enter on the box's control that has the focus and waits until the box has gone.
+bool answer_with_enter(HWND box);
 std::wstring window_text(HWND window);
 std::wstring control_text(HWND dialog, int id);
 // The texts of a dialog's static controls (a message box's text is one of them).

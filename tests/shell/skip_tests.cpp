@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 
 #include "common/workspace.h"
@@ -147,4 +148,23 @@ TEST(Skips, JobThatTookNothingSaysWhyAsTheCommandLineDoes) {
         ASSERT_TRUE(close_message_box(box));
         EXPECT_TRUE(files_in(output).empty());
     }
+}
+
+TEST(Skips, ViewingWritesNothingAndItsBoxNamesTheSkipsAlone) {
+    const std::string disc = scratch_path("view-skips.cvm");
+    ASSERT_EQ(write_disc_image(disc, disc_of_skips(2)), "");
+    const std::vector<std::string> said = command_line_says("pictures", disc, fresh_folder("view-skips-cli"));
+    ASSERT_EQ(said.size(), 2u);
+    // An output folder that is not there: viewing neither makes it nor writes in it.
+    const std::string output = scratch_path("view-skips-not-there") + "\\";
+    std::filesystem::remove_all(std::filesystem::path(windows_path(output)));
+    RunningProgram program(output);
+    start_job_on(program, IDM_VIEW_PICTURES, disc);
+    std::wstring text;
+    HWND box = find_message_box_beginning(0, L"変換できないデータが", &text);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(text, L"変換できないデータが 2 件ありました.\n" + wide(said[0]) + L"\n" + wide(said[1]));
+    EXPECT_TRUE(wait_until([&] { return has_keyboard(box); }));
+    ASSERT_TRUE(answer_with_enter(box));
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(windows_path(output))));
 }

@@ -63,6 +63,44 @@ endif()
 target_include_directories(vessaryn_flac SYSTEM INTERFACE ${VESSARYN_FLAC_INCLUDE})
 target_link_libraries(vessaryn_flac INTERFACE ${VESSARYN_FLAC} ${VESSARYN_FLAC_RUNTIME})
 
+# libvorbis (its encoder, and libvorbisfile for reading back): static, built by scripts/build-vorbis.sh
+# from Debian's source package with the same flags for both builds, so both write the same bytes;
+# libogg: Debian's libogg-dev natively, cross-built by the same script for Windows.
+add_library(vessaryn_vorbis INTERFACE)
+set(VESSARYN_VORBIS_PREFIX ${CMAKE_BINARY_DIR}/deps/vorbis CACHE PATH "libvorbis built by scripts/build-vorbis.sh")
+# Named outright, not searched for, so that no other libvorbis (Debian's, built with -ffast-math) is taken.
+set(VESSARYN_VORBISENC ${VESSARYN_VORBIS_PREFIX}/lib/libvorbisenc.a)
+set(VESSARYN_VORBIS ${VESSARYN_VORBIS_PREFIX}/lib/libvorbis.a)
+set(VESSARYN_VORBISFILE ${VESSARYN_VORBIS_PREFIX}/lib/libvorbisfile.a)
+set(VESSARYN_VORBIS_INCLUDE ${VESSARYN_VORBIS_PREFIX}/include)
+if(NOT EXISTS ${VESSARYN_VORBISENC} OR NOT EXISTS ${VESSARYN_VORBIS} OR NOT EXISTS ${VESSARYN_VORBISFILE})
+  message(FATAL_ERROR "libvorbis missing in ${VESSARYN_VORBIS_PREFIX}: scripts/build.sh builds it (scripts/build-vorbis.sh)")
+endif()
+if(WIN32)
+  set(VESSARYN_OGG ${VESSARYN_VORBIS_PREFIX}/lib/libogg.a)
+elseif(VESSARYN_STATIC_LIBRARIES)
+  find_library(VESSARYN_OGG NAMES libogg.a)
+else()
+  find_library(VESSARYN_OGG NAMES ogg)
+endif()
+if(NOT VESSARYN_OGG)
+  message(FATAL_ERROR "libogg missing: run scripts/install-deps.sh (libogg-dev)")
+endif()
+target_include_directories(vessaryn_vorbis SYSTEM INTERFACE ${VESSARYN_VORBIS_INCLUDE})
+# libvorbisfile (the gallery reads an Ogg Vorbis file's length and tags back with it) and
+# libvorbisenc before libvorbis, which both need.
+target_link_libraries(vessaryn_vorbis INTERFACE ${VESSARYN_VORBISFILE} ${VESSARYN_VORBISENC} ${VESSARYN_VORBIS} ${VESSARYN_OGG})
+# Its set-up functions come from libquadmath in both builds (scripts/vorbis-libc.h); the release
+# package links it in, as it does the other libraries.
+if(VESSARYN_STATIC_LIBRARIES)
+  target_link_libraries(vessaryn_vorbis INTERFACE -l:libquadmath.a)
+else()
+  target_link_libraries(vessaryn_vorbis INTERFACE quadmath)
+endif()
+if(NOT WIN32)
+  target_link_libraries(vessaryn_vorbis INTERFACE m)
+endif()
+
 if(VESSARYN_TESTS)
   # GoogleTest from Debian's source, compiled by the same compiler as the code under test.
   set(VESSARYN_GTEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest source")

@@ -11,7 +11,7 @@ PACKAGES=(
   zip unzip man-db groff-base
   chromium nodejs
   libcli11-dev nlohmann-json3-dev
-  libflac-dev libogg-dev flac sox
+  libflac-dev libogg-dev flac sox libvorbis-dev vorbis-tools
 )
 
 as_root() {

@@ -81,17 +81,21 @@ EOF
   rm -rf "$SRC"
   dpkg-source -q -x "$dsc" "$SRC" >"$aptdir/unpack.log" 2>&1 || { cat "$aptdir/unpack.log" >&2; exit 1; }
 
-  # Every patch listed in debian/patches/series must be recorded as applied.
-  [ -f "$SRC/debian/patches/series" ] || { echo "error: no debian/patches/series in $SRC" >&2; exit 1; }
-  local want have
-  want=$(sed -e 's/#.*//' -e '/^[[:space:]]*$/d' -e 's/[[:space:]].*//' "$SRC/debian/patches/series" | sort)
+  # Every patch listed in debian/patches/series must be recorded as applied (a package may have none:
+  # libogg's, for one).
+  local want="" have
+  if [ -f "$SRC/debian/patches/series" ]; then
+    want=$(sed -e 's/#.*//' -e '/^[[:space:]]*$/d' -e 's/[[:space:]].*//' "$SRC/debian/patches/series" | sort)
+  elif [ -d "$SRC/debian/patches" ]; then
+    echo "error: no debian/patches/series in $SRC" >&2; exit 1
+  fi
   have=$(sort "$SRC/.pc/applied-patches" 2>/dev/null || true)
-  if [ -z "$want" ] || [ "$want" != "$have" ]; then
+  if [ "$want" != "$have" ]; then
     echo "error: Debian patches are not all applied in $SRC" >&2; exit 1
   fi
   DEBIAN_VERSION=$(basename "$dsc" .dsc)
   DEBIAN_VERSION=${DEBIAN_VERSION#"${package}"_}
-  PATCHES=$(echo "$want" | wc -l)
+  PATCHES=$([ -n "$want" ] && echo "$want" | wc -l || echo 0)
 }
 
 cross_configure() {

@@ -36,13 +36,15 @@ crlf LICENSE "$win/LICENSE.txt"
 crlf licenses/libpng.txt "$win/libpng.txt"
 crlf licenses/zlib.txt "$win/zlib.txt"
 crlf licenses/flac.txt "$win/flac.txt"
+crlf licenses/libvorbis.txt "$win/libvorbis.txt"
+crlf licenses/libogg.txt "$win/libogg.txt"
 
 linux=$stage/$linux_name
 cmake --install build-package --prefix "$stage/linux-install" --strip >/dev/null
 mkdir -p "$linux"
 cp "$stage/linux-install/bin/vessaryn-convert" "$stage/linux-install/share/man/man1/vessaryn-convert.1" "$linux/"
 sed "s/VERSION/$version/" packaging/README-linux.txt >"$linux/README"
-cp LICENSE licenses/libpng.txt licenses/zlib.txt licenses/flac.txt "$linux/"
+cp LICENSE licenses/libpng.txt licenses/zlib.txt licenses/flac.txt licenses/libvorbis.txt licenses/libogg.txt "$linux/"
 
 # Same inputs, same archives: fixed dates, names in order, no owners.
 find "$win" "$linux" -exec touch -h -d "@$epoch" {} +

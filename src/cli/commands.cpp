@@ -55,6 +55,8 @@ int run_command(const CommandLine& line) {
         say("--png-compression changes nothing in BMP files: they are not compressed");
     if (line.flac_level_given && line.audio_format != AUDIO_FLAC)
         say("--flac-level changes nothing in WAV files: they are not compressed");
+    if (line.ogg_quality_given && line.audio_format != AUDIO_OGG)
+        say("--ogg-quality changes nothing without --audio ogg");
     for (const ImageFile& image : images) {
         OpenImage open;
         const int opened = open_image(image, open);

@@ -212,6 +212,7 @@ int run_image_job(const ImageFile& image, OpenImage& open, ConversionMode mode, 
     workspace.audio_format = line.audio_format;
     workspace.png_compression = line.png_compression;
     workspace.flac_level = line.flac_level;
+    workspace.ogg_quality_hundredths = line.ogg_quality_hundredths;
     workspace.loop_settings = line.loop_settings;
     workspace.image_name = image_file_name(image.path);
     workspace.write_palettes = line.palettes;

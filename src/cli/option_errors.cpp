@@ -15,7 +15,7 @@ struct OptionNeed {
     const char* needs;
     const char* form;
 };
-constexpr std::array<OptionNeed, 12> OPTION_NEEDS = {{
+constexpr std::array<OptionNeed, 13> OPTION_NEEDS = {{
     {"--output", "a folder", "-o DIR"},
     {"--format", "bmp or png", "--format bmp|png"},
     {"--png-compression", "fast, default or small", "--png-compression fast|default|small"},
@@ -23,8 +23,9 @@ constexpr std::array<OptionNeed, 12> OPTION_NEEDS = {{
     {"--background", "a colour of three numbers from 0 to 255", "--background R,G,B"},
     {"--only", "a pattern", "--only PATTERN"},
     {"--jobs", "a number of workers from 1 to 256", "-j N"},
-    {"--audio", "wav or flac", "--audio wav|flac"},
+    {"--audio", "wav, flac or ogg", "--audio wav|flac|ogg"},
     {"--flac-level", "a whole number from 0 (fastest) to 8 (smallest)", "--flac-level 0..8"},
+    {"--ogg-quality", "a number from -1 (smallest) to 10 (best), at most two decimals", "--ogg-quality -1..10"},
     {"--loop-count", "a number above 0 and at most 1000, like 2 or 1.5 (at most six decimals)", "--loop-count N"},
     {"--fade", "seconds from 0 to 3,600, like 10 or 2.5 (at most six decimals)", "--fade SECONDS"},
     {"--fade-delay", "seconds from 0 to 3,600, like 10 or 2.5 (at most six decimals)", "--fade-delay SECONDS"},

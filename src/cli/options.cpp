@@ -177,15 +177,56 @@ struct Builder {
         sub->add_flag("--loops", line.loops, "an ADX stream's loop points go into its WAV file (a smpl chunk)");
     }
     void audio(CLI::App* sub) {
-        sub->add_option("--audio", audio_name, "sound files: wav (default) or flac (with loop tags)")
+        sub->add_option("--audio", audio_name, "sound files: wav (default), flac or ogg (both with loop tags)")
             ->transform(CLI::Validator(
                 [](std::string& text) {
                     const std::string given = text;
                     text = CLI::ignore_case(text);
-                    return text == "wav" || text == "flac" ? std::string() : refused_value(given);
+                    return text == "wav" || text == "flac" || text == "ogg" ? std::string() : refused_value(given);
                 },
                 ""))
-            ->type_name("wav|flac");
+            ->type_name("wav|flac|ogg");
+    }
+    // libvorbis's quality, as oggenc's -q: -1 to 10, at most two decimals, kept in hundredths.
+    void ogg_quality(CLI::App* sub) {
+        sub->add_option_function<std::string>(
+               "--ogg-quality",
+               [this](const std::string& text) {
+                   line.ogg_quality_hundredths = ogg_quality_hundredths(text);
+                   line.ogg_quality_given = true;
+               },
+               "Ogg Vorbis files: libvorbis's quality, -1 (smallest) to 10 (best); default 6")
+            ->check([](const std::string& text) {
+                return ogg_quality_hundredths(text) == OGG_QUALITY_REFUSED ? refused_value(text) : std::string();
+            })
+            ->type_name("-1..10");
+    }
+    static constexpr int OGG_QUALITY_REFUSED = INT32_MIN;
+    // "-1", "6", "4.5", "0.25": the quality in hundredths; OGG_QUALITY_REFUSED for anything else.
+    static int ogg_quality_hundredths(const std::string& text) {
+        size_t at = 0;
+        const bool negative = !text.empty() && text[0] == '-';
+        at += negative ? 1 : 0;
+        int whole = 0;
+        size_t digits = 0;
+        for (; at < text.size() && text[at] >= '0' && text[at] <= '9' && digits < 3; at++, digits++)
+            whole = whole * 10 + (text[at] - '0');
+        if (digits == 0)
+            return OGG_QUALITY_REFUSED;
+        int fraction = 0;
+        if (at < text.size() && text[at] == '.') {
+            at++;
+            size_t places = 0;
+            for (; at < text.size() && text[at] >= '0' && text[at] <= '9' && places < 2; at++, places++)
+                fraction = fraction * 10 + (text[at] - '0');
+            if (places == 0)
+                return OGG_QUALITY_REFUSED;
+            fraction *= places == 1 ? 10 : 1;
+        }
+        if (at != text.size())
+            return OGG_QUALITY_REFUSED;
+        const int value = (negative ? -1 : 1) * (100 * whole + fraction);
+        return value >= OGG_QUALITY_LEAST && value <= OGG_QUALITY_MOST ? value : OGG_QUALITY_REFUSED;
     }
     // How hard FLAC files are compressed: libFLAC's levels, each decoding to the same samples.
     void flac_level(CLI::App* sub) {
@@ -338,7 +379,7 @@ int parse_command_line(const std::vector<std::string>& given, CommandLine& line)
     CLI::App* all = b.command("all", Command::ALL,
                               "every image in its own mode (pictures or sounds) into OUTPUT/<image name>/",
                               "PATH", "disc images, or folders searched (not their subfolders) for them");
-    b.output(all), b.pictures(all), b.png_compression(all), b.variants(all), b.folders(all), b.loops(all), b.audio(all), b.flac_level(all), b.loop_render(all);
+    b.output(all), b.pictures(all), b.png_compression(all), b.variants(all), b.folders(all), b.loops(all), b.audio(all), b.flac_level(all), b.ogg_quality(all), b.loop_render(all);
     b.loop_parts(all), b.gallery(all), b.only(all), b.jobs(all), b.quiet(all);
     CLI::App* pictures = b.command("pictures", Command::PICTURES, "the pictures as BMP or PNG files", "IMAGE",
                                    "disc images; with several, each into a folder of its name");
@@ -346,7 +387,7 @@ int parse_command_line(const std::vector<std::string>& given, CommandLine& line)
     b.jobs(pictures), b.quiet(pictures);
     CLI::App* sounds = b.command("sounds", Command::SOUNDS, "the sounds as WAV or FLAC files", "IMAGE",
                                  "disc images; with several, each into a folder of its name");
-    b.output(sounds), b.folders(sounds), b.loops(sounds), b.audio(sounds), b.flac_level(sounds), b.loop_render(sounds);
+    b.output(sounds), b.folders(sounds), b.loops(sounds), b.audio(sounds), b.flac_level(sounds), b.ogg_quality(sounds), b.loop_render(sounds);
     b.loop_parts(sounds), b.gallery(sounds), b.only(sounds), b.jobs(sounds), b.quiet(sounds);
     CLI::App* view = b.command("view", Command::VIEW, "decodes the pictures and writes nothing", "IMAGE",
                                "disc images");
@@ -445,6 +486,6 @@ int parse_command_line(const std::vector<std::string>& given, CommandLine& line)
                     pattern.c_str(), help_hint(app.get_subcommands().front()->get_name()).c_str());
             return 1;
         }
-    line.audio_format = b.audio_name == "flac" ? AUDIO_FLAC : AUDIO_WAV;
+    line.audio_format = b.audio_name == "flac" ? AUDIO_FLAC : b.audio_name == "ogg" ? AUDIO_OGG : AUDIO_WAV;
     return -1;
 }

@@ -23,6 +23,8 @@ struct CommandLine {
     bool png_compression_given = false;
     int flac_level = FLAC_LEVEL_DEFAULT;  // --flac-level
     bool flac_level_given = false;
+    int ogg_quality_hundredths = OGG_QUALITY_DEFAULT;  // --ogg-quality
+    bool ogg_quality_given = false;
     LoopSettings loop_settings;    // --loop-count, --fade, --fade-delay, --play-to-end, --loop-parts
     bool palettes = false;  // --palettes all: every colour table of a picture, each a file
     bool mipmaps = false;   // --mipmaps: every mipmap level, each a file

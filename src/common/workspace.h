@@ -33,10 +33,14 @@ constexpr ConversionMode MODE_EVERYTHING = {true, true, false, false};
 enum OutputFormat : int { FORMAT_BMP = 0, FORMAT_PNG = 1 };
 
 // The sound files: WAV, or FLAC (the command line's --audio).
-enum AudioFormat : int { AUDIO_WAV = 0, AUDIO_FLAC = 1 };
+enum AudioFormat : int { AUDIO_WAV = 0, AUDIO_FLAC = 1, AUDIO_OGG = 2 };
 // libFLAC's compression levels (the command line's --flac-level): 0 the fastest, 8 the smallest.
 constexpr int FLAC_LEVEL_DEFAULT = 5;
 constexpr int FLAC_LEVEL_MOST = 8;
+// libvorbis's quality of the Ogg Vorbis files, -1 to 10 as oggenc's -q, in hundredths.
+constexpr int OGG_QUALITY_DEFAULT = 600;
+constexpr int OGG_QUALITY_LEAST = -100;
+constexpr int OGG_QUALITY_MOST = 1000;
 // How hard PNG files are compressed: libpng's defaults, or a quicker or a smaller setting.
 enum PngCompression : int { PNG_COMPRESSION_DEFAULT = 0, PNG_COMPRESSION_FAST = 1, PNG_COMPRESSION_SMALL = 2 };
 
@@ -105,6 +109,7 @@ struct Workspace {
     int audio_format = AUDIO_WAV;  // AudioFormat of the sound files
     int png_compression = PNG_COMPRESSION_DEFAULT;  // PngCompression of the PNG files
     int flac_level = FLAC_LEVEL_DEFAULT;  // libFLAC's compression level of the FLAC files
+    int ogg_quality_hundredths = OGG_QUALITY_DEFAULT;  // libvorbis's quality of the Ogg Vorbis files
     LoopSettings loop_settings;    // looping streams rendered or in parts
     std::string image_name;        // the disc image's file name: a FLAC file's ALBUM
     bool describe_members = false; // each member is described to the facts receiver; nothing is written

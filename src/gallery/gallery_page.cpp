@@ -157,7 +157,10 @@ void sound_row(std::string& out, const GallerySound& sound) {
     const std::string name = html_escape(sound.file);
     const std::string path = html_escape(sound.member_path);
     const bool flac = sound.file.size() >= 5 && sound.file.compare(sound.file.size() - 5, 5, ".FLAC") == 0;
-    const char* unread = flac ? "its FLAC header cannot be read" : "its WAV header cannot be read";
+    const bool ogg = sound.file.size() >= 4 && sound.file.compare(sound.file.size() - 4, 4, ".OGG") == 0;
+    const char* unread = flac  ? "its FLAC header cannot be read"
+                         : ogg ? "its Ogg Vorbis headers cannot be read"
+                               : "its WAV header cannot be read";
     std::string facts = sound.rate <= 0 ? std::string(unread)
                                         : play_time(sound.frames, sound.rate) + " · " +
                                               thousands(static_cast<uint64_t>(sound.rate)) + " Hz · " +

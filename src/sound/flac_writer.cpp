@@ -10,8 +10,6 @@
 #include <string>
 
 #include "common/output_file.h"
-#include "common/printable_text.h"
-#include "common/version.h"
 #include "common/worker.h"
 #include "common/workspace.h"
 #include "sound/sound_file.h"
@@ -95,34 +93,16 @@ bool add_comment(FLAC__StreamMetadata* tags, const char* name, const char* value
            FLAC__metadata_object_vorbiscomment_append_comment(tags, entry, false);
 }
 
-// The member's name: its path on the disc after the last "/".
-const char* member_title(const Worker& worker) {
-    const char* slash = strrchr(worker.member.path, '/');
-    return slash != nullptr ? slash + 1 : worker.member.path;
-}
-
-// TITLE, ALBUM, ENCODER, and the loop as its first sample and its length in samples.
-FLAC__StreamMetadata* make_tags(const Worker& worker, const SoundShape& shape) {
+// The file's Vorbis comments (sound_tags.cpp).
+FLAC__StreamMetadata* make_tags(const Worker& worker, SoundPart part, const SoundShape& shape) {
     FLAC__StreamMetadata* tags = FLAC__metadata_object_new(FLAC__METADATA_TYPE_VORBIS_COMMENT);
     if (tags == nullptr)
         return nullptr;
-    const std::string encoder = std::string("vessaryn-convert ") + VESSARYN_VERSION;
-    // Vorbis comments are UTF-8: a name that is not (an image's file name in another encoding) has
-    // U+FFFD for what cannot be read.
-    bool made = add_comment(tags, "TITLE", utf8_or_replacement(member_title(worker)).c_str()) &&
-                add_comment(tags, "ALBUM", utf8_or_replacement(workspace.image_name).c_str()) &&
-                add_comment(tags, "ENCODER", encoder.c_str());
-    if (made && shape.loop.present) {
-        char start[24];
-        char length[24];
-        snprintf(start, sizeof start, "%" PRIu32, shape.loop.start);
-        snprintf(length, sizeof length, "%" PRIu64, uint64_t{shape.loop.end} - shape.loop.start + 1);
-        made = add_comment(tags, "LOOPSTART", start) && add_comment(tags, "LOOPLENGTH", length);
-    }
-    if (!made) {
-        FLAC__metadata_object_delete(tags);
-        return nullptr;
-    }
+    for (const SoundTag& tag : sound_file_tags(worker, part, shape))
+        if (!add_comment(tags, tag.name, tag.value.c_str())) {
+            FLAC__metadata_object_delete(tags);
+            return nullptr;
+        }
     return tags;
 }
 
@@ -206,7 +186,7 @@ int FlacSoundFile::begin(const char* base_name, SoundPart part, const SoundShape
     position_ = 0;
     failed_ = false;
     encoder_ = FLAC__stream_encoder_new();
-    tags_ = encoder_ != nullptr ? make_tags(worker_, shape) : nullptr;
+    tags_ = encoder_ != nullptr ? make_tags(worker_, part, shape) : nullptr;
     const char* refusal = encoder_ == nullptr ? "libFLAC: no memory for its encoder"
                           : tags_ == nullptr  ? "libFLAC: the Vorbis comments cannot be made"
                                               : start_encoder(shape);

@@ -109,9 +109,9 @@ SoundShape stream_shape(const AdxStream& stream, uint32_t rate, uint64_t samples
     return shape;
 }
 
-// The loop a file marks: always in FLAC, in WAV with --loops.
+// The loop a file marks: always in FLAC and Ogg Vorbis, in WAV with --loops.
 WavLoop marked_loop(const WavLoop& loop, uint64_t samples) {
-    if (workspace.audio_format != AUDIO_FLAC && !workspace.write_loops)
+    if (workspace.audio_format == AUDIO_WAV && !workspace.write_loops)
         return {};
     return wav_loop_within(AdxLoop{loop.present, loop.start, loop.end + 1}, samples);
 }

@@ -28,6 +28,12 @@ const char* sound_file_refusal(int audio_format, const SoundShape& shape, char* 
         snprintf(text, capacity, "%" PRIu64 " samples are more than a FLAC file can state", shape.samples);
         return text;
     }
+    if (audio_format == AUDIO_OGG) {
+        if (ogg_states_shape(shape.rate, shape.channels, workspace.ogg_quality_hundredths))
+            return nullptr;
+        snprintf(text, capacity, "a sample rate of %" PRIu32 " Hz, which the Vorbis encoder cannot take", shape.rate);
+        return text;
+    }
     const uint64_t bytes = 2 * shape.samples * static_cast<uint64_t>(shape.channels);
     if (bytes <= wav_pcm_limit(shape.loop.present))
         return nullptr;

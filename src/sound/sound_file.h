@@ -1,11 +1,13 @@
-// The file a stream's samples go into, WAV or FLAC as the job asks (workspace.audio_format): made
-// with the stream's shape, fed 16-bit PCM in pieces, closed. Rendered loops and loop parts write
-// through it; so does every FLAC file.
+// The file a stream's samples go into, WAV, FLAC or Ogg Vorbis as the job asks (workspace.audio_format):
+// made with the stream's shape, fed 16-bit PCM in pieces, closed. Rendered loops and loop parts write
+// through it; so does every FLAC and Ogg Vorbis file.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "common/workspace.h"
 #include "common/written_file.h"
@@ -18,16 +20,19 @@ struct Worker;
 enum class SoundPart { WHOLE, INTRO, LOOP, OUTRO };
 
 // What goes after the member's name: ".WAV", "-intro.WAV", "-loop.WAV", "-outro.WAV", or the same
-// with ".FLAC". The texts live for the whole run, as a claimed name's extension must. By format, then part.
-constexpr const char* SOUND_FILE_EXTENSIONS[2][4] = {{".WAV", "-intro.WAV", "-loop.WAV", "-outro.WAV"},
-                                                     {".FLAC", "-intro.FLAC", "-loop.FLAC", "-outro.FLAC"}};
+// with ".FLAC" or ".OGG". The texts live for the whole run, as a claimed name's extension must. By
+// format (AudioFormat), then part.
+constexpr const char* SOUND_FILE_EXTENSIONS[3][4] = {{".WAV", "-intro.WAV", "-loop.WAV", "-outro.WAV"},
+                                                     {".FLAC", "-intro.FLAC", "-loop.FLAC", "-outro.FLAC"},
+                                                     {".OGG", "-intro.OGG", "-loop.OGG", "-outro.OGG"}};
 constexpr const char* sound_file_extension(int audio_format, SoundPart part) {
-    return SOUND_FILE_EXTENSIONS[audio_format == AUDIO_FLAC ? 1 : 0][static_cast<int>(part)];
+    return SOUND_FILE_EXTENSIONS[audio_format == AUDIO_FLAC || audio_format == AUDIO_OGG ? audio_format : 0]
+                                [static_cast<int>(part)];
 }
 
 // What a file holds: samples per channel (all of them, known before the first), its rate and
-// channels, and the one loop it marks (a WAV file's smpl chunk with --loops; a FLAC file's
-// LOOPSTART and LOOPLENGTH always).
+// channels, and the one loop it marks (a WAV file's smpl chunk with --loops; a FLAC or Ogg Vorbis
+// file's LOOPSTART and LOOPLENGTH always).
 struct SoundShape {
     uint64_t samples = 0;
     uint32_t rate = 0;
@@ -70,6 +75,20 @@ public:
 // The file of the job's format (workspace.audio_format), for the worker's member in hand
 // (sound_file_choice.cpp); nullptr when its memory cannot be had.
 std::unique_ptr<SoundFile> sound_file_for(Worker& worker);
-// The FLAC file (flac_writer.cpp): libFLAC's encoder at level 5, 16 bits, the shape's rate and
-// channels; Vorbis comments TITLE, ALBUM, ENCODER and the loop's LOOPSTART and LOOPLENGTH.
+// The FLAC file (flac_writer.cpp): libFLAC's encoder at the job's level, 16 bits, the shape's rate
+// and channels; the Vorbis comments of sound_file_tags.
 std::unique_ptr<SoundFile> flac_sound_file(Worker& worker);
+// The Ogg Vorbis file (ogg_writer.cpp): libvorbis's encoder at the job's quality, the shape's rate and
+// channels, decoding to exactly the samples given; the Vorbis comments of sound_file_tags.
+std::unique_ptr<SoundFile> ogg_sound_file(Worker& worker);
+// Whether libvorbis's encoder takes a stream of rate and channels at the quality (hundredths, -100 to 1,000).
+bool ogg_states_shape(uint32_t rate, int channels, int quality_hundredths);
+
+// One Vorbis comment.
+struct SoundTag {
+    const char* name;
+    std::string value;
+};
+// The comments of the worker's member's file of part and shape (sound_tags.cpp): TITLE, ALBUM (the
+// image's file name), ENCODER, and LOOPSTART and LOOPLENGTH of the loop it marks.
+std::vector<SoundTag> sound_file_tags(const Worker& worker, SoundPart part, const SoundShape& shape);

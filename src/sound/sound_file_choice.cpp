@@ -1,5 +1,5 @@
-// The sound file of the job's format: the WAV writer's functions behind a SoundFile, or the FLAC
-// writer's file.
+// The sound file of the job's format: the WAV writer's functions behind a SoundFile, or the FLAC or
+// Ogg Vorbis writer's file.
 #include <new>
 
 #include "common/workspace.h"
@@ -53,5 +53,7 @@ private:
 std::unique_ptr<SoundFile> sound_file_for(Worker& worker) {
     if (workspace.audio_format == AUDIO_FLAC)
         return flac_sound_file(worker);
+    if (workspace.audio_format == AUDIO_OGG)
+        return ogg_sound_file(worker);
     return std::unique_ptr<SoundFile>(new (std::nothrow) WavSoundFile(worker));
 }

@@ -39,9 +39,9 @@ int describe_stream(Worker& worker, const SoundFacts& sound, uint64_t pcm_bytes,
     facts.sound = sound;
     const int format = workspace.audio_format;
     char reason[128];
-    if (format != AUDIO_FLAC && !wav_states_rate(sound.rate, sound.channels))
+    if (format == AUDIO_WAV && !wav_states_rate(sound.rate, sound.channels))
         return skip_rate(worker, sound.rate, sound.channels);
-    if (format != AUDIO_FLAC && pcm_bytes > wav_pcm_limit(sound.loop && workspace.write_loops))
+    if (format == AUDIO_WAV && pcm_bytes > wav_pcm_limit(sound.loop && workspace.write_loops))
         return skip_too_long(worker, pcm_bytes);
     if (const char* refusal = sound_file_refusal(format, {sound.samples, sound.rate, sound.channels, {}}, reason,
                                                  sizeof reason))
@@ -133,7 +133,7 @@ int write_adx_stream(Worker& worker, AdxSource& source, uint8_t* pcm_buffer, int
                                   in_samples.start, in_samples.present ? in_samples.end + 1 : 0};
         return describe_stream(worker, sound, pcm_bytes, base_name);
     }
-    if (workspace.audio_format != AUDIO_FLAC && !wav_states_rate(rate, wav_channels))
+    if (workspace.audio_format == AUDIO_WAV && !wav_states_rate(rate, wav_channels))
         return skip_rate(worker, rate, wav_channels);
     return adx_write_sound_files(worker, {source, channel_count, weight1, weight2, rate, channels, frames}, pcm_buffer,
                                  base_name, in_samples);
@@ -142,15 +142,15 @@ int write_adx_stream(Worker& worker, AdxSource& source, uint8_t* pcm_buffer, int
 int write_ahx_stream(Worker& worker, const uint8_t* data, size_t data_bytes, uint8_t* pcm_buffer, uint32_t rate,
                   const char* base_name) {
     // Described, the stream's samples are still counted.
-    const bool flac = workspace.audio_format == AUDIO_FLAC;
-    if (!flac && !wav_states_rate(rate, 1) && worker.member_facts == nullptr)
+    const bool counted_at_end = workspace.audio_format != AUDIO_WAV;  // FLAC and Ogg Vorbis
+    if (!counted_at_end && !wav_states_rate(rate, 1) && worker.member_facts == nullptr)
         return skip_rate(worker, rate, 1);
     BitReader reader;
     bit_reader_init(reader, data, data_bytes);
     AhxDecoder decoder;
     AhxFrameHeader header;
-    // A FLAC file learns its count at the end: written in one pass from the start.
-    if (flac && worker.member_facts == nullptr)
+    // A FLAC or Ogg Vorbis file learns its count at the end: written in one pass from the start.
+    if (counted_at_end && worker.member_facts == nullptr)
         return ahx_write_in_one_pass(worker, reader, decoder, header, pcm_buffer, 0, rate, base_name);
     const int first = decode_ahx_piece(reader, decoder, header, pcm_buffer, WORK_BUFFER_BYTES);
     if (decoder.ended && worker.member_facts == nullptr)

@@ -216,7 +216,7 @@ summary=$(run "$convert" sounds --loop-parts --jobs 3 -o "$scratch/summary-parts
 
 # Options that do not go together are refused with a reason.
 for bad in "--fade 2" "--loop-count 0" "--loop-count 1.5 --play-to-end" "--loop-count 2 --play-to-end --fade 1" \
-  "--loop-count 2 --loop-parts" "--loop-count 1.1234567" "--audio ogg" "--audio flac --flac-level 9" \
+  "--loop-count 2 --loop-parts" "--loop-count 1.1234567" "--audio mp3" "--audio flac --flac-level 9" \
   "--audio flac --flac-level -1" "--audio flac --flac-level 1.5" "--audio flac --flac-level fast"; do
   # shellcheck disable=SC2086
   if run "$convert" sounds -q $bad -o "$scratch/bad" "$scratch/music.cvm" 2>/dev/null; then fail "accepted: $bad"; fi

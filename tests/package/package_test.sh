@@ -34,7 +34,7 @@ contents() {
 mkdir "$work/linux"
 tar -C "$work/linux" -xzf "$tarball" || fail "tar cannot unpack $tarball"
 linux=$work/linux/vessaryn-converter-$version-linux-x86_64
-contents "$linux" LICENSE README flac.txt libpng.txt zlib.txt vessaryn-convert vessaryn-convert.1
+contents "$linux" LICENSE README flac.txt libogg.txt libpng.txt libvorbis.txt zlib.txt vessaryn-convert vessaryn-convert.1
 [ "$("$linux/vessaryn-convert" --version)" = "vessaryn-convert $version" ] || fail "the tarball's --version"
 # What the loader has to find: the runtimes and zlib, nothing else (libpng and libFLAC are linked in).
 needed=$(ldd "$linux/vessaryn-convert" | awk '{print $1}' | sed 's/\.so\..*//' | LC_ALL=C sort | tr '\n' ' ')
@@ -59,7 +59,7 @@ contents "$work/linux-out" $want_png
 mkdir "$work/windows"
 unzip -q "$zip" -d "$work/windows" || fail "unzip cannot unpack $zip"
 windows=$work/windows/vessaryn-converter-$version-win64
-contents "$windows" LICENSE.txt README.txt flac.txt libpng.txt zlib.txt VessarynConverter.exe vessaryn-convert.exe
+contents "$windows" LICENSE.txt README.txt flac.txt libogg.txt libpng.txt libvorbis.txt zlib.txt VessarynConverter.exe vessaryn-convert.exe
 grep -q $'\r$' "$windows/README.txt" || fail "README.txt has no CRLF line ends"
 for exe in VessarynConverter.exe vessaryn-convert.exe; do
   foreign=$(x86_64-w64-mingw32-objdump -p "$windows/$exe" | sed -n 's/^\tDLL Name: //p' | tr 'A-Z' 'a-z' \

@@ -110,17 +110,19 @@ if(VESSARYN_TESTS)
   add_subdirectory(${VESSARYN_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 endif()
 
-# CLI11 and nlohmann/json, header-only, from Debian (libcli11-dev, nlohmann-json3-dev) for both
-# builds. The MinGW compiler must not see the rest of /usr/include, so only their two folders are
-# linked into a folder of the build's own.
+# CLI11, nlohmann/json and xxHash, header-only, from Debian (libcli11-dev, nlohmann-json3-dev,
+# libxxhash-dev) for both builds. The MinGW compiler must not see the rest of /usr/include, so only
+# their folders and xxHash's one header are linked into a folder of the build's own.
 find_path(VESSARYN_CLI11_INCLUDE CLI/CLI.hpp PATHS /usr/include NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
 find_path(VESSARYN_JSON_INCLUDE nlohmann/json.hpp PATHS /usr/include NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
-if(NOT VESSARYN_CLI11_INCLUDE OR NOT VESSARYN_JSON_INCLUDE)
-  message(FATAL_ERROR "CLI11 or nlohmann/json missing: run scripts/install-deps.sh")
+find_path(VESSARYN_XXHASH_INCLUDE xxhash.h PATHS /usr/include NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
+if(NOT VESSARYN_CLI11_INCLUDE OR NOT VESSARYN_JSON_INCLUDE OR NOT VESSARYN_XXHASH_INCLUDE)
+  message(FATAL_ERROR "CLI11, nlohmann/json or xxHash missing: run scripts/install-deps.sh")
 endif()
 set(VESSARYN_HEADER_ONLY ${CMAKE_BINARY_DIR}/deps/header-only)
 file(MAKE_DIRECTORY ${VESSARYN_HEADER_ONLY})
 file(CREATE_LINK ${VESSARYN_CLI11_INCLUDE}/CLI ${VESSARYN_HEADER_ONLY}/CLI SYMBOLIC)
 file(CREATE_LINK ${VESSARYN_JSON_INCLUDE}/nlohmann ${VESSARYN_HEADER_ONLY}/nlohmann SYMBOLIC)
+file(CREATE_LINK ${VESSARYN_XXHASH_INCLUDE}/xxhash.h ${VESSARYN_HEADER_ONLY}/xxhash.h SYMBOLIC)
 add_library(vessaryn_header_only INTERFACE)
 target_include_directories(vessaryn_header_only SYSTEM INTERFACE ${VESSARYN_HEADER_ONLY})

@@ -10,7 +10,7 @@ PACKAGES=(
   clang libclang-rt-14-dev
   zip unzip man-db groff-base
   chromium nodejs
-  libcli11-dev nlohmann-json3-dev
+  libcli11-dev nlohmann-json3-dev libxxhash-dev xxhash
   libflac-dev libogg-dev flac sox libvorbis-dev vorbis-tools
 )
 

@@ -46,3 +46,49 @@ finish() {
   echo "failed checks: $failures"
   exit 1
 }
+
+# manifest_checked FOLDER: FOLDER's vessaryn-files.json lists exactly the files beside it (but the
+# gallery page's folder of others' pages), each with its size and, where xxhsum is installed, the
+# XXH3-128 of its bytes. Fails naming what does not match.
+manifest_checked() {
+  local problems
+  problems=$(python3 - "$1" <<'PY'
+import json, os, shutil, subprocess, sys
+folder = sys.argv[1]
+try:
+    manifest = json.load(open(os.path.join(folder, "vessaryn-files.json"), encoding="utf-8"))
+except Exception as error:
+    sys.exit(print(f"no manifest that parses: {error}"))
+listed = {entry["path"]: entry for entry in manifest["files"]}
+present = set()
+for root, _, names in os.walk(folder):
+    for name in names:
+        path = os.path.relpath(os.path.join(root, name), folder).replace(os.sep, "/")
+        if path != "vessaryn-files.json":
+            present.add(path)
+for path in sorted(present - set(listed)):
+    print(f"not in the manifest: {path}")
+for path in sorted(set(listed) - present):
+    print(f"listed but missing: {path}")
+hasher = shutil.which("xxhsum")
+both = sorted(present & set(listed))
+for path in both:
+    size = os.path.getsize(os.path.join(folder, path))
+    if size != listed[path]["size"]:
+        print(f"{path}: size {size}, listed {listed[path]['size']}")
+for start in range(0, len(both) if hasher else 0, 1000):
+    batch = both[start:start + 1000]
+    sums = subprocess.run([hasher, "-H2", "--"] + batch, cwd=folder, capture_output=True, text=True).stdout.splitlines()
+    for path, line in zip(batch, sums):
+        if line.split()[0].lstrip("\\") != listed[path]["hash"]:
+            print(f"{path}: its bytes are not those listed")
+PY
+  ) || true
+  [ -z "$problems" ] || { fail "the manifest of $1"; indented "$problems"; }
+}
+
+# files_beside_manifest FOLDER: FOLDER's names (as ls gives them) but the manifest's, once it is checked.
+files_beside_manifest() {
+  manifest_checked "$1"
+  ls "$1" | grep -vx 'vessaryn-files.json'
+}

@@ -1,6 +1,7 @@
 // Running the conversion job on one image, with the progress bar, the summary and a hint.
 #include "cli/image_job.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include "cli/messages.h"
 #include "cli/only_hint.h"
 #include "cli/progress_bar.h"
+#include "common/file_manifest.h"
 #include "common/output_file.h"
 #include "common/platform.h"
 #include "common/printable_text.h"
@@ -129,6 +131,33 @@ int finish_gallery(int result, bool took_nothing, RunTotals& totals) {
     return JOB_CONVERT_FAILED;
 }
 
+// The job's manifest into its folder: the files written and, when it was written, the gallery page.
+// The job's result, or JOB_CONVERT_FAILED when the manifest cannot be written.
+int finish_manifest(int result, const ManifestRecorder& recorder, bool page_written) {
+    if (workspace.files_written == 0 || result == JOB_STOPPED || result == EXIT_NO_MEMORY || workspace.stop_requested)
+        return result;
+    Manifest made = recorder.finish();
+    if (page_written) {
+        // The page, read back: it is small, and its writer keeps no bytes.
+        const std::string path = std::string(workspace.program_directory) + GALLERY_PAGE_NAME;
+        const PlatformFile page = platform_open_source(path.c_str());
+        const int64_t size = page == INVALID_FILE ? -1 : platform_file_size(page);
+        std::string bytes(size > 0 ? static_cast<size_t>(size) : 0, '\0');
+        if (size >= 0 && (size == 0 || platform_read(page, bytes.data(), bytes.size()) == 0)) {
+            ManifestRecorder pages;
+            pages.note_page(GALLERY_PAGE_NAME, bytes.data(), bytes.size());
+            made.files.push_back(pages.finish().files.front());
+            std::stable_sort(made.files.begin(), made.files.end(),
+                             [](const ManifestFile& a, const ManifestFile& b) { return a.path < b.path; });
+        }
+        platform_close_file(page);
+    }
+    if (write_manifest_file(workspace.program_directory, made) == 0)
+        return result;
+    say(std::string(workspace.program_directory) + MANIFEST_NAME + ": cannot be written: " + output_failure());
+    return result == JOB_DONE ? JOB_CONVERT_FAILED : result;
+}
+
 // The image's file name: after the last separator ("/" included, as Windows takes both).
 std::string image_file_name(const std::string& path) {
     size_t name = path.size();
@@ -228,6 +257,13 @@ int run_image_job(const ImageFile& image, OpenImage& open, ConversionMode mode, 
     if (line.gallery)
         gallery_collect(image.path, receive_skip, top_page);
     pictures_shown = 0;
+    // Every job that writes files records them for the folder's manifest.
+    ManifestRecorder manifest;
+    const bool manifest_wanted = !line.no_manifest && !listing && !mode.view_only;
+    if (manifest_wanted) {
+        manifest.begin(workspace.image_name, static_cast<uint64_t>(std::max<int64_t>(platform_file_size(open.file), 0)));
+        manifest_record_into(&manifest);
+    }
     progress_bar_start(line.quiet || listing, progress_label);
     int result = JOB_DONE;
     try {
@@ -238,13 +274,22 @@ int run_image_job(const ImageFile& image, OpenImage& open, ConversionMode mode, 
         output_abandon(main_worker);
         result = EXIT_NO_MEMORY;
     }
+    manifest_record_into(nullptr);
     if (result == JOB_DONE)
         progress_bar_complete();
     progress_bar_finish();
     note_folders_past(image, open.kind);
     const bool took_nothing = result == JOB_DONE && !took_a_member(mode, listing);
+    const size_t pages_before = totals.gallery_pages.size();
     if (line.gallery)
         result = finish_gallery(result, took_nothing, totals);
+    if (manifest_wanted) {
+        try {
+            result = finish_manifest(result, manifest, totals.gallery_pages.size() > pages_before);
+        } catch (const std::bad_alloc&) {
+            result = EXIT_NO_MEMORY;
+        }
+    }
 
     // Said without taking memory: there may be none.
     if (result == EXIT_NO_MEMORY)

@@ -304,6 +304,10 @@ struct Builder {
     void quiet(CLI::App* sub) {
         sub->add_flag("-q,--quiet", line.quiet, "no progress, no summary");
     }
+    void manifest(CLI::App* sub) {
+        sub->add_flag("--no-manifest", line.no_manifest,
+                      "no vessaryn-files.json (the list of files written, what rebuild puts back by)");
+    }
 };
 
 // The help of the app, or of one of its commands; empty for a command it does not have. The app's
@@ -380,15 +384,15 @@ int parse_command_line(const std::vector<std::string>& given, CommandLine& line)
                               "every image in its own mode (pictures or sounds) into OUTPUT/<image name>/",
                               "PATH", "disc images, or folders searched (not their subfolders) for them");
     b.output(all), b.pictures(all), b.png_compression(all), b.variants(all), b.folders(all), b.loops(all), b.audio(all), b.flac_level(all), b.ogg_quality(all), b.loop_render(all);
-    b.loop_parts(all), b.gallery(all), b.only(all), b.jobs(all), b.quiet(all);
+    b.loop_parts(all), b.gallery(all), b.only(all), b.jobs(all), b.quiet(all), b.manifest(all);
     CLI::App* pictures = b.command("pictures", Command::PICTURES, "the pictures as BMP or PNG files", "IMAGE",
                                    "disc images; with several, each into a folder of its name");
     b.output(pictures), b.pictures(pictures), b.png_compression(pictures), b.variants(pictures), b.folders(pictures), b.gallery(pictures), b.only(pictures);
-    b.jobs(pictures), b.quiet(pictures);
+    b.jobs(pictures), b.quiet(pictures), b.manifest(pictures);
     CLI::App* sounds = b.command("sounds", Command::SOUNDS, "the sounds as WAV or FLAC files", "IMAGE",
                                  "disc images; with several, each into a folder of its name");
     b.output(sounds), b.folders(sounds), b.loops(sounds), b.audio(sounds), b.flac_level(sounds), b.ogg_quality(sounds), b.loop_render(sounds);
-    b.loop_parts(sounds), b.gallery(sounds), b.only(sounds), b.jobs(sounds), b.quiet(sounds);
+    b.loop_parts(sounds), b.gallery(sounds), b.only(sounds), b.jobs(sounds), b.quiet(sounds), b.manifest(sounds);
     CLI::App* view = b.command("view", Command::VIEW, "decodes the pictures and writes nothing", "IMAGE",
                                "disc images");
     b.output(view), b.pictures(view), b.gallery(view), b.only(view), b.jobs(view), b.quiet(view);
@@ -402,7 +406,7 @@ int parse_command_line(const std::vector<std::string>& given, CommandLine& line)
                               "each member's bytes as they are, under the disc's folders; OOCH members also "
                               "decompressed (NAME.EXT.unpacked)",
                               "IMAGE", "disc images; with several, each into a folder of its name");
-    b.output(raw), b.only(raw), b.jobs(raw), b.quiet(raw);
+    b.output(raw), b.only(raw), b.jobs(raw), b.quiet(raw), b.manifest(raw);
     std::string help_topic;
     CLI::App* help = app.add_subcommand("help", "the commands, or a command's options: help COMMAND");
     help->add_option("COMMAND", help_topic)->type_name("");

@@ -33,6 +33,7 @@ struct CommandLine {
     bool gallery_asked = false;    // --gallery
     bool gallery_refused = false;  // --no-gallery
     bool quiet = false;
+    bool no_manifest = false;  // --no-manifest
     int jobs = 0;  // members converted at once; 0: one for each core
 };
 

@@ -3,6 +3,7 @@
 #include <cinttypes>
 #include <cstdio>
 
+#include "common/file_manifest.h"
 #include "common/job_commit.h"
 #include "common/job_limits.h"
 #include "common/member_facts.h"
@@ -72,6 +73,7 @@ public:
             return -1;
         workspace.files_written++;
         deliver_written_file(file.final_path.c_str(), worker.member.path, file.facts);
+        manifest_note_file(file.final_path.c_str(), worker.member, file.facts.picture, file.written);
         return 0;
     }
 

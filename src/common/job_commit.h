@@ -25,6 +25,7 @@ struct HeldFile {
     WrittenFacts facts = {};  // what it holds, as its writer said
     int interrupt_slot = -1;      // where the interrupt handler has it (platform.h)
     PlatformFile replaced = INVALID_FILE;  // the file its final name has now, held open (platform_prepare_replace)
+    WrittenBytes written;  // its bytes' hash and its member's, for the manifest
 };
 
 class JobCommit {

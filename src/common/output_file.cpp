@@ -49,6 +49,8 @@ int output_flush(Worker& worker) {
     OutputState& output = worker.output;
     if (output.chunk_used == 0)
         return 0;
+    output.content_hash.add(output.chunk, output.chunk_used);
+    output.content_bytes += output.chunk_used;
     int result = platform_write_file(worker.output_file, output.chunk, output.chunk_used);
     output.chunk_used = 0;
     return result;
@@ -190,6 +192,25 @@ int make_folders(const char* path, size_t from, char* failure) {
     return 0;
 }
 
+// The hash of a closed temporary file whose bytes were written over after they were hashed: read
+// back through the chunk, which is done with. False when it cannot be read.
+bool rehash_written_file(OutputState& output) {
+    const PlatformFile file = platform_open_source(output.temporary_path);
+    if (file == INVALID_FILE)
+        return false;
+    output.content_hash.reset();
+    uint64_t left = output.content_bytes;
+    bool read = true;
+    while (left > 0 && read) {
+        const size_t take = left < OUTPUT_CHUNK_BYTES ? static_cast<size_t>(left) : OUTPUT_CHUNK_BYTES;
+        read = platform_read(file, output.chunk, take) == 0;
+        output.content_hash.add(output.chunk, take);
+        left -= take;
+    }
+    platform_close_file(file);
+    return read;
+}
+
 }  // namespace
 
 void output_set_limits(const OutputLimits& limits) {
@@ -326,6 +347,9 @@ int output_create(Worker& worker, const char* path) {
     }
     output.chunk_used = 0;
     output.failed = false;
+    output.content_hash.reset();
+    output.content_bytes = 0;
+    output.rewritten = false;
     return 0;
 }
 
@@ -369,6 +393,7 @@ int output_rewrite_at(Worker& worker, uint64_t offset, const void* data, size_t 
         output.failed = true;
         return -1;
     }
+    output.rewritten = true;
     return 0;
 }
 
@@ -389,6 +414,10 @@ int output_close(Worker& worker, bool failed) {
     if (!closed)
         note_failure(worker, "cannot write", output.final_path);
     worker.output_file = INVALID_FILE;
+    if (closed && !stopped && !failed && !output.failed && output.rewritten && !rehash_written_file(output)) {
+        note_failure(worker, "cannot read back", output.temporary_path);
+        closed = false;
+    }
     if (stopped) {
         close_replaced_file(replaced);
         finish_temporary(output, worker.commit->keeps_cut_files());
@@ -402,7 +431,8 @@ int output_close(Worker& worker, bool failed) {
     // The file is handed over whole, or goes: memory that cannot be had for its names leaves no temporary.
     HeldFile whole;
     try {
-        whole = {output.temporary_path, output.final_path, output.facts, output.interrupt_slot, replaced};
+        whole = {output.temporary_path, output.final_path, output.facts, output.interrupt_slot, replaced,
+                 {worker.file_role, output.content_bytes, output.content_hash.digest(), worker.member_hash}};
     } catch (const std::bad_alloc&) {
         close_replaced_file(replaced);
         finish_temporary(output, false);

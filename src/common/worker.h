@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/content_hash.h"
 #include "common/job_commit.h"
 #include "common/job_limits.h"
 #include "common/member.h"
@@ -39,6 +40,12 @@ struct OutputState {
 
     int interrupt_slot = -1;  // where the interrupt handler has temporary_path (platform.h)
 
+    // The file in hand's bytes hashed as they reach the system, for its manifest entry; a file whose
+    // bytes were written over (output_rewrite_at) is hashed again from the file once it is closed.
+    StreamHash content_hash;
+    uint64_t content_bytes = 0;
+    bool rewritten = false;
+
     uint64_t member_size = 0;
     uint64_t member_byte_limit = UINT64_MAX;
     uint64_t member_bytes = 0;
@@ -58,6 +65,11 @@ struct Worker {
     // The pictures the member in hand holds in all (a TIM2 file's count, a pack's sum), by which its
     // own progress counts; 0 until its converter has counted them.
     int member_pictures = 0;
+
+    // The member in hand's bytes hashed as read (read_member), and what the files written of it are
+    // to the round trip: each file's manifest entry takes both.
+    ContentHash member_hash;
+    FileRole file_role = FileRole::PICTURE;
 
     PlatformFile output_file = INVALID_FILE;
     OutputState output;

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "common/content_hash.h"
+
 // How a picture's file shows its colours: its own palette, blended against the background, or with alpha.
 enum PictureColours : int { COLOURS_PALETTE = 0, COLOURS_BLENDED = 1, COLOURS_ALPHA = 2 };
 
@@ -15,6 +17,7 @@ struct WrittenPicture {
     int colours = COLOURS_PALETTE;  // PictureColours
     int palette = 0;  // the colour table it shows, 0 for the picture's first
     int level = 0;    // the mipmap level, 0 for the picture itself
+    int index = -1;   // the picture's index in its member as its name carries it (-1: the member's only one)
 };
 
 // A sound file as written: its rate and channels, its samples per channel, and the one loop it marks
@@ -34,6 +37,25 @@ struct WrittenFacts {
     enum Kind { OTHER, PICTURE, SOUND } kind = OTHER;
     WrittenPicture picture = {};  // PICTURE
     WrittenSound sound = {};      // SOUND
+};
+
+// What a written file is to the round trip (rebuild): whether and how it can go back into its member.
+enum class FileRole : uint8_t {
+    PICTURE,      // a picture of a TIM2 file, a pack or an OOCH pack
+    SOUND,        // a whole stream, once
+    RAW,          // a member's bytes as they stand
+    UNPACKED,     // an OOCH member's decompressed bytes
+    LOOP_RENDER,  // a looping stream rendered with its loop played: cannot go back
+    LOOP_PART,    // a looping stream's intro, loop or outro: cannot go back
+    PAGE,         // a gallery page: cannot go back
+};
+
+// The written bytes and their member, as the file's manifest entry states them (common/file_manifest.h).
+struct WrittenBytes {
+    FileRole role = FileRole::PICTURE;
+    uint64_t bytes = 0;
+    ContentHash hash;         // of the bytes written
+    ContentHash member_hash;  // of the member's bytes as read from the image
 };
 
 // path: the file as written (the output folder and its name), UTF-8; member_path: the member it came

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "common/byte_order.h"
+#include "common/file_manifest.h"
 #include "common/member_name.h"
 #include "common/path_pattern.h"
 #include "common/platform.h"
@@ -70,6 +71,7 @@ int walk_afs_archive(MemberQueue& queue) {
         return JOB_READ_FAILED;
     if (memcmp(directory, "AFS", 3) != 0)
         return JOB_NOT_TARGET;
+    manifest_note_structure(directory, AFS_HEADER_BYTES);
 
     // The entry table and the two name-table fields; 65,535 entries still fit directory_buffer.
     const uint32_t count = read_u16_le(directory + 4);
@@ -77,6 +79,7 @@ int walk_afs_archive(MemberQueue& queue) {
     if (!afs_within_image(AFS_HEADER_BYTES, table_bytes, image_size) ||
         platform_read(workspace.source_file, directory + AFS_HEADER_BYTES, table_bytes) < 0)
         return JOB_READ_FAILED;
+    manifest_note_structure(directory + AFS_HEADER_BYTES, table_bytes);
     const uint8_t* entries = directory + AFS_HEADER_BYTES;
 
     // The name table, when it lies within the image, as far as it fits behind the entry table; the
@@ -92,6 +95,7 @@ int walk_afs_archive(MemberQueue& queue) {
     if (names_bytes > 0 && (platform_seek(workspace.source_file, AFS_ARCHIVE_OFFSET + uint64_t{names_offset}) < 0 ||
                             platform_read(workspace.source_file, names, names_bytes) < 0))
         return JOB_READ_FAILED;
+    manifest_note_structure(names, names_bytes);
 
     // Entry i as a Member, its name from the name table.
     auto entry = [&](uint32_t i) {

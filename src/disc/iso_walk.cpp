@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/byte_order.h"
+#include "common/file_manifest.h"
 #include "common/member_name.h"
 #include "common/path_pattern.h"
 #include "common/platform.h"
@@ -128,6 +129,7 @@ int walk_iso_directory(MemberQueue& queue, DiscKind kind) {
     if (platform_seek(workspace.source_file, ISO_DIRECTORY_OFFSET) < 0 ||
         platform_read(workspace.source_file, directory, length) < 0)
         return JOB_READ_FAILED;
+    manifest_note_structure(directory, length);
 
     // The members the job takes are counted first, from the directory bytes in memory: the total.
     IsoDirectories directories;

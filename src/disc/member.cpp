@@ -1,8 +1,10 @@
 // One member of a walk: read (whole, or a long ADX stream piece by piece as it is decoded), handed to
 // the converter of the job's mode, its result weighed.
+#include <algorithm>
 #include <cinttypes>
 #include <cstring>
 
+#include "common/content_hash.h"
 #include "common/member_facts.h"
 #include "common/output_file.h"
 #include "common/path_pattern.h"
@@ -89,6 +91,26 @@ int take_member(Worker& worker) {
     return result;
 }
 
+// The hash of a member whose bytes are not held whole (a long ADX stream): read piece by piece into
+// the work buffer, which its converter fills only after this. False when a piece cannot be read.
+bool hash_member_in_pieces(Worker& worker, const Member& member) {
+    StreamHash hash;
+    for (uint64_t done = 0; done < member.size;) {
+        const size_t take = static_cast<size_t>(std::min<uint64_t>(member.size - done, WORK_BUFFER_BYTES));
+        if (platform_read_at(workspace.source_file, member.start + done, worker.work_buffer, take) < 0)
+            return false;
+        hash.add(worker.work_buffer, take);
+        done += take;
+    }
+    worker.member_hash = hash.digest();
+    return true;
+}
+
+// Whether the job's files carry their members' hashes: every job that writes files.
+bool hashes_members() {
+    return !workspace.describe_members && !workspace.conversion_mode.view_only;
+}
+
 }  // namespace
 
 MemberRead read_member(Worker& worker, const Member& member, MemberBytes& bytes) {
@@ -100,15 +122,18 @@ MemberRead read_member(Worker& worker, const Member& member, MemberBytes& bytes)
         if (!read_long_stream_header(member, worker.member_buffer, bytes.long_adx))
             return MemberRead::FAILED;
         if (bytes.long_adx.kind == StreamKind::ADX)
-            return MemberRead::READ;
+            return !hashes_members() || hash_member_in_pieces(worker, member) ? MemberRead::READ : MemberRead::FAILED;
         bytes.bytes = static_cast<uint8_t*>(platform_alloc(member.size));
         bytes.capacity = member.size;
         bytes.own = true;
         if (bytes.bytes == nullptr)
             return MemberRead::NO_MEMORY;
     }
-    return platform_read_at(workspace.source_file, member.start, bytes.bytes, member.size) < 0 ? MemberRead::FAILED
-                                                                                                : MemberRead::READ;
+    if (platform_read_at(workspace.source_file, member.start, bytes.bytes, member.size) < 0)
+        return MemberRead::FAILED;
+    if (hashes_members())
+        worker.member_hash = hash_bytes(bytes.bytes, member.size);
+    return MemberRead::READ;
 }
 
 void release_member(MemberBytes& bytes) {
@@ -121,6 +146,7 @@ int convert_read_member(Worker& worker, const MemberBytes& bytes, bool* read_fai
     *read_failed = false;
     if (bytes.long_adx.kind != StreamKind::ADX)
         return convert_member_bytes(worker, bytes.bytes, bytes.capacity);
+    worker.file_role = FileRole::SOUND;
     return convert_adx_from_image(worker, bytes.long_adx, worker.member_buffer, MEMBER_BUFFER_BYTES, worker.work_buffer,
                                   worker.member.name, read_failed);
 }
@@ -131,9 +157,12 @@ int convert_member_bytes(Worker& worker, uint8_t* bytes, size_t capacity) {
     const uint32_t size = worker.member.size;
     const char* base_name = worker.member.name;
     const ConversionMode mode = workspace.conversion_mode;
-    if (mode.raw)
+    if (mode.raw) {
+        worker.file_role = FileRole::RAW;
         return write_raw_member(worker, bytes, size);
+    }
     const bool sound = looks_like_sound(bytes, size);
+    worker.file_role = goes_to_sounds(mode, sound) ? FileRole::SOUND : FileRole::PICTURE;
     if (goes_to_sounds(mode, sound)) {
         if (!mode.pictures && looks_like_picture(bytes, size))
             worker.commit->other_mode(worker);

@@ -41,5 +41,8 @@ int write_raw_member(Worker& worker, const uint8_t* member, uint32_t size) {
     const size_t written = decompress_ooch(member, size, worker.work_buffer, WORK_BUFFER_BYTES);
     if (written < stated)
         return report_skip(worker, -1, "no .unpacked file: compressed data break off after %zu of %zu bytes", written, stated);
-    return write_raw_file(worker, worker.work_buffer, stated, ".unpacked");
+    worker.file_role = FileRole::UNPACKED;
+    const int result = write_raw_file(worker, worker.work_buffer, stated, ".unpacked");
+    worker.file_role = FileRole::RAW;
+    return result;
 }

@@ -100,7 +100,10 @@ int write_bmp(Worker& worker, const WrittenPicture& picture, const uint8_t* pixe
                           sizeof path, picture_follows(picture)) < 0 ||
         output_create(worker, path) < 0)
         return -1;
-    output_set_facts(worker, {WrittenFacts::PICTURE, picture, {}});
+    // The manifest names the picture by the index its name carries.
+    WrittenPicture named = picture;
+    named.index = picture_index;
+    output_set_facts(worker, {WrittenFacts::PICTURE, named, {}});
     int result = write_bmp_body(worker, picture, pixels, pixel_bytes, kind, palette);
     return output_close(worker, result < 0) < 0 ? -1 : 0;
 }

@@ -143,8 +143,11 @@ int write_png(Worker& worker, const WrittenPicture& picture, const uint8_t* pixe
         char path[PATH_CAPACITY];
         result = output_claim_path(worker, base_name, picture_index, picture_extension(picture, FORMAT_PNG).c_str(), path,
                                    sizeof path, picture_follows(picture));
+        // The manifest names the picture by the index its name carries.
+        WrittenPicture named = picture;
+        named.index = picture_index;
         if (result == 0)
-            result = write_png_body(worker, picture, path, row_table, kind, palette);
+            result = write_png_body(worker, named, path, row_table, kind, palette);
         if (worker.output_file != INVALID_FILE && output_close(worker, result < 0) < 0)
             result = -1;
     }

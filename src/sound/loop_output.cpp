@@ -218,8 +218,10 @@ int adx_write_sound_files(Worker& worker, const AdxStream& stream, uint8_t* pcm_
     AdxEmitter emitter{worker, stream, pcm_buffer, *file, {}};
     const LoopSettings& settings = workspace.loop_settings;
     if (loop.present && (settings.parts || settings.render)) {
+        worker.file_role = settings.parts ? FileRole::LOOP_PART : FileRole::LOOP_RENDER;
         const int result = settings.parts ? write_parts(worker, emitter, base_name, loop)
                                           : write_rendered(worker, emitter, base_name, loop);
+        worker.file_role = FileRole::SOUND;
         if (result == 0 && !emitter.skipped)
             worker.commit->looped_stream(worker);
         return result;

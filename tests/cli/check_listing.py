@@ -75,7 +75,7 @@ def check_image(entry, image, converted):
     if got != want:
         fail("%s: members %s, the disc holds %s" % (image, sorted(got.items()), sorted(want.items())))
     folder = os.path.join(converted, os.path.splitext(os.path.basename(image))[0])
-    written = sorted(os.listdir(folder)) if os.path.isdir(folder) else []
+    written = sorted(name for name in os.listdir(folder) if name != "vessaryn-files.json") if os.path.isdir(folder) else []
     named = sorted(name for m in entry["members"] for name in m["files"])
     if named != written:
         fail("%s: the listing names %s, the conversion wrote %s" % (image, named, written))

@@ -85,11 +85,11 @@ for format in bmp png; do
   expect 0 "pictures as $format" -- "$convert" pictures --format "$format" --background 10,20,30 \
     --output "$scratch/$format" "$scratch/tex.cvm"
   contains "$format summary" "$err" "7 members read, 10 files written"
-  got=$(cd "$scratch/$format" && ls | tr '\n' ' ')
+  got=$(files_beside_manifest "$scratch/$format" | tr '\n' ' ')
   want=$(for n in $names; do printf '%s.%s ' "$n" "$ext"; done)
   [ "$got" = "$want" ] || fail "$format files: $got"
   if [ -z "$runner" ] && [ -x /usr/bin/identify ]; then
-    for f in "$scratch/$format"/*; do
+    for f in "$scratch/$format"/*."$ext"; do
       /usr/bin/identify "$f" >/dev/null 2>&1 || fail "ImageMagick cannot read $f"
     done
   fi
@@ -106,7 +106,13 @@ run "$make_disc" --sample voice "$scratch/voice.cvm"
 expect 0 "sounds" -- "$convert" sounds --output "$scratch/wav" "$scratch/bgm.cvm"
 expect 0 "sounds from the AFS archive" -- "$convert" sounds --output "$scratch/wav" "$scratch/voice.cvm"
 contains "AFS progress over its entries" "$err" "\(00000/00003\)"
-got=$(cd "$scratch/wav" && ls | tr '\n' ' ')
+got=$(ls "$scratch/wav" | tr '\n' ' ')
+[ "$got" = "TITLE.WAV V0001.WAV V_0001.WAV V_0002.WAV vessaryn-files.json " ] || fail "wav files: $got"
+# A folder's manifest names one image: the later job's, whose files it lists.
+python3 -c 'import json, sys; m = json.load(open(sys.argv[1])); sys.exit(m["image"]["name"] != "voice.cvm" or
+  [f["path"] for f in m["files"]] != ["V_0001.WAV", "V_0002.WAV"])' "$scratch/wav/vessaryn-files.json" ||
+  fail "the manifest of two images' sounds"
+got=$(ls "$scratch/wav" | grep -vx vessaryn-files.json | tr '\n' ' ')
 [ "$got" = "TITLE.WAV V0001.WAV V_0001.WAV V_0002.WAV " ] || fail "wav files: $got"
 if [ -z "$runner" ] && command -v ffprobe >/dev/null; then
   for f in TITLE:44100,2 V0001:22050,1 V_0001:22050,1; do
@@ -122,7 +128,7 @@ expect 5 "colliding names and a skipped member" -- "$convert" pictures --output 
 contains "the skipped member is named with its folder and reason" "$err" \
   "^vessaryn-convert: D1/BROKEN.TM2: skipped: picture of 9 × 3 pixels does not fit its data$"
 contains "the summary counts the skip" "$err" "^11 members read, 11 files written, 1 skipped$"
-got=$(cd "$scratch/names" && ls | LC_ALL=C sort | tr '\n' ' ')
+got=$(files_beside_manifest "$scratch/names" | LC_ALL=C sort | tr '\n' ' ')
 want="A000.BMP A001.BMP A001~2.BMP TITLE.BMP TITLE~2.BMP TITLE~3.BMP TITLE~4.BMP _@Z.BMP アイ.BMP ウエ.BMP ｱｲ.BMP "
 [ "$got" = "$want" ] || fail "names: $got"
 expect 5 "quiet still names the skip" -- "$convert" pictures --quiet --output "$scratch/names-quiet" "$scratch/names.cvm"
@@ -169,13 +175,13 @@ run "$make_disc" --sample variants "$scratch/variants.cvm"
 expect 0 "variants left out" -- "$convert" pictures --output "$scratch/variants-first" "$scratch/variants.cvm"
 contains "the line after the summary" "$err" \
   '^7 pictures hold further colour tables \(--palettes all writes them\), 6 hold mipmap levels \(--mipmaps writes them\)$'
-[ "$(ls "$scratch/variants-first" | tr '\n' ' ')" = "CAST000.BMP CAST001.BMP CAST002.BMP CAST003.BMP CAST004.BMP CAST005.BMP FACE.BMP FACE~2.BMP MENU000.BMP MENU001.BMP TITLE.BMP " ] ||
+[ "$(files_beside_manifest "$scratch/variants-first" | tr '\n' ' ')" = "CAST000.BMP CAST001.BMP CAST002.BMP CAST003.BMP CAST004.BMP CAST005.BMP FACE.BMP FACE~2.BMP MENU000.BMP MENU001.BMP TITLE.BMP " ] ||
   fail "variants left out: the files are $(ls "$scratch/variants-first" | tr '\n' ' ')"
 expect 5 "every variant" -- "$convert" pictures --palettes all --mipmaps --output "$scratch/variants-all" "$scratch/variants.cvm"
 contains "a table cut short is skipped alone" "$err" \
   '^vessaryn-convert: VARIANTS/CAST.TM2: picture 005: colour table 2 skipped: does not fit the picture \(3 stated, 2 fit\)$'
 grep -q "hold" <<<"$err" && fail "every variant: a line says something was left out"
-for file in "$scratch/variants-first"/*; do
+for file in "$scratch/variants-first"/*.BMP; do
   cmp -s "$file" "$scratch/variants-all/${file##*/}" || fail "variants: ${file##*/} differs when every variant is written"
 done
 [ "$(ls "$scratch/variants-all" | grep -c '\.PAL\|\.MIP')" = 25 ] || fail "every variant: $(ls "$scratch/variants-all" | tr '\n' ' ')"

@@ -136,7 +136,7 @@ if [ -z "$runner" ]; then
     expect 5 "names too long at -j $jobs" -- "$convert" raw -q -j "$jobs" -o "$scratch/long-$jobs" "$scratch/long-names.cvm"
     contains "a folder too long" "$err" "X.TXT: skipped: cannot make the folder .*: File name too long$"
     contains "a name too long" "$err" "\.BIN: skipped: cannot give its name to .*: File name too long$"
-    [ "$(ls "$scratch/long-$jobs" | tr '\n' ' ')" = "A.TXT Z.TXT " ] || fail "names too long at -j $jobs: the other members"
+    [ "$(files_beside_manifest "$scratch/long-$jobs" | tr '\n' ' ')" = "A.TXT Z.TXT " ] || fail "names too long at -j $jobs: the other members"
   done
   # Sixty folders deep (the folders' records packed, as the walk reads them): a chain that fits is
   # written with --folders; one whose path passes 1,023 bytes skips its member with the reason.

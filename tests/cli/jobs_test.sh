@@ -10,7 +10,12 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 rm -rf "$scratch" && mkdir -p "$scratch"
 source "$(dirname "${BASH_SOURCE[0]}")/../lib.sh"
 
-files_in() { (cd "$1" && find . -type f | sed 's|^\./||' | LC_ALL=C sort | tr '\n' ' '); }
+# The files under a folder but the manifests, each checked (the folder's, or each image folder's).
+files_in() {
+  local manifest
+  while IFS= read -r manifest; do manifest_checked "${manifest%/*}"; done < <(find "$1" -maxdepth 2 -name vessaryn-files.json)
+  (cd "$1" && find . -type f ! -name vessaryn-files.json | sed 's|^\./||' | LC_ALL=C sort | tr '\n' ' ')
+}
 
 sample=$scratch/sample
 mkdir -p "$sample/SUB"

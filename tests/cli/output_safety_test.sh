@@ -75,7 +75,7 @@ for i in 1 2 3 4 5 6 7 8 9 10 11 12; do members+=(--member "BGM/S$i.ADX=$stream"
 run "$make_disc" --position 0 "${members[@]}" "$scratch/long.cvm"
 run "$make_disc" --position 0 "${members[@]:0:6}" "$scratch/three.cvm"
 expect 0 "reference sounds" -- "$convert" sounds --quiet --output "$scratch/long-reference" "$scratch/long.cvm"
-[ "$(ls "$scratch/long-reference" | wc -l)" = 12 ] || fail "the reference sounds: $(ls "$scratch/long-reference")"
+[ "$(files_beside_manifest "$scratch/long-reference" | wc -l)" = 12 ] || fail "the reference sounds: $(ls "$scratch/long-reference")"
 echo earlier >"$scratch/earlier"
 
 # Two jobs into one folder at once: every file whole, from one job or the other.
@@ -167,7 +167,8 @@ if [ -z "$runner" ]; then
     started=$SECONDS
     expect "$([ "$entries" = 257 ] && echo 0 || echo 5)" "a pack of $entries x 255 pictures" -- \
       "$convert" pictures --output "$scratch/flood" "$scratch/flood.cvm"
-    [ "$(ls "$scratch/flood" | wc -l)" = 65535 ] || fail "$entries x 255 pictures: $(ls "$scratch/flood" | wc -l) files"
+    [ "$(files_beside_manifest "$scratch/flood" | wc -l)" = 65535 ] ||
+      fail "$entries x 255 pictures: $(files_beside_manifest "$scratch/flood" | wc -l) files"
     if [ "$entries" = 258 ]; then
       grep -q "FLOOD.PAK: skipped: the rest, past 65535 files: the most one member may give" <<<"$err" ||
         fail "the flooding member is not named: $(tail -2 <<<"$err")"

@@ -35,6 +35,7 @@ run "$make_disc" --position 2 "${members[@]}" "$scratch/rates.cvm" || fail "make
 run "$convert" sounds --output "$scratch/out" "$scratch/rates.cvm" 2>"$scratch/sounds.err" >/dev/null
 status=$?
 [ "$status" = 5 ] || fail "sounds: exit $status, not 5 (skipped)"
+manifest_checked "$scratch/out"
 run "$convert" list "$scratch/rates.cvm" >"$scratch/list.txt" 2>&1 || fail "list: exit $?"
 run "$convert" list --json "$scratch/rates.cvm" >"$scratch/list.json" 2>&1 || fail "list --json: exit $?"
 
@@ -71,7 +72,7 @@ for member, _, rate, channels, reason in cases:
             bad.append("%s: list line %r" % (member, line))
         if "%s: skipped: %s" % (member, reason) not in errors:
             bad.append("%s: sounds said %r" % (member, errors))
-written = sorted(os.listdir(scratch + "/out"))
+written = sorted(name for name in os.listdir(scratch + "/out") if name != "vessaryn-files.json")
 if written != ["N.WAV", "TOP.WAV"]:
     bad.append("sounds wrote %s" % written)
 for b in bad:

@@ -134,25 +134,9 @@ int finish_gallery(int result, bool took_nothing, RunTotals& totals) {
 // The job's manifest into its folder: the files written and, when it was written, the gallery page.
 // The job's result, or JOB_CONVERT_FAILED when the manifest cannot be written.
 int finish_manifest(int result, const ManifestRecorder& recorder, bool page_written) {
-    if (workspace.files_written == 0 || result == JOB_STOPPED || result == EXIT_NO_MEMORY || workspace.stop_requested)
+    if (result == JOB_STOPPED || result == EXIT_NO_MEMORY)
         return result;
-    Manifest made = recorder.finish();
-    if (page_written) {
-        // The page, read back: it is small, and its writer keeps no bytes.
-        const std::string path = std::string(workspace.program_directory) + GALLERY_PAGE_NAME;
-        const PlatformFile page = platform_open_source(path.c_str());
-        const int64_t size = page == INVALID_FILE ? -1 : platform_file_size(page);
-        std::string bytes(size > 0 ? static_cast<size_t>(size) : 0, '\0');
-        if (size >= 0 && (size == 0 || platform_read(page, bytes.data(), bytes.size()) == 0)) {
-            ManifestRecorder pages;
-            pages.note_page(GALLERY_PAGE_NAME, bytes.data(), bytes.size());
-            made.files.push_back(pages.finish().files.front());
-            std::stable_sort(made.files.begin(), made.files.end(),
-                             [](const ManifestFile& a, const ManifestFile& b) { return a.path < b.path; });
-        }
-        platform_close_file(page);
-    }
-    if (write_manifest_file(workspace.program_directory, made) == 0)
+    if (write_job_manifest(recorder, page_written ? GALLERY_PAGE_NAME : nullptr) == 0)
         return result;
     say(std::string(workspace.program_directory) + MANIFEST_NAME + ": cannot be written: " + output_failure());
     return result == JOB_DONE ? JOB_CONVERT_FAILED : result;

@@ -431,3 +431,30 @@ int write_manifest_file(const char* folder, const Manifest& made) {
     const std::string path = std::string(folder) + MANIFEST_NAME;
     return output_write_whole(main_worker, path.c_str(), text.data(), text.size());
 }
+
+int write_job_manifest(const ManifestRecorder& recorder, const char* page_name) {
+    if (workspace.files_written == 0 || workspace.stop_requested)
+        return 0;
+    Manifest made = recorder.finish();
+    if (page_name != nullptr) {
+        const std::string path = std::string(workspace.program_directory) + page_name;
+        const PlatformFile page = platform_open_source(path.c_str());
+        const int64_t size = page == INVALID_FILE ? -1 : platform_file_size(page);
+        std::string bytes(size > 0 ? static_cast<size_t>(size) : 0, '\0');
+        if (size >= 0 && (size == 0 || platform_read(page, bytes.data(), bytes.size()) == 0)) {
+            ManifestRecorder pages;
+            pages.note_page(page_name, bytes.data(), bytes.size());
+            made.files.push_back(pages.finish().files.front());
+            made.files = by_path(std::move(made.files));
+        }
+        platform_close_file(page);
+    }
+    return write_manifest_file(workspace.program_directory, made);
+}
+
+std::string manifest_image_name(const std::string& path) {
+    size_t name = path.size();
+    while (name > 0 && path[name - 1] != '/' && !platform_is_separator(path[name - 1]))
+        name--;
+    return path.substr(name);
+}

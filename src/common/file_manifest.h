@@ -95,6 +95,14 @@ bool parse_manifest(const uint8_t* bytes, size_t size, Manifest& manifest, std::
 // Reads folder's manifest (folder with its trailing separator): 1 when read, 0 when there is none,
 // -1 with reason when it cannot be read or is not one.
 int read_manifest_file(const std::string& folder, Manifest& manifest, std::string& reason);
+// The end of a job that recorded its manifest: written into the output folder (program_directory)
+// when the job wrote files and was not stopped, with the page of page_name beside them when one is
+// given and there (read back: it is small). 0 (also when nothing is to be written), or -1
+// (output_failure says why).
+int write_job_manifest(const ManifestRecorder& recorder, const char* page_name);
+// The image's file name, as a manifest names it: the part of path after its last separator.
+std::string manifest_image_name(const std::string& path);
+
 // Writes the job's manifest into folder, merged with the one there of the same image (an entry of the
 // same path replaced); one of another image, or one that cannot be read, is replaced whole. 0, or -1
 // (output_failure says why).

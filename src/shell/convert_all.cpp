@@ -3,9 +3,11 @@
 // and the top page that links them. One progress dialog for the run; the stop ends the run.
 #include "shell/shell.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
+#include "common/file_manifest.h"
 #include "common/output_file.h"
 #include "common/platform.h"
 #include "common/skip_report.h"
@@ -134,7 +136,12 @@ bool convert_image(const std::string& image, const std::string& folder_name) {
     skips_begin();
     // Each image's page links the run's top page, in the folder above.
     gallery_collect(image, keep_skip, std::string("../") + GALLERY_PAGE_NAME);
+    workspace.image_name = manifest_image_name(image);
+    ManifestRecorder manifest;
+    manifest.begin(workspace.image_name, static_cast<uint64_t>(std::max<int64_t>(platform_file_size(workspace.source_file), 0)));
+    manifest_record_into(&manifest);
     const int result = run_conversion_job();
+    manifest_record_into(nullptr);
     platform_close_file(workspace.source_file);
     workspace.source_file = INVALID_FILE;
     if (workspace.stop_requested) {
@@ -166,6 +173,8 @@ bool convert_image(const std::string& image, const std::string& folder_name) {
         } else {
             note_problem(image, L"ギャラリーが書けません: " + wide_text(folder + GALLERY_PAGE_NAME + ": " + problem));
         }
+        if (write_job_manifest(manifest, problem.empty() ? GALLERY_PAGE_NAME : nullptr) < 0)
+            note_problem(image, L"一覧が書けません: " + wide_text(folder + MANIFEST_NAME + ": " + output_failure()));
     } else {
         set_written_file_receiver(nullptr);  // a job that ended early has no page
         set_skip_receiver(keep_skip);

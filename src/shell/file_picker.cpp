@@ -3,6 +3,7 @@
 
 #include <commdlg.h>
 
+#include "common/file_manifest.h"
 #include "common/platform.h"
 #include "common/workspace.h"
 
@@ -42,8 +43,10 @@ int open_source_file(HWND owner, const wchar_t* path) {
         workspace.source_file = INVALID_FILE;
     }
     char utf8_path[PATH_CAPACITY];
-    if (WideCharToMultiByte(CP_UTF8, 0, path, -1, utf8_path, sizeof utf8_path, nullptr, nullptr) > 0)
+    if (WideCharToMultiByte(CP_UTF8, 0, path, -1, utf8_path, sizeof utf8_path, nullptr, nullptr) > 0) {
         workspace.source_file = platform_open_source(utf8_path);
+        workspace.image_name = manifest_image_name(utf8_path);
+    }
     if (workspace.source_file == INVALID_FILE) {
         MessageBoxW(owner, L"ファイルが読めません.", path, MB_OK | MB_ICONWARNING);
         return -1;

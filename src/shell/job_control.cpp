@@ -1,6 +1,9 @@
 // Job control: starting a job on a worker thread, its result, and the stop that the worker honours.
 #include "shell/shell.h"
 
+#include <algorithm>
+
+#include "common/file_manifest.h"
 #include "common/output_file.h"
 #include "common/platform.h"
 #include "common/worker.h"
@@ -118,7 +121,14 @@ bool start_worker(HWND window, const wchar_t* dialog_name, LPTHREAD_START_ROUTIN
 }
 
 DWORD WINAPI job_thread(void* /*main_window*/) {
+    // The manifest as the command line writes it for the same job.
+    ManifestRecorder manifest;
+    manifest.begin(workspace.image_name, static_cast<uint64_t>(std::max<int64_t>(platform_file_size(workspace.source_file), 0)));
+    manifest_record_into(&manifest);
     int result = run_conversion_job();
+    manifest_record_into(nullptr);
+    if (!workspace.stop_requested && write_job_manifest(manifest, nullptr) < 0 && result == JOB_DONE)
+        result = JOB_CONVERT_FAILED;
     if (workspace.stop_requested) {
         // Stopped: whatever a writer had open is closed as far as written; nothing more is said.
         output_abandon(main_worker);

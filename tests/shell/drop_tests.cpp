@@ -65,7 +65,11 @@ TEST(Drop, DiscImageStartsTheJobOfItsKind) {
         ASSERT_TRUE(gate.wait_worker_ended());
         program.sync();
         EXPECT_EQ(workspace.conversion_mode, c.mode);
-        EXPECT_EQ(files_in(output), c.written);
+        // A job that writes files lists them in its manifest.
+        std::vector<std::string> written = c.written;
+        if (!written.empty())
+            written.push_back("vessaryn-files.json");
+        EXPECT_EQ(files_in(output), written);
         EXPECT_EQ(find_dialog(0, nullptr), nullptr);  // no result box
         EXPECT_FALSE(menu_item_grey(program.menu(), IDM_CONVERT_PICTURES));
     }
@@ -116,6 +120,6 @@ TEST(Drop, IgnoredWhileAJobRuns) {
     gate.release(1);
     ASSERT_TRUE(gate.wait_worker_ended());
     program.sync();
-    EXPECT_EQ(files_in(output), (std::vector<std::string>{"PIC0.BMP", "PIC1.BMP", "PIC2.BMP"}));
+    EXPECT_EQ(files_in(output), (std::vector<std::string>{"PIC0.BMP", "PIC1.BMP", "PIC2.BMP", "vessaryn-files.json"}));
     EXPECT_EQ(find_dialog(program.thread_id(), L"Process..."), nullptr);
 }

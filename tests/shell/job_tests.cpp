@@ -75,7 +75,7 @@ TEST(Job, ProgressCountsMembersWhileTheCommandsAreGrey) {
     EXPECT_FALSE(IsWindow(dialog));
     EXPECT_TRUE(job_commands_enabled(program.menu()));
     EXPECT_EQ(screen_pixel(program.window(), 3, 3), picture_colour(2));
-    EXPECT_EQ(files_in(output), (std::vector<std::string>{"PIC0.BMP", "PIC1.BMP", "PIC2.BMP"}));
+    EXPECT_EQ(files_in(output), (std::vector<std::string>{"PIC0.BMP", "PIC1.BMP", "PIC2.BMP", "vessaryn-files.json"}));
     EXPECT_EQ(find_dialog(program.thread_id(), nullptr), nullptr);
 }
 
@@ -249,7 +249,7 @@ TEST(Job, SkippedMembersAreCountedInABoxAfterTheDialogCloses) {
     EXPECT_EQ(GetWindow(box, GW_OWNER), program.window());
     EXPECT_EQ(thread_of(box), program.thread_id());
     EXPECT_EQ(find_dialog(program.thread_id(), L"Process..."), nullptr);
-    EXPECT_EQ(files_in(output), (std::vector<std::string>{"A.BMP", "D.BMP", "SKIPPED.TXT"}));
+    EXPECT_EQ(files_in(output), (std::vector<std::string>{"A.BMP", "D.BMP", "SKIPPED.TXT", "vessaryn-files.json"}));
     EXPECT_TRUE(wait_until([&] { return has_keyboard(box); }));
     ASSERT_TRUE(answer_with_enter(box));
     ASSERT_TRUE(wait_until([&] { return IsWindowEnabled(program.window()); }));
@@ -283,7 +283,8 @@ TEST(Job, StopEndsTheJobAtOnceAndQuietly) {
     // The next job runs in full: the stop is not left standing.
     WorkerGate gate({});
     start_job_on(program, IDM_CONVERT_PICTURES, disc);
-    ASSERT_TRUE(wait_until([&] { return files_in(output).size() == 6; }));
+    // Six pictures and the manifest, which a stopped job does not write.
+    ASSERT_TRUE(wait_until([&] { return files_in(output).size() == 7; }));
     ASSERT_TRUE(gate.wait_worker_ended());
     EXPECT_EQ(find_dialog(0, nullptr), nullptr);
 }

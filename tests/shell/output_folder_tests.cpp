@@ -67,7 +67,7 @@ TEST(OutputFolder, ChosenFolderTakesTheFilesOfTheNextJobs) {
         start_job_on(program, IDM_CONVERT_PICTURES, disc);
         ASSERT_TRUE(gate.wait_worker_ended());
         program.sync();
-        EXPECT_EQ(wide_files_in(chosen), (std::set<std::wstring>{L"PIC0.BMP", L"PIC1.BMP"}));
+        EXPECT_EQ(wide_files_in(chosen), (std::set<std::wstring>{L"PIC0.BMP", L"PIC1.BMP", L"vessaryn-files.json"}));
         EXPECT_TRUE(files_in(beside).empty());
         for (const std::wstring& file : wide_files_in(chosen))
             std::filesystem::remove(std::filesystem::path(chosen + file));
@@ -144,7 +144,7 @@ TEST(OutputFolder, FolderThatCannotTakeFilesIsSaidAndAnotherAskedFor) {
         pick_in_folder_dialog(program, chosen.substr(0, chosen.size() - 1));
         ASSERT_TRUE(gate.wait_worker_ended());
         program.sync();
-        EXPECT_EQ(wide_files_in(chosen), (std::set<std::wstring>{L"PIC0.BMP", L"PIC1.BMP"}));
+        EXPECT_EQ(wide_files_in(chosen), (std::set<std::wstring>{L"PIC0.BMP", L"PIC1.BMP", L"vessaryn-files.json"}));
         EXPECT_STREQ(workspace.program_directory, utf8(chosen).c_str());
         EXPECT_EQ(find_dialog(0, nullptr), nullptr);
     }

@@ -8,6 +8,7 @@
 #include "cli/listing.h"
 #include "cli/made_folders.h"
 #include "cli/messages.h"
+#include "cli/rebuild_command.h"
 #include "common/platform.h"
 #include "common/printable_text.h"
 #include "disc/image_folders.h"
@@ -38,6 +39,8 @@ int write_top_gallery(const CommandLine& line, const std::vector<GalleryLink>& p
 }  // namespace
 
 int run_command(const CommandLine& line) {
+    if (line.command == Command::REBUILD)
+        return run_rebuild_command(line);
     int status = 0;
     const bool search_folders = line.command == Command::ALL;
     const std::vector<ImageFile> images = expand_paths(line.paths, search_folders, status);

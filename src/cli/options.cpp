@@ -407,6 +407,13 @@ int parse_command_line(const std::vector<std::string>& given, CommandLine& line)
                               "decompressed (NAME.EXT.unpacked)",
                               "IMAGE", "disc images; with several, each into a folder of its name");
     b.output(raw), b.only(raw), b.jobs(raw), b.quiet(raw), b.manifest(raw);
+    CLI::App* rebuild = b.command("rebuild", Command::REBUILD,
+                                  "a copy of IMAGE with FOLDER's edited files put back into their members, "
+                                  "each member in its place",
+                                  "IMAGE FOLDER", "the disc image, and the folder a job wrote from it");
+    rebuild->add_option("-o,--output", line.new_image, "the new image (not IMAGE itself)")->type_name("NEW_IMAGE")->required();
+    rebuild->add_flag("--force", line.force, "replace NEW_IMAGE when it exists");
+    b.quiet(rebuild);
     std::string help_topic;
     CLI::App* help = app.add_subcommand("help", "the commands, or a command's options: help COMMAND");
     help->add_option("COMMAND", help_topic)->type_name("");
@@ -460,6 +467,10 @@ int parse_command_line(const std::vector<std::string>& given, CommandLine& line)
         fprintf(stderr, "vessaryn-convert: %s: no %s given\nRun `vessaryn-convert help %s` for its options.\n",
                 app.get_subcommands().front()->get_name().c_str(),
                 line.command == Command::ALL ? "PATH" : "IMAGE", app.get_subcommands().front()->get_name().c_str());
+        return 1;
+    }
+    if (line.command == Command::REBUILD && line.paths.size() != 2) {
+        fprintf(stderr, "vessaryn-convert: rebuild: give IMAGE and FOLDER\n%s\n", help_hint("rebuild").c_str());
         return 1;
     }
     if (line.gallery_asked && line.gallery_refused) {

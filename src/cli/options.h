@@ -6,7 +6,7 @@
 
 #include "common/workspace.h"
 
-enum class Command { ALL, PICTURES, SOUNDS, VIEW, LIST, RAW };
+enum class Command { ALL, PICTURES, SOUNDS, VIEW, LIST, RAW, REBUILD };
 
 struct CommandLine {
     Command command = Command::ALL;
@@ -34,6 +34,8 @@ struct CommandLine {
     bool gallery_refused = false;  // --no-gallery
     bool quiet = false;
     bool no_manifest = false;  // --no-manifest
+    std::string new_image;     // rebuild's -o
+    bool force = false;        // rebuild's --force
     int jobs = 0;  // members converted at once; 0: one for each core
 };
 

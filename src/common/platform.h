@@ -47,6 +47,19 @@ PlatformFile platform_prepare_replace(PlatformFile file, const char* path);
 int platform_replace_file(const char* from, const char* to);
 void platform_remove_file(const char* path);
 
+// Copies size bytes of source, from its start, to the end of destination (a file being written):
+// within the kernel, or as a reflink, where the system offers it (copy_file_range), otherwise in
+// pieces through memory. 0, or -1 when not every byte was copied.
+int platform_copy_file_bytes(PlatformFile source, PlatformFile destination, uint64_t size);
+// Whether the paths name one file (the same device and file number, or on Windows the same volume
+// and file ID), through links and other names: 1, 0 when not (or when either is missing), -1 when
+// that cannot be told.
+int platform_same_file(const char* a, const char* b);
+// Whether the last part of path is a symbolic link (or on Windows a reparse point), not followed.
+bool platform_is_link(const char* path);
+// Whether something (a file, a folder, a link) has that name.
+bool platform_path_exists(const char* path);
+
 // Each name in a folder (UTF-8, without the folder) handed to visit; false when it cannot be read.
 using FolderVisitor = void (*)(const char* name, void* context);
 bool platform_list_folder(const char* folder, FolderVisitor visit, void* context);

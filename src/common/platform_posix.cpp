@@ -231,6 +231,60 @@ int platform_write_file(PlatformFile file, const void* data, size_t bytes) {
     return 0;
 }
 
+int platform_copy_file_bytes(PlatformFile source, PlatformFile destination, uint64_t size) {
+    if (platform_fault_due(FAULT_WRITE))
+        return -1;
+    const int from = static_cast<int>(source);
+    const int to = static_cast<int>(destination);
+    loff_t in = 0;
+    uint64_t left = size;
+    bool kernel = true;
+    while (left > 0 && kernel) {
+        const size_t ask = left > (size_t{1} << 30) ? size_t{1} << 30 : static_cast<size_t>(left);
+        const ssize_t copied = copy_file_range(from, &in, to, nullptr, ask, 0);
+        if (copied < 0 && errno == EINTR)
+            continue;
+        if (copied <= 0) {
+            kernel = false;  // not offered here (another file system, an old kernel): through memory
+            break;
+        }
+        left -= static_cast<uint64_t>(copied);
+    }
+    if (left == 0)
+        return 0;
+    constexpr size_t PIECE = 1 << 20;
+    std::vector<char> piece(PIECE);
+    while (left > 0) {
+        const size_t take = left > PIECE ? PIECE : static_cast<size_t>(left);
+        const ssize_t got = pread(from, piece.data(), take, static_cast<off_t>(in));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0 || platform_write_file(destination, piece.data(), static_cast<size_t>(got)) < 0)
+            return -1;
+        in += got;
+        left -= static_cast<uint64_t>(got);
+    }
+    return 0;
+}
+
+int platform_same_file(const char* a, const char* b) {
+    struct stat first;
+    struct stat second;
+    if (stat(a, &first) != 0 || stat(b, &second) != 0)
+        return errno == ENOENT ? 0 : -1;
+    return first.st_dev == second.st_dev && first.st_ino == second.st_ino ? 1 : 0;
+}
+
+bool platform_is_link(const char* path) {
+    struct stat info;
+    return lstat(path, &info) == 0 && S_ISLNK(info.st_mode);
+}
+
+bool platform_path_exists(const char* path) {
+    struct stat info;
+    return lstat(path, &info) == 0;
+}
+
 int platform_write_at(PlatformFile file, uint64_t offset, const void* data, size_t bytes) {
     if (platform_fault_due(FAULT_WRITE))
         return -1;

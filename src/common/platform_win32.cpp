@@ -169,6 +169,76 @@ int platform_write_file(PlatformFile file, const void* data, size_t bytes) {
     return 0;
 }
 
+int platform_copy_file_bytes(PlatformFile source, PlatformFile destination, uint64_t size) {
+    if (platform_fault_due(FAULT_WRITE))
+        return -1;
+    constexpr DWORD PIECE = 1 << 20;
+    char* piece = static_cast<char*>(HeapAlloc(GetProcessHeap(), 0, PIECE));
+    if (piece == nullptr)
+        return -1;
+    uint64_t offset = 0;
+    int result = 0;
+    while (offset < size && result == 0) {
+        const DWORD take = size - offset > PIECE ? PIECE : static_cast<DWORD>(size - offset);
+        DWORD got = 0;
+        OVERLAPPED at = overlapped_at(offset);
+        if (!ReadFile(as_handle(source), piece, take, &got, &at) || got == 0 ||
+            platform_write_file(destination, piece, got) < 0)
+            result = -1;
+        offset += got;
+    }
+    HeapFree(GetProcessHeap(), 0, piece);
+    return result;
+}
+
+namespace {
+
+// The volume and file ID of the file at path; false when it cannot be opened.
+bool file_identity(const char* path, BY_HANDLE_FILE_INFORMATION& info, DWORD& error) {
+    wchar_t wide[PATH_CAPACITY];
+    if (!to_wide(path, wide, PATH_CAPACITY)) {
+        error = ERROR_INVALID_NAME;
+        return false;
+    }
+    HANDLE handle = CreateFileW(wide, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        error = GetLastError();
+        return false;
+    }
+    const bool known = GetFileInformationByHandle(handle, &info) != 0;
+    error = known ? 0 : GetLastError();
+    CloseHandle(handle);
+    return known;
+}
+
+}  // namespace
+
+int platform_same_file(const char* a, const char* b) {
+    BY_HANDLE_FILE_INFORMATION first;
+    BY_HANDLE_FILE_INFORMATION second;
+    DWORD error = 0;
+    if (!file_identity(a, first, error) || !file_identity(b, second, error))
+        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? 0 : -1;
+    return first.dwVolumeSerialNumber == second.dwVolumeSerialNumber && first.nFileIndexHigh == second.nFileIndexHigh &&
+                   first.nFileIndexLow == second.nFileIndexLow
+               ? 1
+               : 0;
+}
+
+bool platform_is_link(const char* path) {
+    wchar_t wide[PATH_CAPACITY];
+    if (!to_wide(path, wide, PATH_CAPACITY))
+        return false;
+    const DWORD attributes = GetFileAttributesW(wide);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+bool platform_path_exists(const char* path) {
+    wchar_t wide[PATH_CAPACITY];
+    return to_wide(path, wide, PATH_CAPACITY) && GetFileAttributesW(wide) != INVALID_FILE_ATTRIBUTES;
+}
+
 int platform_write_at(PlatformFile file, uint64_t offset, const void* data, size_t bytes) {
     if (platform_fault_due(FAULT_WRITE))
         return -1;

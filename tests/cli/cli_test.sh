@@ -45,7 +45,7 @@ diff -r "$scratch/after" "$scratch/before" >/dev/null || fail "options before th
 [ "$(ls "$scratch/before" | wc -l)" = 9 ] || fail "options before the command: $(ls "$scratch/before" | tr '\n' ' ')"
 
 expect 1 "no arguments" -- "$convert"
-contains "usage error names the problem" "$err" "say what to do: all, pictures, sounds, view, list or raw"
+contains "usage error names the problem" "$err" "say what to do: all, pictures, sounds, view, list, raw or rebuild"
 expect 1 "unknown command" -- "$convert" paint "$scratch/tex.cvm"
 expect 1 "bad format" -- "$convert" pictures --format gif "$scratch/tex.cvm"
 expect 1 "bad background" -- "$convert" pictures --background 1,2,300 "$scratch/tex.cvm"

@@ -1,0 +1,187 @@
+#!/usr/bin/env bash
+# The manifest and rebuild: the manifest the same at any worker count, unedited folders of every sample
+# disc rebuilt to the image's own bytes, a table of edits each checked by extracting the new image
+# again (the edited file as edited, every other file and every byte outside the member as before),
+# and the refusals.
+#   rebuild_test.sh CONVERT MAKE_DISC MAKE_STREAM SCRATCH [RUNNER]   (RUNNER: scripts/wine-run.sh for the Windows build)
+set -uo pipefail
+
+convert=$1 make_disc=$2 make_stream=$3 scratch=$4 runner=${5:-}
+rm -rf "$scratch" && mkdir -p "$scratch"
+source "$(dirname "${BASH_SOURCE[0]}")/../lib.sh"
+
+for sample in pictures sounds voice; do
+  run "$make_disc" --sample "$sample" "$scratch/$sample.cvm" || { echo "FAIL: make-disc"; exit 1; }
+done
+# A mono ADX stream beside a stereo one.
+run "$make_stream" adx 1 22050 400 "$scratch/mono.adx" && run "$make_stream" adx 2 32000 300 "$scratch/stereo.adx" &&
+  run "$make_disc" --position 2 --member MONO.ADX="$scratch/mono.adx" --member STEREO.ADX="$scratch/stereo.adx" \
+    "$scratch/adx.cvm" || { echo "FAIL: make-disc"; exit 1; }
+expect 0 "adx: extract" -- "$convert" sounds -q -o "$scratch/adx" "$scratch/adx.cvm"
+
+# The manifest: the same bytes on one worker and on fifteen, checked against xxhsum; none with --no-manifest.
+for jobs in 1 15; do
+  expect 0 "pictures at -j $jobs" -- "$convert" pictures -q -j "$jobs" -o "$scratch/j$jobs" "$scratch/pictures.cvm"
+done
+cmp -s "$scratch/j1/vessaryn-files.json" "$scratch/j15/vessaryn-files.json" || fail "the manifest differs at -j 1 and -j 15"
+manifest_checked "$scratch/j1"
+expect 0 "--no-manifest" -- "$convert" pictures -q --no-manifest -o "$scratch/none" "$scratch/pictures.cvm"
+[ ! -e "$scratch/none/vessaryn-files.json" ] || fail "--no-manifest wrote a manifest"
+
+# Every sample disc in every form rebuilds unedited to its own bytes.
+unedited=(
+  "pictures pictures.cvm pictures"
+  "pictures-png pictures.cvm pictures --format png"
+  "sounds sounds.cvm sounds"
+  "voice voice.cvm sounds"
+  "flac sounds.cvm sounds --audio flac"
+  "raw pictures.cvm raw"
+  "raw-sounds sounds.cvm raw"
+  "raw-voice voice.cvm raw"
+  "adx adx.cvm sounds"
+)
+for case in "${unedited[@]}"; do
+  read -r name image command options <<<"$case"
+  [ "$name" = adx ] || expect 0 "$name: extract" -- "$convert" $command $options -q -o "$scratch/$name" "$scratch/$image"
+  expect 0 "$name: rebuild unedited" -- "$convert" rebuild "$scratch/$image" "$scratch/$name" -o "$scratch/$name.new"
+  contains "$name: unedited" "$err" "^nothing edited: .*$name.new is .*$image's bytes$"
+  cmp -s "$scratch/$image" "$scratch/$name.new" || fail "$name: the unedited rebuild is not the image's bytes"
+done
+
+# member_range IMAGE-FOLDER FILE: the start and size of FILE's member, from the manifest.
+member_range() {
+  python3 -c 'import json, sys
+for f in json.load(open(sys.argv[1] + "/vessaryn-files.json"))["files"]:
+    if f["path"] == sys.argv[2]: print(f["member"]["start"], f["member"]["size"])' "$1" "$2"
+}
+# changed_only NAME OLD NEW START SIZE: every byte that differs lies in the member's range, and one does.
+changed_only() {
+  local outside
+  outside=$(cmp -l "$2" "$3" | awk -v s="$4" -v n="$5" '{ o = $1 - 1; if (o < s || o >= s + n) c++; d++ } END { print c + 0, d + 0 }')
+  [ "${outside% *}" = 0 ] || fail "$1: $outside bytes changed outside the member"
+  [ "${outside#* }" != 0 ] || fail "$1: no byte changed"
+}
+# same_files_but NAME FIRST SECOND FILE: the two folders hold the same files, byte for byte, but FILE.
+same_files_but() {
+  local diff
+  diff=$(diff -rq -x vessaryn-files.json -x "${4##*/}" "$2" "$3")
+  [ -z "$diff" ] || { fail "$1: other files changed"; indented "$diff"; }
+}
+
+# A raw member of the same size goes back as it is.
+cp -r "$scratch/raw" "$scratch/raw-edit"
+python3 -c 'import sys; p = sys.argv[1]; b = bytearray(open(p, "rb").read()); b[0:5] = b"EDIT!"; open(p, "wb").write(b)' \
+  "$scratch/raw-edit/DATA/NOTES.TXT"
+expect 0 "raw edit" -- "$convert" rebuild "$scratch/pictures.cvm" "$scratch/raw-edit" -o "$scratch/raw-edit.cvm"
+contains "raw edit: the file" "$err" "^DATA/NOTES.TXT: put back into DATA/NOTES.TXT$"
+contains "raw edit: the summary" "$err" "^1 file put back into 1 member, 0 refused$"
+read -r start size <<<"$(member_range "$scratch/raw" DATA/NOTES.TXT)"
+changed_only "raw edit" "$scratch/pictures.cvm" "$scratch/raw-edit.cvm" "$start" "$size"
+expect 0 "raw edit: extracted again" -- "$convert" raw -q -o "$scratch/raw-again" "$scratch/raw-edit.cvm"
+cmp -s "$scratch/raw-edit/DATA/NOTES.TXT" "$scratch/raw-again/DATA/NOTES.TXT" || fail "raw edit: not as edited"
+same_files_but "raw edit" "$scratch/raw" "$scratch/raw-again" DATA/NOTES.TXT
+
+# ADX sounds, mono and stereo: the edited half comes back near the edit, the rest of the image as it was.
+# soften FILE: its first half a third as loud.
+soften() {
+  python3 - "$1" <<'PY'
+import array, sys, wave
+with wave.open(sys.argv[1]) as w:
+    params, frames = w.getparams(), w.readframes(w.getnframes())
+samples = array.array("h", frames)
+for i in range(len(samples) // 2):
+    samples[i] = samples[i] // 3
+with wave.open(sys.argv[1], "wb") as w:
+    w.setparams(params)
+    w.writeframes(samples.tobytes())
+PY
+}
+for case in "adx MONO.WAV" "adx STEREO.WAV" "sounds TITLE.WAV"; do
+  read -r disc file <<<"$case"
+  edit=$scratch/sound-edit-${file%.WAV}
+  cp -r "$scratch/$disc" "$edit"
+  soften "$edit/$file"
+  expect 0 "$file edited" -- "$convert" rebuild "$scratch/$disc.cvm" "$edit" -o "$edit.cvm"
+  contains "$file: put back" "$err" "^$file: put back into "
+  read -r start size <<<"$(member_range "$scratch/$disc" "$file")"
+  changed_only "$file" "$scratch/$disc.cvm" "$edit.cvm" "$start" "$size"
+  expect 0 "$file: extracted again" -- "$convert" sounds -q -o "$edit-again" "$edit.cvm"
+  same_files_but "$file" "$scratch/$disc" "$edit-again" "$file"
+  python3 - "$edit/$file" "$edit-again/$file" <<'PY' || fail "$file: does not come back as edited"
+import array, math, sys, wave
+def pcm(path):
+    with wave.open(path) as w:
+        return (w.getframerate(), w.getnchannels()), array.array("h", w.readframes(w.getnframes()))
+(shape, edited), (again_shape, again) = pcm(sys.argv[1]), pcm(sys.argv[2])
+signal = sum(s * s for s in edited) or 1
+noise = sum((a - b) ** 2 for a, b in zip(edited, again)) or 1
+snr = 10 * math.log10(signal / noise)
+sys.exit(0 if shape == again_shape and len(edited) == len(again) and snr > 12 else print("SNR %.1f dB" % snr) or 1)
+PY
+done
+
+# An AHX stream goes back only as a raw member.
+cp -r "$scratch/sounds" "$scratch/ahx-edit" && soften "$scratch/ahx-edit/V0001.WAV"
+expect 5 "an edited AHX stream" -- "$convert" rebuild "$scratch/sounds.cvm" "$scratch/ahx-edit" -o "$scratch/ahx-edit.cvm"
+contains "AHX: refused" "$err" "^V0001.WAV: refused: an AHX stream, which goes back only as a raw member$"
+
+# Refusals: a member cannot grow; a gallery page cannot go back; an unknown file is passed over; a
+# missing one is left as it was; the rest still goes back (status 5).
+cp -r "$scratch/raw" "$scratch/raw-grow"
+printf 'more' >>"$scratch/raw-grow/DATA/NOTES.TXT"
+rm "$scratch/raw-grow/TITLE.TM2"
+echo stray >"$scratch/raw-grow/STRAY.TXT"
+expect 5 "a grown member" -- "$convert" rebuild "$scratch/pictures.cvm" "$scratch/raw-grow" -o "$scratch/raw-grow.cvm"
+contains "grown: refused with both sizes" "$err" "^DATA/NOTES.TXT: refused: its [0-9,]+ bytes are not the member's [0-9,]+: a member cannot grow or shrink$"
+contains "the stray file" "$err" "^STRAY.TXT: not in the manifest: passed over$"
+contains "grown: the summary" "$err" "^0 files put back into 0 members, 1 refused$"
+cmp -s "$scratch/pictures.cvm" "$scratch/raw-grow.cvm" || fail "a refused edit changed the image"
+expect 0 "pictures with a page" -- "$convert" pictures -q --gallery -o "$scratch/paged" "$scratch/pictures.cvm"
+manifest_checked "$scratch/paged"
+echo '<p>edited</p>' >>"$scratch/paged/index.html"
+expect 5 "an edited page" -- "$convert" rebuild "$scratch/pictures.cvm" "$scratch/paged" -o "$scratch/paged.cvm"
+contains "the page" "$err" "^index.html: refused: edited, but a gallery page cannot go back$"
+
+# Refused whole, nothing written (status 2): another image's folder, a member that changed, a path
+# leaving the folder. The new image is never the image itself, and replaced only with --force.
+expect 2 "another image" -- "$convert" rebuild "$scratch/pictures.cvm" "$scratch/sounds" -o "$scratch/other.cvm"
+contains "another image: said" "$err" "names another image \(sounds.cvm, [0-9]+ bytes\): nothing written$"
+[ ! -e "$scratch/other.cvm" ] || fail "another image: a new image was written"
+python3 - "$scratch/pictures.cvm" "$scratch/changed.cvm" "$start" <<'PY'
+import sys
+data = bytearray(open(sys.argv[1], "rb").read())
+open(sys.argv[2], "wb").write(data)
+PY
+read -r start size <<<"$(member_range "$scratch/raw" DATA/NOTES.TXT)"
+python3 -c 'import sys; p = sys.argv[1]; b = bytearray(open(p, "rb").read()); b[int(sys.argv[2])] ^= 1; open(p, "wb").write(b)' \
+  "$scratch/changed.cvm" "$start"
+expect 2 "a changed member" -- "$convert" rebuild "$scratch/changed.cvm" "$scratch/raw-edit" -o "$scratch/changed.new"
+contains "a changed member: said" "$err" "its member DATA/NOTES.TXT changed since the files were written: nothing written$"
+[ ! -e "$scratch/changed.new" ] || fail "a changed member: a new image was written"
+for hostile in ../outside.txt /etc/passwd 'A\\B' C:/x DATA/../../x; do
+  cp -r "$scratch/raw" "$scratch/hostile"
+  python3 -c 'import json, sys
+m = json.load(open(sys.argv[1])); m["files"][0]["path"] = sys.argv[2]; json.dump(m, open(sys.argv[1], "w"))' \
+    "$scratch/hostile/vessaryn-files.json" "$hostile"
+  expect 2 "a manifest path $hostile" -- "$convert" rebuild "$scratch/pictures.cvm" "$scratch/hostile" -o "$scratch/hostile.cvm"
+  contains "$hostile: said" "$err" "names a path outside the folder"
+  [ ! -e "$scratch/hostile.cvm" ] || fail "$hostile: a new image was written"
+  rm -rf "$scratch/hostile"
+done
+echo '{"manifest": "vessaryn-files", "version": 1' >"$scratch/raw-grow/vessaryn-files.json"
+expect 2 "a broken manifest" -- "$convert" rebuild "$scratch/pictures.cvm" "$scratch/raw-grow" -o "$scratch/broken.cvm"
+expect 1 "the image itself" -- "$convert" rebuild "$scratch/pictures.cvm" "$scratch/raw" -o "$scratch/pictures.cvm"
+expect 1 "an existing new image" -- "$convert" rebuild "$scratch/pictures.cvm" "$scratch/raw" -o "$scratch/raw.new"
+expect 0 "--force" -- "$convert" rebuild --force "$scratch/pictures.cvm" "$scratch/raw" -o "$scratch/raw.new"
+if [ -z "$runner" ]; then
+  ln -s pictures.cvm "$scratch/link.cvm"
+  expect 1 "the image through a link" -- "$convert" rebuild --force "$scratch/pictures.cvm" "$scratch/raw" -o "$scratch/link.cvm"
+  ln "$scratch/pictures.cvm" "$scratch/hard.cvm"
+  expect 1 "the image by another name" -- "$convert" rebuild --force "$scratch/pictures.cvm" "$scratch/raw" -o "$scratch/hard.cvm"
+  cp -r "$scratch/raw" "$scratch/linked" && rm "$scratch/linked/DATA/NOTES.TXT"
+  echo secret >"$scratch/secret.txt" && ln -s ../../secret.txt "$scratch/linked/DATA/NOTES.TXT"
+  expect 5 "a link in the folder" -- "$convert" rebuild "$scratch/pictures.cvm" "$scratch/linked" -o "$scratch/linked.cvm"
+  contains "a link: refused" "$err" "^DATA/NOTES.TXT: refused: a link, not followed$"
+fi
+cmp -s "$scratch/pictures.cvm" "$scratch/sounds.cvm" 2>/dev/null
+finish "rebuild: manifest, round trips, edits and refusals as expected"

@@ -1,6 +1,13 @@
-// Raw members as they are, sounds through the ADX encoder.
+// Raw members as they are, pictures through the picture readers and the TIM2 put-back, sounds
+// through the ADX encoder.
 #include "rebuild/put_back.h"
 
+#include <algorithm>
+#include <cstring>
+
+#include "disc/disc.h"
+#include "disc/picture_put_back.h"
+#include "picture/edited_picture_reader.h"
 #include "sound/adx_encoder.h"
 #include "sound/edited_sound.h"
 
@@ -45,18 +52,44 @@ int put_back_sound(const std::vector<uint8_t>& file, std::vector<uint8_t>& membe
     return 0;
 }
 
+// An edited file of another size is read still, to be refused with both sizes: up to four times the
+// picture's pixels, or 16 million.
+uint64_t pixel_limit(const WrittenPicture& picture) {
+    return std::max<uint64_t>(uint64_t{4} * static_cast<uint64_t>(picture.width) * static_cast<uint64_t>(picture.height),
+                              uint64_t{1} << 24);
+}
+
+int put_back_picture(const ManifestFile& entry, const std::vector<uint8_t>& file, const std::vector<uint8_t>& original,
+                     std::vector<uint8_t>& member, std::string& reason) {
+    EditedPicture edited;
+    if (read_edited_picture(file.data(), file.size(), pixel_limit(entry.picture), edited, reason) < 0)
+        return -1;
+    PictureFileSettings settings;
+    settings.format = entry.format;
+    settings.background = entry.background;
+    if (original.size() >= 4 && memcmp(original.data(), "OOCH", 4) == 0) {
+        reason = "an OOCH pack's pictures need the OOCH encoder, which this build lacks";
+        return -1;
+    }
+    PutBackResult result;
+    if (tim2_put_back_over(original.data(), member.data(), member.size(), entry.picture.index, entry.picture.palette,
+                           entry.picture.level, settings, edited, result) < 0) {
+        reason = result.reason;
+        return -1;
+    }
+    return 0;
+}
+
 }  // namespace
 
-int put_back_file(const ManifestFile& entry, const std::vector<uint8_t>& file, std::vector<uint8_t>& member,
-                  std::string& reason) {
+int put_back_file(const ManifestFile& entry, const std::vector<uint8_t>& file, const std::vector<uint8_t>& original,
+                  std::vector<uint8_t>& member, std::string& reason) {
     switch (entry.role) {
     case FileRole::RAW: return put_back_raw(file, member, reason);
     case FileRole::SOUND: return put_back_sound(file, member, reason);
+    case FileRole::PICTURE: return put_back_picture(entry, file, original, member, reason);
     case FileRole::UNPACKED:
         reason = "an OOCH member's .unpacked file needs the OOCH encoder, which this build lacks";
-        return -1;
-    case FileRole::PICTURE:
-        reason = "pictures need the TIM2 put-back, which this build lacks";
         return -1;
     default:
         reason = "cannot go back";

@@ -376,6 +376,7 @@ int run_rebuild(const RebuildRequest& request, const RebuildTelling& telling) {
         }
         if (size > 0 && platform_read_at(image, start, member.data(), member.size()) < 0)
             return abandon(image_path + ": cannot be read at byte " + std::to_string(start), STATUS_READ_FAILED);
+        const std::vector<uint8_t> original = member;
         int went = 0;
         for (const ManifestFile* entry : files) {
             std::vector<uint8_t> bytes;
@@ -384,7 +385,7 @@ int run_rebuild(const RebuildRequest& request, const RebuildTelling& telling) {
                 refused++;
                 continue;
             }
-            if (put_back_file(*entry, bytes, member, reason) < 0) {
+            if (put_back_file(*entry, bytes, original, member, reason) < 0) {
                 tell(telling, entry->path + ": refused: " + reason);
                 refused++;
                 continue;

@@ -42,7 +42,7 @@ expect 0 "options after the command" -- "$convert" pictures -q -j 2 --format png
 expect 0 "options before the command" -- "$convert" -q -j 2 --format png --only 'DATA/*' -o "$scratch/before" pictures "$scratch/tex.cvm"
 [ -z "$err" ] || fail "options before the command: $err"
 diff -r "$scratch/after" "$scratch/before" >/dev/null || fail "options before the command wrote other files"
-[ "$(ls "$scratch/before" | wc -l)" = 9 ] || fail "options before the command: $(ls "$scratch/before" | tr '\n' ' ')"
+[ "$(files_beside_manifest "$scratch/before" | wc -l)" = 9 ] || fail "options before the command: $(ls "$scratch/before" | tr '\n' ' ')"
 
 expect 1 "no arguments" -- "$convert"
 contains "usage error names the problem" "$err" "say what to do: all, pictures, sounds, view, list, raw or rebuild"

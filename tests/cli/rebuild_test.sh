@@ -81,6 +81,79 @@ expect 0 "raw edit: extracted again" -- "$convert" raw -q -o "$scratch/raw-again
 cmp -s "$scratch/raw-edit/DATA/NOTES.TXT" "$scratch/raw-again/DATA/NOTES.TXT" || fail "raw edit: not as edited"
 same_files_but "raw edit" "$scratch/raw" "$scratch/raw-again" DATA/NOTES.TXT
 
+# Pictures, edited with ImageMagick: a pixel takes the colour of the first pixel of another colour
+# (so an indexed picture's edit is a colour of its table). Each depth, a pack, a colour table and a
+# level, in BMP and PNG; each extracted again.
+run "$make_disc" --sample variants "$scratch/variants.cvm" || { echo "FAIL: make-disc"; exit 1; }
+expect 5 "variants: extract" -- "$convert" pictures -q --palettes all --mipmaps -o "$scratch/variants" "$scratch/variants.cvm"
+expect 0 "pictures as PNG: extract" -- "$convert" pictures -q --format png -o "$scratch/png" "$scratch/pictures.cvm"
+# recolour FILE [COLOUR|SOURCE]: pixel (0, 0) takes COLOUR, or the first colour of SOURCE (FILE itself
+# by default) unlike its own, which for an indexed picture is a colour of its table.
+recolour() {
+  local colour=${2:-$1}
+  if [ -f "$colour" ]; then
+    colour=$(convert "$colour" -alpha off txt:- | python3 -c 'import sys
+own = sys.argv[1]
+print(next(line.split()[2] for line in sys.stdin if not line.startswith("#") and line.split()[2] != own))' \
+      "$(convert "$1" -alpha off txt:- | sed -n 2p | awk '{ print $3 }')")
+  fi
+  convert "$1" -fill "$colour" -draw "point 0 0" "$1"
+}
+# retable FILE COLOUR: every pixel of the colour of pixel (0, 0) takes COLOUR: a colour table's new entry.
+retable() {
+  convert "$1" -fill "$2" -opaque "$(convert "$1" -format '%[pixel:p{0,0}]' info:)" "$1"
+}
+if command -v convert >/dev/null && command -v compare >/dev/null; then
+  picture_edits=(
+    "24-bit pictures pictures.cvm SKY.BMP"
+    "8-bit pictures pictures.cvm ICONS000.BMP"
+    "4-bit pictures pictures.cvm ICONS001.BMP"
+    "4-bit-in-a-pack pictures pictures.cvm MENU000.BMP"
+    "32-bit png pictures.cvm TITLE.PNG"
+    "16-bit-in-a-pack png pictures.cvm MENU001.PNG"
+    "32-bit-in-a-pack png pictures.cvm MENU002.PNG"
+    "colour-table variants variants.cvm FACE.PAL1.BMP"
+    "level variants variants.cvm FACE~2.MIP1.BMP FACE~2.BMP"
+  )
+  for case in "${picture_edits[@]}"; do
+    read -r what folder image file source <<<"$case"
+    edit=$scratch/picture-edit-$what
+    cp -r "$scratch/$folder" "$edit"
+    if [ "$what" = colour-table ]; then retable "$edit/$file" '#204060'; else recolour "$edit/$file" ${source:+"$edit/$source"}; fi
+    expect 0 "$what: rebuilt" -- "$convert" rebuild "$scratch/$image" "$edit" -o "$edit.cvm"
+    contains "$what: put back" "$err" "^$file: put back into "
+    read -r start size <<<"$(member_range "$scratch/$folder" "$file")"
+    changed_only "$what" "$scratch/$image" "$edit.cvm" "$start" "$size"
+    format=bmp && [ "${file##*.}" = PNG ] && format=png
+    options=(--format "$format") && [ "$folder" = variants ] && options+=(--palettes all --mipmaps)
+    status=0 && [ "$folder" = variants ] && status=5
+    expect "$status" "$what: extracted again" -- "$convert" pictures -q "${options[@]}" -o "$edit-again" "$edit.cvm"
+    same_files_but "$what" "$scratch/$folder" "$edit-again" "$file"
+    [ "$(compare -metric AE -alpha off "$edit/$file" "$edit-again/$file" null: 2>&1)" = 0 ] ||
+      fail "$what: $file does not come back as edited"
+    [ "$(compare -metric AE -alpha off "$scratch/$folder/$file" "$edit-again/$file" null: 2>&1)" != 0 ] ||
+      fail "$what: $file came back unedited"
+  done
+
+  # Refused with the reason, the rest going back: another size, colours outside the table, an OOCH
+  # pack while its encoder is missing.
+  edit=$scratch/picture-refusals
+  cp -r "$scratch/pictures" "$edit"
+  convert "$edit/SKY.BMP" -resize 50% "$edit/SKY.BMP"
+  # One pixel of a colour many share: no new colour-table entry, a colour the table lacks.
+  shared=$(convert "$edit/ICONS000.BMP" -alpha off txt:- | python3 -c 'import collections, sys
+rows = [line.split() for line in sys.stdin if not line.startswith("#")]
+count = collections.Counter(r[2] for r in rows)
+print(next(r[0].rstrip(":").replace(",", " ") for r in rows if count[r[2]] > 1))')
+  convert "$edit/ICONS000.BMP" -fill '#123457' -draw "point $shared" "$edit/ICONS000.BMP"
+  recolour "$edit/MENU000.BMP"
+  expect 5 "picture refusals" -- "$convert" rebuild "$scratch/pictures.cvm" "$edit" -o "$edit.cvm"
+  contains "another size: named" "$err" "^SKY.BMP: refused: .*[0-9]+ × [0-9]+"
+  contains "outside the table: how many and where" "$err" "^ICONS000.BMP: refused: .*1 pixel.*\(?[0-9]+, [0-9]+"
+  contains "the rest goes back" "$err" "^MENU000.BMP: put back into DATA/MENU.PAK$"
+  contains "the summary" "$err" "^1 file put back into 1 member, 2 refused$"
+fi
+
 # ADX sounds, mono and stereo: the edited half comes back near the edit, the rest of the image as it was.
 # soften FILE: its first half a third as loud.
 soften() {

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "disc/disc.h"
+#include "disc/ooch_encoder.h"
 #include "disc/picture_put_back.h"
 #include "picture/edited_picture_reader.h"
 #include "sound/adx_encoder.h"
@@ -59,6 +60,33 @@ uint64_t pixel_limit(const WrittenPicture& picture) {
                               uint64_t{1} << 24);
 }
 
+// An OOCH member's decompressed pack; false with the reason when its data break off.
+bool unpack_ooch(const std::vector<uint8_t>& member, std::vector<uint8_t>& pack, std::string& reason) {
+    const size_t stated = ooch_stated_size(member.data(), member.size());
+    if (stated == 0) {
+        reason = "the OOCH header is cut short or states no data";
+        return false;
+    }
+    // Decompression may pass the stated size by part of the last back-reference.
+    pack.assign(stated + 65536, 0);
+    const size_t written = decompress_ooch(member.data(), member.size(), pack.data(), pack.size());
+    if (written < stated) {
+        reason = "its compressed data break off after " + thousands(written) + " of " + thousands(stated) + " bytes";
+        return false;
+    }
+    pack.resize(stated);
+    return true;
+}
+
+// The edited pack compressed into the member, or the reason with both sizes.
+int fill_ooch(const std::vector<uint8_t>& pack, std::vector<uint8_t>& member, std::string& reason) {
+    std::vector<uint8_t> filled = member;
+    if (ooch_fill_member(pack.data(), pack.size(), filled.data(), filled.size(), reason) < 0)
+        return -1;
+    member = std::move(filled);
+    return 0;
+}
+
 int put_back_picture(const ManifestFile& entry, const std::vector<uint8_t>& file, const std::vector<uint8_t>& original,
                      std::vector<uint8_t>& member, std::string& reason) {
     EditedPicture edited;
@@ -67,17 +95,38 @@ int put_back_picture(const ManifestFile& entry, const std::vector<uint8_t>& file
     PictureFileSettings settings;
     settings.format = entry.format;
     settings.background = entry.background;
-    if (original.size() >= 4 && memcmp(original.data(), "OOCH", 4) == 0) {
-        reason = "an OOCH pack's pictures need the OOCH encoder, which this build lacks";
-        return -1;
-    }
     PutBackResult result;
+    if (original.size() >= 4 && memcmp(original.data(), "OOCH", 4) == 0) {
+        // Decompressed, edited, compressed again to fit the member.
+        std::vector<uint8_t> extracted;
+        std::vector<uint8_t> pack;
+        if (!unpack_ooch(original, extracted, reason) || !unpack_ooch(member, pack, reason))
+            return -1;
+        if (tim2_put_back_over(extracted.data(), pack.data(), pack.size(), entry.picture.index, entry.picture.palette,
+                               entry.picture.level, settings, edited, result) < 0) {
+            reason = result.reason;
+            return -1;
+        }
+        return fill_ooch(pack, member, reason);
+    }
     if (tim2_put_back_over(original.data(), member.data(), member.size(), entry.picture.index, entry.picture.palette,
                            entry.picture.level, settings, edited, result) < 0) {
         reason = result.reason;
         return -1;
     }
     return 0;
+}
+
+// An edited .unpacked file: the OOCH member's data compressed again, keeping their size.
+int put_back_unpacked(const std::vector<uint8_t>& file, const std::vector<uint8_t>& original, std::vector<uint8_t>& member,
+                      std::string& reason) {
+    const size_t stated = ooch_stated_size(original.data(), original.size());
+    if (file.size() != stated) {
+        reason = "its " + thousands(file.size()) + " bytes are not the " + thousands(stated) +
+                 " the member's data hold: the data cannot grow or shrink";
+        return -1;
+    }
+    return fill_ooch(file, member, reason);
 }
 
 }  // namespace
@@ -88,9 +137,7 @@ int put_back_file(const ManifestFile& entry, const std::vector<uint8_t>& file, c
     case FileRole::RAW: return put_back_raw(file, member, reason);
     case FileRole::SOUND: return put_back_sound(file, member, reason);
     case FileRole::PICTURE: return put_back_picture(entry, file, original, member, reason);
-    case FileRole::UNPACKED:
-        reason = "an OOCH member's .unpacked file needs the OOCH encoder, which this build lacks";
-        return -1;
+    case FileRole::UNPACKED: return put_back_unpacked(file, original, member, reason);
     default:
         reason = "cannot go back";
         return -1;

@@ -109,6 +109,7 @@ if command -v convert >/dev/null && command -v compare >/dev/null; then
     "8-bit pictures pictures.cvm ICONS000.BMP"
     "4-bit pictures pictures.cvm ICONS001.BMP"
     "4-bit-in-a-pack pictures pictures.cvm MENU000.BMP"
+    "8-bit-in-an-OOCH-pack pictures pictures.cvm FONT000.BMP"
     "32-bit png pictures.cvm TITLE.PNG"
     "16-bit-in-a-pack png pictures.cvm MENU001.PNG"
     "32-bit-in-a-pack png pictures.cvm MENU002.PNG"
@@ -135,8 +136,7 @@ if command -v convert >/dev/null && command -v compare >/dev/null; then
       fail "$what: $file came back unedited"
   done
 
-  # Refused with the reason, the rest going back: another size, colours outside the table, an OOCH
-  # pack while its encoder is missing.
+  # Refused with the reason, the rest going back: another size, colours outside the table.
   edit=$scratch/picture-refusals
   cp -r "$scratch/pictures" "$edit"
   convert "$edit/SKY.BMP" -resize 50% "$edit/SKY.BMP"
@@ -153,6 +153,21 @@ print(next(r[0].rstrip(":").replace(",", " ") for r in rows if count[r[2]] > 1))
   contains "the rest goes back" "$err" "^MENU000.BMP: put back into DATA/MENU.PAK$"
   contains "the summary" "$err" "^1 file put back into 1 member, 2 refused$"
 fi
+
+# An OOCH member's .unpacked file of the same size goes back compressed again; the raw file of the
+# member is then its new bytes.
+cp -r "$scratch/raw" "$scratch/unpacked-edit"
+python3 -c 'import sys; p = sys.argv[1]; b = bytearray(open(p, "rb").read()); b[-1] ^= 0x5A; open(p, "wb").write(b)' \
+  "$scratch/unpacked-edit/DATA/FONT.OCH.unpacked"
+expect 0 "unpacked edit" -- "$convert" rebuild "$scratch/pictures.cvm" "$scratch/unpacked-edit" -o "$scratch/unpacked-edit.cvm"
+contains "unpacked edit: the file" "$err" "^DATA/FONT.OCH.unpacked: put back into DATA/FONT.OCH$"
+read -r start size <<<"$(member_range "$scratch/raw" DATA/FONT.OCH.unpacked)"
+changed_only "unpacked edit" "$scratch/pictures.cvm" "$scratch/unpacked-edit.cvm" "$start" "$size"
+expect 0 "unpacked edit: extracted again" -- "$convert" raw -q -o "$scratch/unpacked-again" "$scratch/unpacked-edit.cvm"
+cmp -s "$scratch/unpacked-edit/DATA/FONT.OCH.unpacked" "$scratch/unpacked-again/DATA/FONT.OCH.unpacked" ||
+  fail "unpacked edit: not as edited"
+same_files_but "unpacked edit" "$scratch/raw" "$scratch/unpacked-again" "DATA/FONT.OCH*"
+[ "$(stat -c %s "$scratch/unpacked-again/DATA/FONT.OCH")" = "$size" ] || fail "unpacked edit: the member changed its size"
 
 # ADX sounds, mono and stereo: the edited half comes back near the edit, the rest of the image as it was.
 # soften FILE: its first half a third as loud.

@@ -117,9 +117,9 @@ void note_folders_past(const ImageFile& image, DiscKind kind) {
 // The gallery page of a job that ran to its end and took a member; the job's status when it cannot
 // be written.
 int finish_gallery(int result, bool took_nothing, RunTotals& totals) {
-    if (result != JOB_DONE || took_nothing) {
-        set_written_file_receiver(nullptr);  // no page for a job that ended early or took nothing
-        return result;
+    if (result != JOB_DONE || took_nothing || workspace.stop_requested) {
+        set_written_file_receiver(nullptr);  // no page for a job that ended early, was stopped or took nothing
+        return result == JOB_DONE && workspace.stop_requested ? JOB_STOPPED : result;
     }
     GalleryLink link;
     const std::string problem = gallery_finish(&link);
@@ -127,6 +127,8 @@ int finish_gallery(int result, bool took_nothing, RunTotals& totals) {
         totals.gallery_pages.push_back(link);
         return result;
     }
+    if (workspace.stop_requested)
+        return JOB_STOPPED;  // asked while the page was written: none
     say(std::string(workspace.program_directory) + "index.html: " + problem);
     return JOB_CONVERT_FAILED;
 }

@@ -6,6 +6,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <string>
@@ -445,32 +446,69 @@ int output_close(Worker& worker, bool failed) {
     return 0;
 }
 
-int output_write_whole(Worker& worker, const char* path, const void* data, size_t bytes) {
-    OutputState& output = worker.output;
-    if (workspace.stop_requested || worker.output_file != INVALID_FILE || !copy_path(output.final_path, path))
-        return -1;
+namespace {
+
+// bytes into a new temporary file beside path (registered for removal on an interrupt), renamed to
+// path once closed whole (true); the temporary goes otherwise. output's paths and slot are used. note: each
+// failure becomes the job's (job_failure), with the system's reason as it failed; *problem: a page's
+// own words for it.
+bool write_through_temporary(OutputState& output, const char* path, const void* data, size_t bytes, bool note,
+                                  const char** problem) {
+    *problem = "cannot be made";
+    if (workspace.stop_requested) {
+        *problem = "not written: the job was stopped";
+        return false;
+    }
+    if (!copy_path(output.final_path, path))
+        return false;
     bool too_long = false;
     const PlatformFile file = create_temporary(output, path, &too_long);
     if (file == INVALID_FILE) {
+        if (!note)
+            return false;
         if (too_long)
             job_adopt_failure((std::string("cannot create a file beside ") + path + ": " + PATH_TOO_LONG).c_str());
         else
             note_job_failure("cannot create a file beside", path);
-        return -1;
+        return false;
     }
     bool whole = platform_write_file(file, data, bytes) == 0;
-    if (!whole)
+    if (!whole && note)
         note_job_failure("cannot write", path);
     if (platform_finish_file(file) != 0 && whole) {
-        note_job_failure("cannot write", path);
+        if (note)
+            note_job_failure("cannot write", path);
         whole = false;
     }
+    *problem = "cannot be written whole";
     if (finish_temporary(output, whole) < 0) {
-        if (whole)
-            note_job_failure("cannot give its name to", path);
-        return -1;
+        if (whole) {
+            *problem = "cannot be put in place";
+            if (note)
+                note_job_failure("cannot give its name to", path);
+        }
+        return false;
     }
+    return true;
+}
+
+}  // namespace
+
+int output_write_whole(Worker& worker, const char* path, const void* data, size_t bytes) {
+    const char* problem = nullptr;
+    if (worker.output_file != INVALID_FILE ||
+        !write_through_temporary(worker.output, path, data, bytes, true, &problem))
+        return -1;
     return 0;
+}
+
+std::string output_write_page(const std::string& path, const std::string& page) {
+    // Paths and a slot of its own: the job's worker may still hold a file.
+    const std::unique_ptr<OutputState> own = std::make_unique<OutputState>();
+    const char* problem = nullptr;
+    if (write_through_temporary(*own, path.c_str(), page.data(), page.size(), false, &problem))
+        return {};
+    return problem;
 }
 
 const char* output_failure() {

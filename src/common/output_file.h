@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "common/job_commit.h"
 #include "common/job_limits.h"
@@ -70,6 +71,12 @@ int output_close(Worker& worker, bool failed);
 // whole through a temporary file and renamed to path, as every output, but outside the job's limits
 // and counts, and said to no receiver. 0, or -1 (output_failure says why); nothing once a stop was asked.
 int output_write_whole(Worker& worker, const char* path, const void* data, size_t bytes);
+
+// A page of the front end's own (a gallery page, the run's top page), written as output_write_whole
+// writes: through a temporary file of this process, which an interrupt removes, renamed to path once
+// whole, outside the job's limits and counts, and said to no receiver. Nothing once a stop was asked.
+// Empty, or what went wrong in a page's words ("cannot be made").
+std::string output_write_page(const std::string& path, const std::string& page);
 
 // The file in hand cannot be written for a reason of its writer's own (a library that refuses it):
 // the worker's failure is "cannot write PATH: reason", handed to its commit, as a failed write's is.

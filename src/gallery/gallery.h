@@ -75,8 +75,10 @@ std::string gallery_page(const Gallery& gallery);
 std::string gallery_top_page(const std::string& title, const std::vector<GalleryLink>& images);
 
 // Writes page as folder/GALLERY_PAGE_NAME (folder UTF-8, empty: the current folder) by way of a
-// temporary file renamed over it, so a failed write leaves an earlier page whole and a link planted
-// under the name is replaced, not followed. Empty, or what went wrong.
+// temporary file of this process renamed over it (common/output_file.h), so a failed write leaves an
+// earlier page whole, two jobs writing one folder each leave a whole page, an interrupt leaves no
+// temporary, and a link planted under the name is replaced, not followed. Nothing once a stop was
+// asked. Empty, or what went wrong.
 std::string gallery_write_page(const std::string& folder, const std::string& page);
 
 // Text as HTML text or attribute value; a relative path as a URL path (each byte but letters,

@@ -90,6 +90,34 @@ first_status=$?
 [ "$first_status$second_status" = 00 ] || fail "two jobs: exit $first_status and $second_status"
 [ "$(sums "$both")" = "$(sums "$scratch/long-reference")" ] || fail "two jobs into one folder: files differ"
 
+# Two jobs of all into one folder at once, many rounds: both end whole, and so does every page (each
+# image's and the top page, each written through a temporary of its own process).
+pages="$scratch/pages"
+mkdir -p "$pages"
+run "$make_disc" --sample pictures "$pages/TEX.CVM"
+run "$make_disc" --sample sounds "$pages/BGM.CVM"
+expect 0 "the reference pages" -- "$convert" all --quiet --output "$scratch/pages-reference" "$pages"
+rounds=40
+[ -n "$runner" ] && rounds=4
+for round in $(seq "$rounds"); do
+  into="$scratch/pages-both"
+  rm -rf "$into" && mkdir -p "$into"
+  run "$convert" all --quiet --output "$into" "$pages" 2>"$scratch/pages-first.err" &
+  first=$!
+  run "$convert" all --quiet --output "$into" "$pages" 2>"$scratch/pages-second.err"
+  second_status=$?
+  wait "$first"
+  first_status=$?
+  if [ "$first_status$second_status" != 00 ]; then
+    fail "two jobs of all, round $round: exit $first_status and $second_status: $(cat "$scratch/pages-first.err" "$scratch/pages-second.err")"
+    break
+  fi
+  if [ "$(sums "$into")" != "$(sums "$scratch/pages-reference")" ]; then
+    fail "two jobs of all, round $round: the files or pages differ"
+    break
+  fi
+done
+
 if [ -z "$runner" ]; then
   # An interrupt at any moment: earlier files stay whole, no file is left in part under its name, and
   # the file being written goes with the process.
@@ -222,6 +250,30 @@ PY
   status=$?
   [ "$status" = 130 ] || fail "two interrupts of 15 workers: exit $status"
   [ "$(temporaries "$into")" = 0 ] || fail "two interrupts of 15 workers left $(temporaries "$into") temporaries"
+
+  # Two interrupts once the pictures are there, while the gallery page (21 MB) is written or about
+  # to be: no temporary is left, and a page there is whole.
+  expect 0 "the flood's page" -- "$convert" pictures --quiet --gallery --output "$scratch/flood-page" "$scratch/flood.cvm"
+  into="$scratch/flood-page-interrupted"
+  rm -rf "$into" && mkdir -p "$into"
+  "$convert" pictures --quiet --gallery --output "$into" "$scratch/flood.cvm" 2>/dev/null &
+  pid=$!
+  pictures=$(find "$scratch/flood-page" -name '*.BMP' | wc -l)
+  for _ in $(seq 500); do
+    [ "$(find "$into" -name '*.BMP' | wc -l)" -ge "$pictures" ] && break
+    sleep 0.02
+  done
+  kill -INT "$pid" 2>/dev/null
+  kill -INT "$pid" 2>/dev/null
+  wait "$pid"
+  status=$?
+  [ "$status" = 130 ] || [ "$status" = 0 ] || fail "two interrupts while the page is written: exit $status"
+  [ "$(temporaries "$into")" = 0 ] || fail "two interrupts while the page is written left $(temporaries "$into") temporaries"
+  [ -e "$into/index.html.partial" ] && fail "two interrupts while the page is written left index.html.partial"
+  if [ -e "$into/index.html" ]; then
+    cmp -s "$into/index.html" "$scratch/flood-page/index.html" || fail "two interrupts: the page there is not whole"
+  fi
+  rm -rf "$scratch/flood-page" "$into"
   rm -rf "$scratch/png-interrupted" "$scratch/noise.tm2" "$scratch/noise.cvm"
   rm -rf "$scratch/flood-interrupted" "$scratch/flood.cvm"
 fi

@@ -100,12 +100,24 @@ TEST(GalleryPage, ASoundsRateChannelsLengthAndLoop) {
               std::string::npos);
 }
 
+namespace {
+
+// The temporary files of the writers left in folder.
+int temporaries_in(const std::string& folder) {
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        count += entry.path().filename().string().rfind("~vessaryn-", 0) == 0;
+    return count;
+}
+
+}  // namespace
+
 TEST(GalleryWrite, ReplacesThePageAndNeverWritesThroughALink) {
     const std::string folder = scratch("gallery-write");
     EXPECT_EQ(gallery_write_page(folder, "first"), "");
     EXPECT_EQ(gallery_write_page(folder, "second"), "");
     EXPECT_EQ(file_text(folder + "/index.html"), "second");
-    EXPECT_FALSE(std::filesystem::exists(folder + "/index.html.partial"));
+    EXPECT_EQ(temporaries_in(folder), 0);
 #if !defined(_WIN32)
     write_file(folder + "/victim", {'v'});
     std::filesystem::remove(folder + "/index.html");
@@ -122,5 +134,5 @@ TEST(GalleryWrite, ReplacesThePageAndNeverWritesThroughALink) {
     std::filesystem::create_directories(folder + "/index.html/inside");
     EXPECT_EQ(gallery_write_page(folder, "fourth"), "cannot be put in place");
     EXPECT_TRUE(std::filesystem::is_directory(folder + "/index.html/inside"));
-    EXPECT_FALSE(std::filesystem::exists(folder + "/index.html.partial"));
+    EXPECT_EQ(temporaries_in(folder), 0);
 }

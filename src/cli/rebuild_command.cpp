@@ -10,8 +10,8 @@ namespace {
 bool quiet = false;
 
 void say_line(const std::string& text) {
-    // The summary and what went wrong are said even when quiet; each file put back is not.
-    if (quiet && text.find(": put back into ") != std::string::npos)
+    // Quiet: only what was refused and what went wrong; no file put back, no summary.
+    if (quiet && (text.find(" put back into ") != std::string::npos || text.rfind("nothing edited: ", 0) == 0))
         return;
     fprintf(stderr, "%s\n", text.c_str());
 }

@@ -33,6 +33,7 @@ max_len_of() {
   esac
 }
 
+bash "$root/scripts/build-vorbis.sh" native "$build/deps/vorbis"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS="-O1" -DCMAKE_C_FLAGS="-O1" \
   -DVESSARYN_SANITIZE=ON -DVESSARYN_FUZZ=ON -DVESSARYN_TESTS=OFF \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null

@@ -13,6 +13,7 @@
 #include "cli/option_errors.h"
 #include "common/path_pattern.h"
 #include "common/version.h"
+#include "sound/loop_numbers.h"
 
 namespace {
 
@@ -45,39 +46,6 @@ bool parse_background(const std::string& text, BackgroundColour& colour) {
     colour = {values[0], values[1], values[2]};
     return true;
 }
-
-// A count or seconds as millionths: digits, then at most six decimals after a "."; at most limit.
-bool parse_millionths(const std::string& text, uint64_t limit, uint64_t& millionths) {
-    constexpr int DECIMALS = 6;
-    uint64_t whole = 0;
-    size_t at = 0;
-    for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; at++) {
-        whole = whole * 10 + static_cast<uint64_t>(text[at] - '0');
-        if (whole > limit)
-            return false;
-    }
-    const size_t digits = at;
-    uint64_t fraction = 0;
-    int decimals = 0;
-    if (at < text.size() && text[at] == '.') {
-        for (at++; at < text.size() && text[at] >= '0' && text[at] <= '9' && decimals < DECIMALS; at++, decimals++)
-            fraction = fraction * 10 + static_cast<uint64_t>(text[at] - '0');
-        if (decimals == 0)
-            return false;
-    }
-    if (at != text.size() || digits + static_cast<size_t>(decimals) == 0)
-        return false;
-    for (; decimals < DECIMALS; decimals++)
-        fraction *= 10;
-    millionths = whole * 1000000 + fraction;
-    return millionths <= limit * 1000000;
-}
-
-// The most loops, and seconds of fade or delay, a rendered stream may have.
-constexpr uint64_t LOOP_COUNT_MOST = 1000;
-constexpr uint64_t FADE_SECONDS_MOST = 3600;
-// The fade with --loop-count when --fade is not given.
-constexpr uint64_t DEFAULT_FADE_MILLIONTHS = 10000000;
 
 // What the loop options were given as, checked once all are read.
 struct LoopTexts {

@@ -260,6 +260,7 @@ void start_convert_all(HWND window) {
     run = ConvertAllRun{};
     run.source = utf8_text(source.c_str());
     run.output = workspace.program_directory;
+    apply_job_settings();
     // A stop removes the file being written, so the folders hold only whole files.
     output_keep_partial_on_stop(false);
     start_worker(window, L"ALLBOX", convert_all_thread);

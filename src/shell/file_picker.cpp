@@ -47,6 +47,7 @@ int open_source_file(HWND owner, const wchar_t* path) {
         workspace.source_file = platform_open_source(utf8_path);
         workspace.image_name = manifest_image_name(utf8_path);
     }
+    shell.source_path = workspace.source_file == INVALID_FILE ? std::string() : std::string(utf8_path);
     if (workspace.source_file == INVALID_FILE) {
         MessageBoxW(owner, L"ファイルが読めません.", path, MB_OK | MB_ICONWARNING);
         return -1;

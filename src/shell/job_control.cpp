@@ -10,6 +10,8 @@
 #include "common/workspace.h"
 #include "disc/disc.h"
 #include "disc/mode_hint.h"
+#include "gallery/gallery.h"
+#include "gallery/gallery_job.h"
 #include "resource.h"
 
 namespace {
@@ -67,7 +69,25 @@ std::wstring job_end_text(int result) {
     return {};
 }
 
+// The page of a job that writes one: written once it ran to its end and took a member, as the command
+// line writes it; the page's path, or why it is missing, is told at the end. Empty: no page.
+std::wstring finish_job_gallery(int result, bool& written) {
+    written = false;
+    if (result != JOB_DONE || (workspace.files_written == 0 && workspace.members_skipped == 0)) {
+        set_written_file_receiver(nullptr);
+        set_skip_receiver(keep_skip);
+        return {};
+    }
+    const std::string page = std::string(workspace.program_directory) + GALLERY_PAGE_NAME;
+    const std::string problem = gallery_finish();
+    written = problem.empty();
+    return wide_text(written ? page : page + ": " + problem);
+}
+
 }  // namespace
+
+// Set by start_job before the worker starts: the job collects its gallery page.
+bool job_gallery = false;
 
 void enable_job_commands(bool enabled) {
     HMENU menu = shell.main_menu;
@@ -95,7 +115,11 @@ void start_job(HWND window, const wchar_t* path) {
         return;
     // A stop leaves the file being written as far as it got.
     output_keep_partial_on_stop(true);
+    apply_job_settings();
     skips_begin();
+    job_gallery = job_writes_gallery(workspace.conversion_mode);
+    if (job_gallery)
+        gallery_collect(shell.source_path, keep_skip);
     start_worker(window, L"INFOBOX", job_thread);
 }
 
@@ -127,20 +151,31 @@ DWORD WINAPI job_thread(void* /*main_window*/) {
     manifest_record_into(&manifest);
     int result = run_conversion_job();
     manifest_record_into(nullptr);
-    if (!workspace.stop_requested && write_job_manifest(manifest, nullptr) < 0 && result == JOB_DONE)
-        result = JOB_CONVERT_FAILED;
     if (workspace.stop_requested) {
         // Stopped: whatever a writer had open is closed as far as written; nothing more is said.
         output_abandon(main_worker);
         return JOB_STOPPED;
     }
-    // Said before the dialog goes: the commands stay grey while the log file is written. The box is
-    // shown by the interface thread once the dialog has gone.
+    // Said before the dialog goes: the commands stay grey while the page, the manifest (which names
+    // the page) and the log file are written. The box is shown by the interface thread once the
+    // dialog has gone.
+    bool page_written = false;
+    const std::wstring page = job_gallery ? finish_job_gallery(result, page_written) : std::wstring();
+    if (write_job_manifest(manifest, page_written ? GALLERY_PAGE_NAME : nullptr) < 0 && result == JOB_DONE)
+        result = JOB_CONVERT_FAILED;
     const std::wstring told = job_end_text(result);
-    if (const wchar_t* text = job_result_text(result))
+    if (const wchar_t* text = job_result_text(result)) {
         set_job_end_box({text, nullptr, MB_OK | MB_ICONWARNING, {}});
-    else if (!told.empty())
+    } else if (page_written) {
+        // The page is asked for, so it is offered, after what the job skipped.
+        const std::wstring text = (told.empty() ? std::wstring() : told + L"\n\n") + L"ギャラリーを開きますか?\n" + page;
+        set_job_end_box({text, PROGRAM_TITLE, MB_YESNO | MB_ICONQUESTION, page});
+    } else if (!page.empty()) {
+        const std::wstring text = (told.empty() ? std::wstring() : told + L"\n\n") + L"ギャラリーが書けません: " + page;
+        set_job_end_box({text, PROGRAM_TITLE, MB_OK | MB_ICONWARNING, {}});
+    } else if (!told.empty()) {
         set_job_end_box({told, PROGRAM_TITLE, MB_OK | MB_ICONINFORMATION, {}});
+    }
     send_worker_message(shell.progress_dialog, MSG_JOB_FINISHED, 0);
     return 0;
 }

@@ -43,6 +43,12 @@ void on_command(HWND window, int command) {
     case IDM_OUTPUT_SETTINGS:
         DialogBoxParamW(shell.instance, L"OPTBOX", window, options_dialog_proc, 0);
         return;
+    case IDM_SOUND_SETTINGS:
+        DialogBoxParamW(shell.instance, L"SOUNDBOX", window, sound_settings_proc, 0);
+        return;
+    case IDM_PICTURE_SETTINGS:
+        DialogBoxParamW(shell.instance, L"PICTUREBOX", window, picture_settings_proc, 0);
+        return;
     case IDM_VERSION:
         DialogBoxParamW(shell.instance, L"ABOUTBOX", window, about_dialog_proc, 0);
         return;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "common/job_progress.h"
+#include "common/workspace.h"
 
 // The main window's caption, and the caption of the program's own message boxes.
 inline constexpr wchar_t PROGRAM_TITLE[] = L"PS2版VessarynConverter";
@@ -23,6 +24,7 @@ struct ShellHandles {
     HWND progress_dialog = nullptr;
     HANDLE worker_thread = nullptr;
     bool window_created = false;  // the first creation message has set up the picture area
+    std::string source_path;      // the picked or dropped disc image (UTF-8), for its gallery page and tags
 };
 extern ShellHandles shell;
 
@@ -69,6 +71,8 @@ void start_job(HWND window, const wchar_t* path = nullptr);
 int pick_source_file(HWND owner);
 int open_source_file(HWND owner, const wchar_t* path);
 DWORD WINAPI job_thread(void* parameter);
+// Whether the job about to run collects its gallery page (start_job sets it before the worker starts).
+extern bool job_gallery;
 // The progress dialog dialog_name (INFOBOX, ALLBOX) and a worker thread running body; the commands grey
 // until it ends. False, and nothing runs, when either cannot be made.
 bool start_worker(HWND window, const wchar_t* dialog_name, LPTHREAD_START_ROUTINE body);
@@ -106,6 +110,28 @@ bool job_end_box_pending();
 void show_job_end_box(HWND window);
 // Opens the page in the program the system has for it; a failure is said in a box with the page's path.
 bool open_gallery_page(HWND owner, const std::wstring& page);
+
+// The settings of 音声設定 and 画像設定: the command line's options for what it converts, held by the
+// interface thread for the session (nothing is saved) and handed to each job as its worker starts.
+struct JobSettings {
+    int audio_format = AUDIO_WAV;
+    int flac_level = FLAC_LEVEL_DEFAULT;
+    bool write_loops = false;
+    LoopSettings loop_settings;
+    bool write_palettes = false;
+    bool write_mipmaps = false;
+    int png_compression = PNG_COMPRESSION_DEFAULT;
+    bool keep_folders = false;
+    bool picture_gallery = false;  // 画像変換 writes index.html too
+    bool sound_gallery = false;    // and 音声変換
+};
+extern JobSettings job_settings;
+// The settings onto the workspace, for the job about to start.
+void apply_job_settings();
+// Whether the job about to run in mode writes a gallery page (すべて変換... always does).
+bool job_writes_gallery(ConversionMode mode);
+INT_PTR CALLBACK sound_settings_proc(HWND dialog, UINT message, WPARAM first, LPARAM second);
+INT_PTR CALLBACK picture_settings_proc(HWND dialog, UINT message, WPARAM first, LPARAM second);
 
 INT_PTR CALLBACK options_dialog_proc(HWND dialog, UINT message, WPARAM first, LPARAM second);
 void choose_background_colour(HWND owner);

@@ -63,6 +63,8 @@ int run_program(HINSTANCE instance, int show_state) {
     shell.worker_thread = nullptr;
     shell.main_window = nullptr;
     shell.main_menu = nullptr;
+    // The settings of 音声設定 and 画像設定 start afresh with every run, as Option → Output's do.
+    job_settings = JobSettings{};
     // Without its buffers the program cannot convert anything: it says so and ends.
     if (!workspace_setup()) {
         workspace_release();

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <set>
 
 #include "common/platform.h"
 #include "common/workspace.h"
@@ -12,6 +13,7 @@
 #include "sample_disc.h"
 #include "shell/shell.h"
 #include "shell_harness.h"
+#include "sound_builder.h"
 
 namespace {
 
@@ -301,4 +303,45 @@ TEST(ConvertAll, AGalleryThatCannotBeOpenedIsSaidWithItsPath) {
     EXPECT_TRUE(wait_until([&] { return has_keyboard(failure); }));
     ASSERT_TRUE(answer_with_enter(failure));
     ASSERT_TRUE(wait_until([&] { return IsWindowEnabled(program.window()); }));
+}
+
+TEST(ConvertAll, TheSettingsOfTheDialogsWriteWhatAllWritesWithTheirOptions) {
+    const std::string folder = fresh_folder("all-settings");
+    ASSERT_EQ(write_disc_image(folder + "TEX.CVM", make_sample_picture_disc()), "");
+    DiscImage sounds = make_sample_sound_disc();
+    const std::vector<int16_t> pcm = make_music_like_signal(2, 22050, 30000, 5, 0.3);
+    sounds.members.push_back({"LOOP.ADX", with_adx_loop(encode_adx(pcm, 2, 22050), 4, 3000, 27000)});
+    ASSERT_EQ(write_disc_image(folder + "BGM.CVM", sounds), "");
+    const std::string from_command_line = fresh_folder("all-settings-command-line");
+    command_line_all("--format png --png-compression small --folders --audio flac --flac-level 2 --loop-count 1.25 "
+                     "--fade 0.5 --fade-delay 0.25 --palettes all --mipmaps",
+                     folder, from_command_line);
+
+    const std::string from_menu = fresh_folder("all-settings-menu");
+    RunningProgram program(from_menu);
+    workspace.output_format = FORMAT_PNG;
+    // As 音声設定 and 画像設定 leave them (their dialogs' own tests drive the dialogs).
+    job_settings.png_compression = PNG_COMPRESSION_SMALL;
+    job_settings.keep_folders = true;
+    job_settings.audio_format = AUDIO_FLAC;
+    job_settings.flac_level = 2;
+    job_settings.loop_settings = LoopSettings{true, 1250000, 500000, 250000, false, false};
+    job_settings.write_palettes = true;
+    job_settings.write_mipmaps = true;
+    convert_all(program, folder);
+    HWND box = find_message_box_beginning(0, L"ディスクイメージ 2 個を変換しました.");
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(press(box, IDNO));
+
+    const auto made = tree_of(from_menu);
+    const auto expected = tree_of(from_command_line);
+    std::set<std::string> made_names, expected_names;
+    for (const auto& entry : made)
+        made_names.insert(entry.first);
+    for (const auto& entry : expected)
+        expected_names.insert(entry.first);
+    EXPECT_EQ(made_names, expected_names);
+    EXPECT_TRUE(expected_names.count("BGM/LOOP.FLAC"));
+    for (const auto& entry : expected)
+        EXPECT_TRUE(made.count(entry.first) && made.at(entry.first) == entry.second) << entry.first;
 }

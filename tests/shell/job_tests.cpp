@@ -216,7 +216,7 @@ TEST(Job, TheProgressDialogStaysAboveTheWindowWhenTheWindowIsRaised) {
         }
         return false;
     };
-    SetWindowPos(program.window(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    SetWindowPos(program.window(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     program.sync();
     EXPECT_TRUE(wait_until(dialog_above));
     EXPECT_TRUE(IsWindowVisible(dialog));

@@ -14,7 +14,8 @@ namespace {
 
 constexpr const char* USAGE =
     "usage: make-disc [options] OUT.CVM\n"
-    "  --sample NAME              a built-in sample disc: pictures, sounds, voice (an AFS\n"
+    "  --sample NAME              a built-in sample disc: pictures, sounds, music (looping\n"
+    "                             streams), voice (an AFS\n"
     "                             archive, position 3), names (colliding and Japanese member\n"
     "                             names), edge-pictures (the picture cases that once came out\n"
     "                             wrong), gallery (2,000 pictures, names with HTML's characters),\n"
@@ -107,6 +108,7 @@ int main(int argc, char** argv) {
         if (arg == "--sample" && value) {
             std::string which = value;
             image = which == "sounds"          ? make_sample_sound_disc()
+                    : which == "music"         ? make_sample_music_disc()
                     : which == "voice"         ? make_sample_voice_disc()
                     : which == "names"         ? make_sample_names_disc()
                     : which == "edge-pictures" ? make_edge_picture_disc()

@@ -61,6 +61,13 @@ DiscImage make_sample_names_disc() {
     return image;
 }
 
+DiscImage make_sample_music_disc() {
+    DiscImage image;
+    image.size_position = 5;
+    add_sample_music(image);
+    return image;
+}
+
 DiscImage make_sample_voice_disc() {
     DiscImage image;
     image.size_position = 3;

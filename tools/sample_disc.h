@@ -8,6 +8,8 @@ DiscImage make_sample_picture_disc();
 DiscImage make_sample_sound_disc();
 // The picture disc of the cases that once came out wrong (kind 1).
 DiscImage make_edge_picture_disc();
+// A sound disc (kind 1) of looping music (tools/sample_sounds.h).
+DiscImage make_sample_music_disc();
 // A disc of kind 3 (size position 3), whose sounds lie in an AFS archive.
 DiscImage make_sample_voice_disc();
 // A picture disc whose members' names collide once made into file names (the same name in two

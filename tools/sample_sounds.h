@@ -8,3 +8,7 @@
 void add_sample_sounds(DiscImage& image);
 // Named entries of an AFS archive (disc kind 3): two short voices, one in lower case, and a text.
 void add_sample_afs_entries(DiscImage& image);
+// Looping music as members of an ISO 9660 disc (one subdirectory, BGM/): loops of header versions 3
+// and 4, one from sample 0 to the end, two with an intro and an outro, stereo and mono, and a
+// stream without a loop.
+void add_sample_music(DiscImage& image);

@@ -114,22 +114,23 @@ void note_folders_past(const ImageFile& image, DiscKind kind) {
         std::to_string(kind) + ", so " + (folders.size() == 1 ? "its" : "their") + " members are never seen: " + names);
 }
 
-// The gallery page of a job that ran to its end and took a member; the job's status when it cannot
-// be written.
-int finish_gallery(int result, bool took_nothing, RunTotals& totals) {
+// The gallery page (with --gallery) and the playlist (with --playlist) of a job that ran to its end and
+// took a member; the job's status when one cannot be written.
+int finish_gallery(const CommandLine& line, int result, bool took_nothing, RunTotals& totals) {
     if (result != JOB_DONE || took_nothing || workspace.stop_requested) {
         set_written_file_receiver(nullptr);  // no page for a job that ended early, was stopped or took nothing
         return result == JOB_DONE && workspace.stop_requested ? JOB_STOPPED : result;
     }
     GalleryLink link;
-    const std::string problem = gallery_finish(&link);
+    const std::string problem = gallery_finish_files(&link, line.gallery, line.playlist);
     if (problem.empty()) {
-        totals.gallery_pages.push_back(link);
+        if (line.gallery)
+            totals.gallery_pages.push_back(link);
         return result;
     }
     if (workspace.stop_requested)
         return JOB_STOPPED;  // asked while the page was written: none
-    say(std::string(workspace.program_directory) + "index.html: " + problem);
+    say(std::string(workspace.program_directory) + problem);
     return JOB_CONVERT_FAILED;
 }
 
@@ -240,7 +241,7 @@ int run_image_job(const ImageFile& image, OpenImage& open, ConversionMode mode, 
     set_skip_receiver(listing ? nullptr : receive_skip);
     // An image with a label has a folder of its own, and the run's top page above it.
     const std::string top_page = label.empty() ? std::string() : std::string("../") + GALLERY_PAGE_NAME;
-    if (line.gallery)
+    if (line.gallery || line.playlist)
         gallery_collect(image.path, receive_skip, top_page);
     pictures_shown = 0;
     // Every job that writes files records them for the folder's manifest.
@@ -267,8 +268,8 @@ int run_image_job(const ImageFile& image, OpenImage& open, ConversionMode mode, 
     note_folders_past(image, open.kind);
     const bool took_nothing = result == JOB_DONE && !took_a_member(mode, listing);
     const size_t pages_before = totals.gallery_pages.size();
-    if (line.gallery)
-        result = finish_gallery(result, took_nothing, totals);
+    if (line.gallery || line.playlist)
+        result = finish_gallery(line, result, took_nothing, totals);
     if (manifest_wanted) {
         try {
             result = finish_manifest(result, manifest, totals.gallery_pages.size() > pages_before);

@@ -251,6 +251,10 @@ struct Builder {
         sub->add_flag("--play-to-end", loop_texts.play_to_end,
                       "with --loop-count: after the loops the rest of the stream plays to its end, unfaded");
     }
+    void playlist(CLI::App* sub) {
+        sub->add_flag("--playlist", line.playlist,
+                      "playlist.m3u8 beside the sound files: each with its length, in the order they were written");
+    }
     void gallery(CLI::App* sub) {
         sub->add_flag("--gallery", line.gallery_asked,
                       sub->get_name() == "all"
@@ -352,7 +356,7 @@ int parse_command_line(const std::vector<std::string>& given, CommandLine& line)
                               "every image in its own mode (pictures or sounds) into OUTPUT/<image name>/",
                               "PATH", "disc images, or folders searched (not their subfolders) for them");
     b.output(all), b.pictures(all), b.png_compression(all), b.variants(all), b.folders(all), b.loops(all), b.audio(all), b.flac_level(all), b.ogg_quality(all), b.loop_render(all);
-    b.loop_parts(all), b.gallery(all), b.only(all), b.jobs(all), b.quiet(all), b.manifest(all);
+    b.loop_parts(all), b.playlist(all), b.gallery(all), b.only(all), b.jobs(all), b.quiet(all), b.manifest(all);
     CLI::App* pictures = b.command("pictures", Command::PICTURES, "the pictures as BMP or PNG files", "IMAGE",
                                    "disc images; with several, each into a folder of its name");
     b.output(pictures), b.pictures(pictures), b.png_compression(pictures), b.variants(pictures), b.folders(pictures), b.gallery(pictures), b.only(pictures);
@@ -360,7 +364,7 @@ int parse_command_line(const std::vector<std::string>& given, CommandLine& line)
     CLI::App* sounds = b.command("sounds", Command::SOUNDS, "the sounds as WAV or FLAC files", "IMAGE",
                                  "disc images; with several, each into a folder of its name");
     b.output(sounds), b.folders(sounds), b.loops(sounds), b.audio(sounds), b.flac_level(sounds), b.ogg_quality(sounds), b.loop_render(sounds);
-    b.loop_parts(sounds), b.gallery(sounds), b.only(sounds), b.jobs(sounds), b.quiet(sounds), b.manifest(sounds);
+    b.loop_parts(sounds), b.playlist(sounds), b.gallery(sounds), b.only(sounds), b.jobs(sounds), b.quiet(sounds), b.manifest(sounds);
     CLI::App* view = b.command("view", Command::VIEW, "decodes the pictures and writes nothing", "IMAGE",
                                "disc images");
     b.output(view), b.pictures(view), b.gallery(view), b.only(view), b.jobs(view), b.quiet(view);

@@ -32,6 +32,7 @@ struct CommandLine {
     bool gallery = false;          // on for all unless --no-gallery, otherwise with --gallery
     bool gallery_asked = false;    // --gallery
     bool gallery_refused = false;  // --no-gallery
+    bool playlist = false;         // --playlist: playlist.m3u8 of the sound files
     bool quiet = false;
     bool no_manifest = false;  // --no-manifest
     std::string new_image;     // rebuild's -o

@@ -80,6 +80,15 @@ std::string gallery_top_page(const std::string& title, const std::vector<Gallery
 // temporary, and a link planted under the name is replaced, not followed. Nothing once a stop was
 // asked. Empty, or what went wrong.
 std::string gallery_write_page(const std::string& folder, const std::string& page);
+// The same for any file of the gallery's own beside the page: text as the file named name.
+std::string gallery_write_file(const std::string& folder, const char* name, const std::string& text);
+
+// The playlist of the job's sound files, as --playlist writes it beside them.
+constexpr const char* PLAYLIST_NAME = "playlist.m3u8";
+// An extended M3U playlist in UTF-8: "#EXTM3U", then for each sound in the order the job wrote them
+// (the walk's order) "#EXTINF:" its length in whole seconds (rounded to the nearest) "," its file
+// name without the extension, and the file's path from the playlist's folder on, "/" between folders.
+std::string gallery_playlist(const Gallery& gallery);
 
 // Text as HTML text or attribute value; a relative path as a URL path (each byte but letters,
 // digits, "-._~" and "/" as %XX).

@@ -75,12 +75,26 @@ void gallery_collect(const std::string& image, SkipReceiver forward, const std::
 }
 
 std::string gallery_finish(GalleryLink* link) {
+    return gallery_finish_files(link, true, false);
+}
+
+std::string gallery_finish_files(GalleryLink* link, bool page, bool playlist) {
     set_written_file_receiver(nullptr);
     set_skip_receiver(forward_skip);
     if (link != nullptr)
         *link = {collected.title, GALLERY_PAGE_NAME, collected.pictures.size(), collected.sounds.size(),
                  collected.skipped.size()};
-    std::string problem = gallery_write_page(workspace.program_directory, gallery_page(collected));
+    std::string problem;
+    if (playlist) {
+        problem = gallery_write_file(workspace.program_directory, PLAYLIST_NAME, gallery_playlist(collected));
+        if (!problem.empty())
+            problem = std::string(PLAYLIST_NAME) + ": " + problem;
+    }
+    if (page && problem.empty()) {
+        problem = gallery_write_page(workspace.program_directory, gallery_page(collected));
+        if (!problem.empty())
+            problem = std::string(GALLERY_PAGE_NAME) + ": " + problem;
+    }
     collected = Gallery{};
     return problem;
 }

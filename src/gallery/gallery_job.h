@@ -17,3 +17,6 @@ struct GalleryLink;
 // folder (workspace.program_directory). Empty, or what went wrong with the page. link, when given,
 // gets the page's title and counts, for a top page of several images.
 std::string gallery_finish(GalleryLink* link = nullptr);
+// The same for a job that writes the playlist (PLAYLIST_NAME) beside its files, and the page when
+// page is set. Empty, or the file and what went wrong with it.
+std::string gallery_finish_files(GalleryLink* link, bool page, bool playlist);

@@ -89,6 +89,7 @@ struct SoundTag {
     const char* name;
     std::string value;
 };
-// The comments of the worker's member's file of part and shape (sound_tags.cpp): TITLE, ALBUM (the
-// image's file name), ENCODER, and LOOPSTART and LOOPLENGTH of the loop it marks.
+// The comments of the worker's member's file of part and shape (sound_tags.cpp): TITLE (the member's
+// name without its extension, and for a part which part: "FIELD (intro)"), ALBUM (the image's file
+// name), ENCODER, and LOOPSTART and LOOPLENGTH of the loop it marks.
 std::vector<SoundTag> sound_file_tags(const Worker& worker, SoundPart part, const SoundShape& shape);

@@ -186,11 +186,11 @@ expect_tags() {
   got=$(tags "$1")
   [ "$got" = "$2" ] || fail "tags of $1: $got, not $2"
 }
-expect_tags "$scratch/flac/S4.FLAC" "ALBUM=music.cvm ENCODER=vessaryn-convert $version LOOPLENGTH=95000 LOOPSTART=5000 TITLE=S4.ADX "
-expect_tags "$scratch/c15-flac/M3.FLAC" "ALBUM=music.cvm ENCODER=vessaryn-convert $version LOOPLENGTH=39000 LOOPSTART=1000 TITLE=M3.ADX "
-expect_tags "$scratch/parts-flac/M3-loop.FLAC" "ALBUM=music.cvm ENCODER=vessaryn-convert $version LOOPLENGTH=39000 LOOPSTART=0 TITLE=M3.ADX "
-expect_tags "$scratch/parts-flac/M3-intro.FLAC" "ALBUM=music.cvm ENCODER=vessaryn-convert $version TITLE=M3.ADX "
-expect_tags "$scratch/flac/V.FLAC" "ALBUM=music.cvm ENCODER=vessaryn-convert $version TITLE=V.AHX "
+expect_tags "$scratch/flac/S4.FLAC" "ALBUM=music.cvm ENCODER=vessaryn-convert $version LOOPLENGTH=95000 LOOPSTART=5000 TITLE=S4 "
+expect_tags "$scratch/c15-flac/M3.FLAC" "ALBUM=music.cvm ENCODER=vessaryn-convert $version LOOPLENGTH=39000 LOOPSTART=1000 TITLE=M3 "
+expect_tags "$scratch/parts-flac/M3-loop.FLAC" "ALBUM=music.cvm ENCODER=vessaryn-convert $version LOOPLENGTH=39000 LOOPSTART=0 TITLE=M3 (loop) "
+expect_tags "$scratch/parts-flac/M3-intro.FLAC" "ALBUM=music.cvm ENCODER=vessaryn-convert $version TITLE=M3 (intro) "
+expect_tags "$scratch/flac/V.FLAC" "ALBUM=music.cvm ENCODER=vessaryn-convert $version TITLE=V "
 metaflac --show-md5sum "$scratch/flac/S4.FLAC" | grep -qv '^0*$' || fail "no MD5 in STREAMINFO"
 
 # The gallery plays the FLAC files and shows their loop points.

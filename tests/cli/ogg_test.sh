@@ -99,10 +99,11 @@ expect_tags() {
   got=$(tags "$1")
   [ "$got" = "$2" ] || fail "tags of $1: $got, not $2"
 }
-expect_tags "$scratch/ogg/S3.OGG" "ALBUM=ogg.cvm ENCODER=vessaryn-convert $version LOOPLENGTH=176400 LOOPSTART=44100 TITLE=S3.ADX "
-expect_tags "$scratch/rendered/S3.OGG" "ALBUM=ogg.cvm ENCODER=vessaryn-convert $version LOOPLENGTH=176400 LOOPSTART=44100 TITLE=S3.ADX "
-expect_tags "$scratch/parts/S3-loop.OGG" "ALBUM=ogg.cvm ENCODER=vessaryn-convert $version LOOPLENGTH=176400 LOOPSTART=0 TITLE=S3.ADX "
-expect_tags "$scratch/ogg/V.OGG" "ALBUM=ogg.cvm ENCODER=vessaryn-convert $version TITLE=V.AHX "
+expect_tags "$scratch/ogg/S3.OGG" "ALBUM=ogg.cvm ENCODER=vessaryn-convert $version LOOPLENGTH=176400 LOOPSTART=44100 TITLE=S3 "
+expect_tags "$scratch/rendered/S3.OGG" "ALBUM=ogg.cvm ENCODER=vessaryn-convert $version LOOPLENGTH=176400 LOOPSTART=44100 TITLE=S3 "
+expect_tags "$scratch/parts/S3-loop.OGG" "ALBUM=ogg.cvm ENCODER=vessaryn-convert $version LOOPLENGTH=176400 LOOPSTART=0 TITLE=S3 (loop) "
+expect_tags "$scratch/ogg/V.OGG" "ALBUM=ogg.cvm ENCODER=vessaryn-convert $version TITLE=V "
+expect_tags "$scratch/parts/S3-outro.OGG" "ALBUM=ogg.cvm ENCODER=vessaryn-convert $version TITLE=S3 (outro) "
 
 # list names the Ogg files; the gallery reads them back.
 out=$(run "$convert" list --audio ogg --loop-parts "$scratch/ogg.cvm" | tr -d '\r')
@@ -111,6 +112,32 @@ grep -aq $'^V.AHX\t.*\t→ V.OGG$' <<<"$out" || fail "list: V.OGG: $out"
 run "$convert" sounds -q --audio ogg --gallery -o "$scratch/gallery" "$scratch/ogg.cvm" || fail "sounds --gallery"
 grep -q 'S3.OGG</span>.*44,100 Hz · stereo · loop .*(samples 44,100 – 220,499)</span>' "$scratch/gallery/index.html" ||
   fail "the gallery: S3.OGG's loop"
+
+# --playlist: playlist.m3u8 beside the files, in the walk's order (the order list gives), each with its
+# length in whole seconds as the peer decodes it, the same on 4 workers; one per image with several.
+run "$convert" sounds -q --audio ogg --loop-parts --playlist -o "$scratch/playlist" "$scratch/ogg.cvm" || fail "--playlist"
+run "$convert" sounds -q --audio ogg --loop-parts --playlist -j 4 -o "$scratch/playlist-4" "$scratch/ogg.cvm" ||
+  fail "--playlist -j 4"
+cmp -s "$scratch/playlist/playlist.m3u8" "$scratch/playlist-4/playlist.m3u8" || fail "the playlist differs on 4 workers"
+cp "$scratch/ogg.cvm" "$scratch/second.cvm"
+run "$convert" all -q --playlist -o "$scratch/playlists" "$scratch/ogg.cvm" "$scratch/second.cvm" || fail "all --playlist"
+for image in ogg second; do
+  [ -f "$scratch/playlists/$image/playlist.m3u8" ] || fail "no playlist in $image/"
+done
+python3 - "$scratch" <<'PY' || fail "the playlist"
+import subprocess, sys
+scratch = sys.argv[1]
+lines = open(scratch + "/playlist/playlist.m3u8", encoding="utf-8").read().split("\n")
+assert lines[0] == "#EXTM3U" and lines[-1] == "", lines
+files = lines[2:-1:2]
+assert files == ["S3-intro.OGG", "S3-loop.OGG", "S3-outro.OGG", "M4-loop.OGG", "M4-outro.OGG", "PLAIN.OGG", "V.OGG"], files
+for info, name in zip(lines[1:-1:2], files):
+    probe = subprocess.run(["ffprobe", "-v", "error", "-show_entries", "stream=duration_ts,sample_rate", "-of",
+                            "default=nw=1", scratch + "/playlist/" + name], capture_output=True, text=True).stdout
+    facts = dict(line.split("=") for line in probe.split())
+    seconds = int(facts["duration_ts"]) / int(facts["sample_rate"])
+    assert info == "#EXTINF:%d,%s" % (int(seconds + 0.5), name[:-4]), (info, name, seconds)
+PY
 
 # Refused qualities, with the reason; --ogg-quality without --audio ogg is said to change nothing.
 for bad in 11 -2 10.5 1.234 fine ""; do

@@ -49,7 +49,7 @@ PYTHON
 
 paragraphs COMMANDS all pictures sounds view list raw rebuild "help command"
 paragraphs OPTIONS "-o, --output dir" "--format bmp|png" "--png-compression fast|default|small" "--background r,g,b" "--palettes first|all" --mipmaps --gallery "--only pattern" --folders \
-  --loops "--audio wav|flac|ogg" "--flac-level 0..8" "--ogg-quality -1..10" "--loop-count n" "--fade seconds" "--fade-delay seconds" --play-to-end --loop-parts \
+  --loops "--audio wav|flac|ogg" "--flac-level 0..8" "--ogg-quality -1..10" "--loop-count n" "--fade seconds" "--fade-delay seconds" --play-to-end --loop-parts --playlist \
   --no-manifest --json "--jobs, -j n" "--quiet, -q" --version "--help, -h"
 paragraphs "EXIT STATUS" 0 1 2 3 4 5 6 130
 

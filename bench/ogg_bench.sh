@@ -3,13 +3,13 @@
 # same quality on as many processes: wall-clock time (best of RUNS) and bytes, as ratios; and, for each
 # quality, the Ogg files' bit rate and their signal-to-noise ratio against the WAV files (decoded by
 # oggdec), the measure the default quality is chosen by.
-#   bench/ogg_bench.sh [BUILD_DIR]   (default build/; TRACKS, default 8; SECONDS a track, default 30;
+#   bench/ogg_bench.sh [BUILD_DIR]   (default build/; TRACKS, default 8; SECONDS_EACH a track, default 30;
 #                                     JOBS, default 4; RUNS, default 3; QUALITIES, default "0 3 4 5 6 8 10")
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
-tracks=${TRACKS:-8} seconds=${SECONDS_EACH:-${SECONDS:-30}} jobs=${JOBS:-4} runs=${RUNS:-3}
+tracks=${TRACKS:-8} seconds=${SECONDS_EACH:-30} jobs=${JOBS:-4} runs=${RUNS:-3}
 qualities=${QUALITIES:-0 3 4 5 6 8 10}
 convert="$build/bin/vessaryn-convert"
 for tool in "$convert" "$build/bin/make-disc" ffmpeg oggenc oggdec python3; do

@@ -35,6 +35,8 @@
 #define IDC_FADE_DELAY 610
 #define IDC_PLAY_TO_END 611
 #define IDC_SOUND_GALLERY 612
+#define IDC_AUDIO_OGG 613
+#define IDC_OGG_QUALITY 614
 
 // PICTUREBOX: further colour tables and mipmap levels, PNG compression, the disc's folders, the gallery
 // of 画像変換.

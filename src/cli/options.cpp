@@ -14,6 +14,7 @@
 #include "common/path_pattern.h"
 #include "common/version.h"
 #include "sound/loop_numbers.h"
+#include "sound/ogg_quality.h"
 
 namespace {
 
@@ -168,33 +169,6 @@ struct Builder {
                 return ogg_quality_hundredths(text) == OGG_QUALITY_REFUSED ? refused_value(text) : std::string();
             })
             ->type_name("-1..10");
-    }
-    static constexpr int OGG_QUALITY_REFUSED = INT32_MIN;
-    // "-1", "6", "4.5", "0.25": the quality in hundredths; OGG_QUALITY_REFUSED for anything else.
-    static int ogg_quality_hundredths(const std::string& text) {
-        size_t at = 0;
-        const bool negative = !text.empty() && text[0] == '-';
-        at += negative ? 1 : 0;
-        int whole = 0;
-        size_t digits = 0;
-        for (; at < text.size() && text[at] >= '0' && text[at] <= '9' && digits < 3; at++, digits++)
-            whole = whole * 10 + (text[at] - '0');
-        if (digits == 0)
-            return OGG_QUALITY_REFUSED;
-        int fraction = 0;
-        if (at < text.size() && text[at] == '.') {
-            at++;
-            size_t places = 0;
-            for (; at < text.size() && text[at] >= '0' && text[at] <= '9' && places < 2; at++, places++)
-                fraction = fraction * 10 + (text[at] - '0');
-            if (places == 0)
-                return OGG_QUALITY_REFUSED;
-            fraction *= places == 1 ? 10 : 1;
-        }
-        if (at != text.size())
-            return OGG_QUALITY_REFUSED;
-        const int value = (negative ? -1 : 1) * (100 * whole + fraction);
-        return value >= OGG_QUALITY_LEAST && value <= OGG_QUALITY_MOST ? value : OGG_QUALITY_REFUSED;
     }
     // How hard FLAC files are compressed: libFLAC's levels, each decoding to the same samples.
     void flac_level(CLI::App* sub) {

@@ -7,6 +7,7 @@ void apply_job_settings() {
     const JobSettings& s = job_settings;
     workspace.audio_format = s.audio_format;
     workspace.flac_level = s.flac_level;
+    workspace.ogg_quality_hundredths = s.ogg_quality_hundredths;
     workspace.write_loops = s.write_loops;
     workspace.loop_settings = s.loop_settings;
     workspace.write_palettes = s.write_palettes;

@@ -116,6 +116,7 @@ bool open_gallery_page(HWND owner, const std::wstring& page);
 struct JobSettings {
     int audio_format = AUDIO_WAV;
     int flac_level = FLAC_LEVEL_DEFAULT;
+    int ogg_quality_hundredths = OGG_QUALITY_DEFAULT;
     bool write_loops = false;
     LoopSettings loop_settings;
     bool write_palettes = false;

@@ -1,10 +1,11 @@
-// 音声設定 (SOUNDBOX): the sound files and their FLAC level, the loop mark, how a looping stream is
+// 音声設定 (SOUNDBOX): the sound files and their FLAC level or Ogg quality, the loop mark, how a looping stream is
 // written (once, rendered with its count, fade and delay or to its end, or in parts), and the gallery
 // of 音声変換. The numbers are checked as the command line checks them, with its limits.
 #include "shell/shell.h"
 
 #include "resource.h"
 #include "sound/loop_numbers.h"
+#include "sound/ogg_quality.h"
 
 namespace {
 
@@ -23,6 +24,17 @@ std::wstring millionths_text(uint64_t millionths) {
     return text + L"." + digits;
 }
 
+// Hundredths as the shortest decimal text that reads back to them ("6", "-0.5", "4.25").
+std::wstring hundredths_text(int hundredths) {
+    const int size = hundredths < 0 ? -hundredths : hundredths;
+    std::wstring text = (hundredths < 0 ? L"-" : L"") + std::to_wstring(size / 100);
+    const int fraction = size % 100;
+    if (fraction != 0)
+        text += fraction % 10 == 0 ? L"." + std::to_wstring(fraction / 10)
+                                   : (fraction < 10 ? L".0" : L".") + std::to_wstring(fraction);
+    return text;
+}
+
 std::string field_text(HWND dialog, int id) {
     wchar_t text[64] = {};
     GetDlgItemTextW(dialog, id, text, 64);
@@ -37,6 +49,7 @@ bool checked(HWND dialog, int id) {
 // the fade and its delay unless the loop plays to the end.
 void enable_fields(HWND dialog) {
     EnableWindow(GetDlgItem(dialog, IDC_FLAC_LEVEL), checked(dialog, IDC_AUDIO_FLAC));
+    EnableWindow(GetDlgItem(dialog, IDC_OGG_QUALITY), checked(dialog, IDC_AUDIO_OGG));
     const bool render = checked(dialog, IDC_LOOP_RENDER);
     for (int id : LOOP_FIELDS)
         EnableWindow(GetDlgItem(dialog, id), render);
@@ -47,7 +60,9 @@ void enable_fields(HWND dialog) {
 
 void show_settings(HWND dialog) {
     const JobSettings& s = job_settings;
-    CheckRadioButton(dialog, IDC_AUDIO_WAV, IDC_AUDIO_FLAC, s.audio_format == AUDIO_FLAC ? IDC_AUDIO_FLAC : IDC_AUDIO_WAV);
+    CheckRadioButton(dialog, IDC_AUDIO_WAV, IDC_AUDIO_OGG,
+                     s.audio_format == AUDIO_FLAC ? IDC_AUDIO_FLAC : s.audio_format == AUDIO_OGG ? IDC_AUDIO_OGG : IDC_AUDIO_WAV);
+    SetDlgItemTextW(dialog, IDC_OGG_QUALITY, hundredths_text(s.ogg_quality_hundredths).c_str());
     SetDlgItemInt(dialog, IDC_FLAC_LEVEL, static_cast<UINT>(s.flac_level), FALSE);
     SendDlgItemMessageW(dialog, IDC_FLAC_LEVEL, EM_LIMITTEXT, 1, 0);
     CheckDlgButton(dialog, IDC_WRITE_LOOPS, s.write_loops ? BST_CHECKED : BST_UNCHECKED);
@@ -77,7 +92,13 @@ bool refuse(HWND dialog, int id, const wchar_t* text) {
 // a number is refused, and nothing is changed.
 bool take_settings(HWND dialog) {
     JobSettings s = job_settings;
-    s.audio_format = checked(dialog, IDC_AUDIO_FLAC) ? AUDIO_FLAC : AUDIO_WAV;
+    s.audio_format = checked(dialog, IDC_AUDIO_FLAC) ? AUDIO_FLAC : checked(dialog, IDC_AUDIO_OGG) ? AUDIO_OGG : AUDIO_WAV;
+    if (s.audio_format == AUDIO_OGG) {
+        const int quality = ogg_quality_hundredths(field_text(dialog, IDC_OGG_QUALITY));
+        if (quality == OGG_QUALITY_REFUSED)
+            return refuse(dialog, IDC_OGG_QUALITY, L"Ogg の品質は -1 から 10 までです (小数は 2 桁まで).");
+        s.ogg_quality_hundredths = quality;
+    }
     if (s.audio_format == AUDIO_FLAC) {
         const std::string level = field_text(dialog, IDC_FLAC_LEVEL);
         if (level.size() != 1 || level[0] < '0' || level[0] > '0' + FLAC_LEVEL_MOST)
@@ -127,6 +148,7 @@ INT_PTR CALLBACK sound_settings_proc(HWND dialog, UINT message, WPARAM first, LP
             break;
         case IDC_AUDIO_WAV:
         case IDC_AUDIO_FLAC:
+        case IDC_AUDIO_OGG:
         case IDC_LOOP_ONCE:
         case IDC_LOOP_RENDER:
         case IDC_LOOP_PARTS:

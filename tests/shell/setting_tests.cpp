@@ -96,6 +96,10 @@ std::vector<SettingCase> setting_cases() {
          {sound({{IDC_AUDIO_FLAC, nullptr}, {IDC_FLAC_LEVEL, L"8"}})}, looping_sound_disc, false, false},
         {"flac-level-0", IDM_CONVERT_SOUNDS, "sounds --audio flac --flac-level 0",
          {sound({{IDC_AUDIO_FLAC, nullptr}, {IDC_FLAC_LEVEL, L"0"}})}, looping_sound_disc, false, false},
+        {"ogg-quality", IDM_CONVERT_SOUNDS, "sounds --audio ogg --ogg-quality 2.5",
+         {sound({{IDC_AUDIO_OGG, nullptr}, {IDC_OGG_QUALITY, L"2.5"}})}, looping_sound_disc, false, false},
+        {"ogg-default-rendered", IDM_CONVERT_SOUNDS, "sounds --audio ogg --loop-count 2",
+         {sound({{IDC_AUDIO_OGG, nullptr}, {IDC_LOOP_RENDER, nullptr}})}, looping_sound_disc, false, false},
         {"loop-mark", IDM_CONVERT_SOUNDS, "sounds --loops", {sound({{IDC_WRITE_LOOPS, nullptr}})}, looping_sound_disc,
          false, false},
         {"loop-count-fade-delay", IDM_CONVERT_SOUNDS, "sounds --loop-count 1.5 --fade 0.25 --fade-delay 0.125",
@@ -196,6 +200,11 @@ TEST(Settings, TheSoundDialogRefusesTheNumbersTheCommandLineRefuses) {
          {{IDC_LOOP_RENDER, nullptr}, {IDC_LOOP_COUNT, L"1.5"}, {IDC_PLAY_TO_END, nullptr}}},
         {"--audio flac --flac-level 8", {{IDC_AUDIO_FLAC, nullptr}, {IDC_FLAC_LEVEL, L"8"}}},
         {"--audio flac --flac-level 9", {{IDC_AUDIO_FLAC, nullptr}, {IDC_FLAC_LEVEL, L"9"}}},
+        {"--audio ogg --ogg-quality 10", {{IDC_AUDIO_OGG, nullptr}, {IDC_OGG_QUALITY, L"10"}}},
+        {"--audio ogg --ogg-quality -1", {{IDC_AUDIO_OGG, nullptr}, {IDC_OGG_QUALITY, L"-1"}}},
+        {"--audio ogg --ogg-quality 10.01", {{IDC_AUDIO_OGG, nullptr}, {IDC_OGG_QUALITY, L"10.01"}}},
+        {"--audio ogg --ogg-quality -1.01", {{IDC_AUDIO_OGG, nullptr}, {IDC_OGG_QUALITY, L"-1.01"}}},
+        {"--audio ogg --ogg-quality 4.555", {{IDC_AUDIO_OGG, nullptr}, {IDC_OGG_QUALITY, L"4.555"}}},
     };
     const std::string disc = scratch_path("setting-numbers.cvm");
     ASSERT_EQ(write_disc_image(disc, looping_sound_disc()), "");

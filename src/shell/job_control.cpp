@@ -18,7 +18,7 @@ namespace {
 
 // Grey while a job runs: the three jobs, and the output folder, which the worker names its files from.
 constexpr int JOB_COMMANDS[] = {IDM_CONVERT_PICTURES, IDM_CONVERT_SOUNDS, IDM_VIEW_PICTURES, IDM_CONVERT_ALL,
-                                IDM_OUTPUT_FOLDER};
+                                IDM_REBUILD, IDM_OUTPUT_FOLDER};
 
 const wchar_t* job_result_text(int result) {
     switch (result) {

@@ -60,6 +60,10 @@ void on_command(HWND window, int command) {
         if (command_enabled(command))
             start_convert_all(window);
         return;
+    case IDM_REBUILD:
+        if (command_enabled(command))
+            start_rebuild(window);
+        return;
     default:
         return;
     }

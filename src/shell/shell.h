@@ -145,6 +145,8 @@ bool choose_output_folder(HWND owner);
 bool output_folder_ready(HWND owner);
 // "すべて変換...": the folder of disc images, then the run on a worker (convert_all.cpp).
 void start_convert_all(HWND window);
+// "書き戻し...": the image, the folder and the new image's name, then the rebuild on a worker.
+void start_rebuild(HWND window);
 // program_directory from a folder's path, separator added; false (nothing changed) when too long.
 bool set_output_folder(const wchar_t* folder);
 INT_PTR CALLBACK about_dialog_proc(HWND dialog, UINT message, WPARAM first, LPARAM second);

@@ -16,7 +16,7 @@ struct MenuText {
 constexpr MenuText MENU_TEXTS[] = {
     {IDM_CONVERT_PICTURES, L"画像変換"}, {IDM_CONVERT_SOUNDS, L"音声変換"}, {IDM_VIEW_PICTURES, L"画像を見る"},
     {IDM_CONVERT_ALL, L"すべて変換..."}, {IDM_EXIT, L"Exit"}, {IDM_OUTPUT_SETTINGS, L"&Output"}, {IDM_VERSION, L"&Version"},
-    {IDM_OUTPUT_FOLDER, L"出力先..."}, {IDM_SOUND_SETTINGS, L"音声設定(&S)..."}, {IDM_PICTURE_SETTINGS, L"画像設定(&P)..."},
+    {IDM_OUTPUT_FOLDER, L"出力先..."}, {IDM_REBUILD, L"書き戻し..."}, {IDM_SOUND_SETTINGS, L"音声設定(&S)..."}, {IDM_PICTURE_SETTINGS, L"画像設定(&P)..."},
 };
 
 std::wstring menu_text(HMENU menu, UINT item, UINT by) {
@@ -75,10 +75,11 @@ TEST(MainWindow, MenuHoldsTheCommands) {
     }
     HMENU file = GetSubMenu(menu, 0);
     // The whole game in one command after the three jobs of one image.
-    EXPECT_EQ(GetMenuItemCount(file), 6);
+    EXPECT_EQ(GetMenuItemCount(file), 7);
     EXPECT_EQ(GetMenuItemID(file, 3), IDM_CONVERT_ALL);
-    EXPECT_TRUE(GetMenuState(file, 4, MF_BYPOSITION) & MF_SEPARATOR);
-    EXPECT_EQ(GetMenuItemID(file, 5), IDM_EXIT);
+    EXPECT_EQ(GetMenuItemID(file, 4), IDM_REBUILD);
+    EXPECT_TRUE(GetMenuState(file, 5, MF_BYPOSITION) & MF_SEPARATOR);
+    EXPECT_EQ(GetMenuItemID(file, 6), IDM_EXIT);
     // The output folder comes after the Option menu's first two items, then the sound and picture settings.
     HMENU option = GetSubMenu(menu, 1);
     EXPECT_EQ(GetMenuItemCount(option), 6);

@@ -2,6 +2,7 @@
 // the option that says the same, and the dialogs refuse the numbers the command line refuses.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <set>
 #include <vector>
 

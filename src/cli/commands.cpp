@@ -9,6 +9,7 @@
 #include "cli/made_folders.h"
 #include "cli/messages.h"
 #include "cli/rebuild_command.h"
+#include "cli/standard_streams.h"
 #include "common/platform.h"
 #include "common/printable_text.h"
 #include "disc/image_folders.h"

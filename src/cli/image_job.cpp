@@ -10,6 +10,7 @@
 #include "cli/messages.h"
 #include "cli/only_hint.h"
 #include "cli/progress_bar.h"
+#include "cli/standard_streams.h"
 #include "common/file_manifest.h"
 #include "common/output_file.h"
 #include "common/platform.h"

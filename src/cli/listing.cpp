@@ -7,6 +7,7 @@
 
 #include "cli/json_text.h"
 #include "cli/messages.h"
+#include "cli/standard_streams.h"
 #include "common/member_facts.h"
 #include "common/printable_text.h"
 #include "common/skip_text.h"

@@ -4,22 +4,8 @@
 #include <cstdio>
 
 #include "cli/progress_bar.h"
+#include "cli/standard_streams.h"
 #include "common/printable_text.h"
-#include "common/workspace.h"
-
-namespace {
-
-bool streams_failed = false;  // the thread that runs the jobs'
-
-}  // namespace
-
-bool standard_streams_failed() {
-    if (!streams_failed && (ferror(stdout) || ferror(stderr))) {
-        streams_failed = true;
-        workspace.stop_requested = true;
-    }
-    return streams_failed;
-}
 
 void say(const std::string& text) {
     progress_bar_finish();  // a progress line goes on below the message

@@ -20,11 +20,5 @@ void say(const std::string& text);
 // "vessaryn-convert: " + subject + ": " + text (or text alone for no subject), taking no memory.
 void say_without_memory(const char* subject, const char* text);
 
-// Whether standard output or standard error has failed a write (EPIPE: the reader of a pipe has gone;
-// ENOSPC: a full disk). Found the first time, it asks the job to stop, as an interrupt does: a
-// program whose messages nobody reads ends cleanly, its temporaries removed. Checked by what writes
-// them, on the thread that runs the job.
-bool standard_streams_failed();
-
 // The worse of two exit statuses: 6, 3, 4, 1, 2, 5, 0 from worst.
 int worse_status(int a, int b);

@@ -14,7 +14,7 @@
 #include <cstdio>
 #include <string>
 
-#include "cli/messages.h"
+#include "cli/standard_streams.h"
 #include "cli/terminal_text.h"
 #include "common/printable_text.h"
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "picture/edited_picture.h"
 #include "picture/edited_picture_reader.h"
 
 namespace {

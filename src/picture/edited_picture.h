@@ -24,3 +24,10 @@ struct EditedPicture {
     std::vector<uint8_t> indices;
     std::vector<uint8_t> palette_rgba;
 };
+
+// What the BMP and PNG readers share. The memory for picture.width × picture.height pixels: rgba, and
+// indices too for a palette file, all zero; -1 with the reason when it cannot be had.
+int edited_picture_allocate(EditedPicture& picture, std::string& reason);
+// A palette file's rgba from its indices and palette_rgba; -1 with the reason when an index lies
+// past the palette, naming the first such pixel from the top.
+int edited_picture_colour_indices(EditedPicture& picture, std::string& reason);

@@ -26,10 +26,3 @@ int read_edited_bmp(const uint8_t* bytes, size_t size, uint64_t pixel_limit, Edi
                     std::string& reason);
 int read_edited_png(const uint8_t* bytes, size_t size, uint64_t pixel_limit, EditedPicture& picture,
                     std::string& reason);
-
-// What both readers share. The memory for picture.width × picture.height pixels: rgba, and indices
-// too for a palette file, all zero; -1 with the reason when it cannot be had.
-int edited_picture_allocate(EditedPicture& picture, std::string& reason);
-// A palette file's rgba from its indices and palette_rgba; -1 with the reason when an index lies
-// past the palette, naming the first such pixel from the top.
-int edited_picture_colour_indices(EditedPicture& picture, std::string& reason);

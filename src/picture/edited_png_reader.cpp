@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "picture/edited_picture.h"
 #include "picture/edited_picture_reader.h"
 
 namespace {

@@ -187,16 +187,6 @@ int OggSoundFile::end(bool failed) {
 
 }  // namespace
 
-bool ogg_states_shape(uint32_t rate, int channels, int quality_hundredths) {
-    vorbis_info info;
-    vorbis_info_init(&info);
-    const bool can = rate > 0 && rate <= INT32_MAX &&
-                     vorbis_encode_setup_vbr(&info, channels, static_cast<long>(rate),
-                                             static_cast<float>(quality_hundredths) / 1000.0f) == 0;
-    vorbis_info_clear(&info);
-    return can;
-}
-
 std::unique_ptr<SoundFile> ogg_sound_file(Worker& worker) {
     return std::unique_ptr<SoundFile>(new (std::nothrow) OggSoundFile(worker));
 }

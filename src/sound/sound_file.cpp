@@ -7,6 +7,7 @@
 #include <FLAC/format.h>
 
 #include "common/workspace.h"
+#include "sound/ogg_shape.h"
 
 WrittenFacts sound_file_facts(const SoundShape& shape) {
     WrittenFacts facts;

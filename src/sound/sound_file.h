@@ -81,8 +81,6 @@ std::unique_ptr<SoundFile> flac_sound_file(Worker& worker);
 // The Ogg Vorbis file (ogg_writer.cpp): libvorbis's encoder at the job's quality, the shape's rate and
 // channels, decoding to exactly the samples given; the Vorbis comments of sound_file_tags.
 std::unique_ptr<SoundFile> ogg_sound_file(Worker& worker);
-// Whether libvorbis's encoder takes a stream of rate and channels at the quality (hundredths, -100 to 1,000).
-bool ogg_states_shape(uint32_t rate, int channels, int quality_hundredths);
 
 // One Vorbis comment.
 struct SoundTag {

@@ -140,7 +140,10 @@ int finish_gallery(const CommandLine& line, int result, bool took_nothing, RunTo
 int finish_manifest(int result, const ManifestRecorder& recorder, bool page_written) {
     if (result == JOB_STOPPED || result == EXIT_NO_MEMORY)
         return result;
-    if (write_job_manifest(recorder, page_written ? GALLERY_PAGE_NAME : nullptr) == 0)
+    const int written = write_job_manifest(recorder, page_written ? GALLERY_PAGE_NAME : nullptr);
+    if (workspace.stop_requested)
+        return JOB_STOPPED;  // asked while the manifest was made: none is written, and that is no failure
+    if (written == 0)
         return result;
     say(std::string(workspace.program_directory) + MANIFEST_NAME + ": cannot be written: " + output_failure());
     return result == JOB_DONE ? JOB_CONVERT_FAILED : result;

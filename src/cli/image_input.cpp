@@ -39,12 +39,15 @@ std::vector<ImageFile> expand_paths(const std::vector<std::string>& paths, bool 
             continue;
         }
         std::string problem;
-        const std::vector<std::string> found = files_of_folder(text, problem);
+        std::vector<PassedOverFile> passed_over;
+        const std::vector<std::string> found = files_of_folder(text, problem, &passed_over);
         if (!problem.empty()) {
             say(text + ": cannot read the folder: " + problem);
             status = worse_status(status, EXIT_USAGE);
             continue;
         }
+        for (const PassedOverFile& file : passed_over)
+            say(file.path + ": passed over: " + special_file_text(file.kind));
         if (found.empty())
             say(text + ": no files in this folder");
         for (const std::string& file : found)

@@ -6,9 +6,22 @@
 #include <string>
 #include <vector>
 
-// The regular files of folder (UTF-8 paths), not those of its subfolders, in the order of their
-// names. problem: empty, or why the folder cannot be read (and then no file comes back).
-std::vector<std::string> files_of_folder(const std::string& folder, std::string& problem);
+// A file of a folder that is neither a regular file nor a folder, passed over: its path (UTF-8) and
+// what it is.
+enum class SpecialFile { LINK_TO_NOTHING, FIFO, DEVICE, SOCKET, OTHER };
+struct PassedOverFile {
+    std::string path;
+    SpecialFile kind;
+};
+// What it is, in the command line's words ("a FIFO").
+const char* special_file_text(SpecialFile kind);
+
+// The regular files of folder (UTF-8 paths), links to them included, not those of its subfolders, in
+// the order of their names. problem: empty, or why the folder cannot be read (and then no file comes
+// back). passed_over, when given: the FIFOs, devices, sockets and links that lead nowhere, in the
+// order of their names.
+std::vector<std::string> files_of_folder(const std::string& folder, std::string& problem,
+                                         std::vector<PassedOverFile>* passed_over = nullptr);
 
 // The file name of path (UTF-8) without its extension: the name of its image's output folder.
 std::string path_stem(const std::string& path);

@@ -68,11 +68,25 @@ void note_passed_over(const std::string& file, int check, int64_t size) {
                               L").");
 }
 
+// A file of the folder that is no regular file (a FIFO, a device, a link that leads nowhere).
+void note_special_file(const PassedOverFile& file) {
+    const wchar_t* what = L"通常のファイルではありません";
+    switch (file.kind) {
+    case SpecialFile::LINK_TO_NOTHING: what = L"リンク先がありません"; break;
+    case SpecialFile::FIFO: what = L"FIFO です"; break;
+    case SpecialFile::DEVICE: what = L"デバイスです"; break;
+    case SpecialFile::SOCKET: what = L"ソケットです"; break;
+    case SpecialFile::OTHER: break;
+    }
+    run.passed_over.push_back(file_name_of(file.path) + L": 見送りました: " + what + L".");
+}
+
 // The files of the folder that are disc images of the game (by size and signature, whatever their
 // names); the others are passed over, as the command line passes them over.
 void find_images() {
     std::string problem;
-    for (const std::string& file : files_of_folder(run.source, problem)) {
+    std::vector<PassedOverFile> others;
+    for (const std::string& file : files_of_folder(run.source, problem, &others)) {
         const PlatformFile open = platform_open_source(file.c_str());
         if (open == INVALID_FILE) {
             note_problem(file, L"ファイルが読めません.");
@@ -89,6 +103,8 @@ void find_images() {
         else
             note_passed_over(file, check, size);
     }
+    for (const PassedOverFile& other : others)
+        note_special_file(other);
     if (!problem.empty())
         run.problems.push_back(wide_text(run.source) + L": フォルダが読めません (" + wide_text(problem) + L").");
 }

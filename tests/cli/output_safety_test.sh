@@ -60,6 +60,24 @@ if [ -z "$runner" ]; then
   expect 1 "a device as the image" -- "$convert" view /dev/zero
   grep -q "is not a regular file" <<<"$err" || fail "device reason: $err"
 fi
+# all over a folder: a FIFO, a device and a link that leads nowhere are each passed over with a
+# note; a link to an image is taken as the image; a subfolder is not searched.
+if [ -z "$runner" ]; then
+  special="$scratch/special"
+  mkdir -p "$special/SUB"
+  cp "$scratch/tex.cvm" "$special/TEX.CVM"
+  ln -s TEX.CVM "$special/LINK.CVM"
+  ln -s nowhere "$special/DANGLING.CVM"
+  ln -s /dev/null "$special/NULL.CVM"
+  mkfifo "$special/PIPE.CVM"
+  expect 0 "all over a folder of special files" -- timeout 60 "$convert" all --quiet --output "$scratch/special-out" "$special"
+  contains "a link that leads nowhere" "$err" "DANGLING.CVM: passed over: a link that leads nowhere$"
+  contains "a FIFO" "$err" "PIPE.CVM: passed over: a FIFO$"
+  contains "a device" "$err" "NULL.CVM: passed over: a device$"
+  [ "$(grep -c "passed over" <<<"$err")" = 3 ] || fail "all over special files said: $err"
+  [ "$(ls "$scratch/special-out" | tr '\n' ' ')" = "LINK TEX index.html " ] ||
+    fail "all over special files made: $(ls "$scratch/special-out")"
+fi
 mkdir -p "$scratch/folder.cvm"
 expect 1 "a folder as the image" -- "$convert" view "$scratch/folder.cvm"
 grep -q "folder.cvm: is a folder" <<<"$err" || fail "folder reason: $err"

@@ -145,8 +145,6 @@ int finish_manifest(int result, const ManifestRecorder& recorder, bool page_writ
         return JOB_STOPPED;  // asked while the manifest was made: none is written, and that is no failure
     if (written == 0)
         return result;
-    if (workspace.stop_requested)
-        return JOB_STOPPED;  // asked while the manifest was written: none, as for the page
     say(std::string(workspace.program_directory) + MANIFEST_NAME + ": cannot be written: " + output_failure());
     return result == JOB_DONE ? JOB_CONVERT_FAILED : result;
 }

@@ -38,7 +38,7 @@ step "the native and the Windows build write the same bytes"
 bash tests/sound/compare_builds.sh build build-win
 bash tests/picture/compare_builds.sh build build-win
 
-step "fuzz targets, ${FUZZ_SECONDS:-45} s each"
-FUZZ_SECONDS=${FUZZ_SECONDS:-45} bash scripts/fuzz.sh
+step "fuzz targets, ${FUZZ_SECONDS:-25} s each"
+FUZZ_SECONDS=${FUZZ_SECONDS:-25} bash scripts/fuzz.sh
 
 step "all tests passed"

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cinttypes>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -119,7 +120,7 @@ int job(const char* file, const std::string& mode, const std::string& folder) {
     auto start = std::chrono::steady_clock::now();
     int result = run_conversion_job();
     double elapsed = seconds_since(start);
-    printf("%.6f %d %d\n", elapsed, workspace.files_written, workspace.members_read);
+    printf("%.6f %" PRIu64 " %" PRIu64 "\n", elapsed, workspace.files_written, workspace.members_read);
     platform_close_file(workspace.source_file);
     workspace_release();
     return result;

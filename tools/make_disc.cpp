@@ -31,6 +31,8 @@ constexpr const char* USAGE =
     "  --picture-flood PATH=N     a pack member of N copies of a TIM2 file of 255 one-pixel pictures\n"
     "  --listing-flood PATH       an OOCH member of about 1.6 KB: a pack of 65,025 entries that all name\n"
     "                             one TIM2 file of 65,535 one-pixel pictures\n"
+    "  --skip-flood PATH=N        an OOCH member of a pack of N entries (1 to 65,025) that all name one\n"
+    "                             TIM2 file of 65,535 pictures of 0 x 0 pixels: N x 65,535 skips\n"
     "  --size-flood PATH=N        N OOCH members PATH1, PATH2, ... of a few hundred bytes: a pack of 255\n"
     "                             entries that all name one 2,000 x 2,000 picture (3 GB of BMP files each)\n";
 
@@ -64,17 +66,17 @@ std::vector<uint8_t> picture_flood(int entries) {
     return build_pack(std::vector<std::vector<uint8_t>>(static_cast<size_t>(entries), tim2), groups);
 }
 
-// A pack of groups x 255 entries that all name the one TIM2 file, OOCH-compressed: a member of a
-// few hundred bytes that unfolds into every picture of that file once for each entry.
-std::vector<uint8_t> ooch_flood(const std::vector<uint8_t>& tim2, size_t groups) {
-    const size_t entries = 255 * groups;
+// A pack of entries (at most 255 x 255) that all name the one TIM2 file, OOCH-compressed: a member
+// of a few hundred bytes that unfolds into every picture of that file once for each entry.
+std::vector<uint8_t> ooch_flood(const std::vector<uint8_t>& tim2, size_t entries) {
+    const size_t groups = (entries + 254) / 255;
     const size_t table = ((8 + groups + 3) & ~static_cast<size_t>(3)) + 4 * groups;
     const size_t at = (table + 4 * entries + 15) & ~static_cast<size_t>(15);
     std::vector<uint8_t> pack(at, 0);
     memcpy(pack.data(), "pack", 4);
     pack[4] = static_cast<uint8_t>(groups);
     for (size_t g = 0; g < groups; g++)
-        pack[8 + g] = 255;
+        pack[8 + g] = static_cast<uint8_t>(g + 1 < groups ? 255 : entries - 255 * g);
     for (size_t e = 0; e < entries; e++)
         for (size_t b = 0; b < 4; b++)
             pack[table + 4 * e + b] = static_cast<uint8_t>(at >> (8 * b));
@@ -84,7 +86,14 @@ std::vector<uint8_t> ooch_flood(const std::vector<uint8_t>& tim2, size_t groups)
 
 std::vector<uint8_t> listing_flood() {
     const std::vector<Tim2Picture> pictures(65535, make_direct_picture(1, 1, 3, 0, false));
-    return ooch_flood(build_tim2(pictures), 255);
+    return ooch_flood(build_tim2(pictures), 255 * 255);
+}
+
+// A pack of entries that all name one TIM2 file of 65,535 pictures of 0 x 0 pixels, OOCH-compressed:
+// a member of a few hundred bytes (100 entries) to 1.6 KB (65,025) whose every picture is a skip.
+std::vector<uint8_t> skip_flood(size_t entries) {
+    const std::vector<Tim2Picture> pictures(65535, make_direct_picture(0, 0, 3, 0, false));
+    return ooch_flood(build_tim2(pictures), entries);
 }
 
 std::vector<uint8_t> size_flood() {
@@ -93,7 +102,7 @@ std::vector<uint8_t> size_flood() {
     picture.height = 2000;
     picture.image_type = 2;  // 24-bit direct
     picture.image.assign(2000 * 2000 * 3, 0x40);
-    return ooch_flood(build_tim2({picture}), 1);
+    return ooch_flood(build_tim2({picture}), 255);
 }
 
 }  // namespace
@@ -152,6 +161,14 @@ int main(int argc, char** argv) {
             i++;
         } else if (arg == "--listing-flood" && value) {
             image.members.push_back({value, listing_flood()});
+            i++;
+        } else if (arg == "--skip-flood" && value && split(value, left, right)) {
+            const long entries = atol(right.c_str());
+            if (entries < 1 || entries > 255 * 255) {
+                fprintf(stderr, "make-disc: --skip-flood takes 1 to 65,025 entries\n");
+                return 1;
+            }
+            image.members.push_back({left, skip_flood(static_cast<size_t>(entries))});
             i++;
         } else if (arg == "--size-flood" && value && split(value, left, right)) {
             const std::vector<uint8_t> member = size_flood();

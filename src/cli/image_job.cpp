@@ -199,7 +199,7 @@ int set_output_folder(const std::string& folder, bool make) {
     return 0;
 }
 
-std::string summary_text(int members_read, int files_written, int members_skipped, int looped) {
+std::string summary_text(uint64_t members_read, uint64_t files_written, uint64_t members_skipped, int looped) {
     std::string text = std::to_string(members_read) + " member" + (members_read == 1 ? "" : "s") + " read, " +
                        std::to_string(files_written) + " file" + (files_written == 1 ? "" : "s") + " written, " +
                        std::to_string(members_skipped) + " skipped";

@@ -13,9 +13,9 @@ class WorkerPool;
 // What the images of one run have done, for the total.
 struct RunTotals {
     int images = 0;
-    int members_read = 0;
-    int files_written = 0;
-    int members_skipped = 0;
+    uint64_t members_read = 0;
+    uint64_t files_written = 0;
+    uint64_t members_skipped = 0;
     int streams_looped = 0;
     int images_took_nothing = 0;  // jobs that ran to their end without taking a member
     std::vector<GalleryLink> gallery_pages;  // each image's page written, its link relative to its folder
@@ -41,7 +41,7 @@ int run_image_job(const ImageFile& image, OpenImage& open, ConversionMode mode, 
 // Whether the summaries count the streams that had a loop: with --loop-count or --loop-parts.
 bool loops_counted(const CommandLine& line);
 // With looped 0 or more (--loop-count, --loop-parts) "; L streams had a loop" follows.
-std::string summary_text(int members_read, int files_written, int members_skipped, int looped = -1);
+std::string summary_text(uint64_t members_read, uint64_t files_written, uint64_t members_skipped, int looped = -1);
 // The line after the summary of a job that left pictures' further colour tables or mipmap levels
 // out: how many pictures hold them, and the option that writes them.
 std::string variants_left_text(int tables, int levels);

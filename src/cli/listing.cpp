@@ -40,13 +40,13 @@ bool same_picture(const PictureFacts& a, const PictureFacts& b) {
 }
 
 // ": 8 × 8 8-bit, 3 of 1 × 2 32-bit, ...": the pictures in order, a run of equal ones once with its
-// count; a member whose pictures are all alike names that one alone (": 1 × 2 32-bit").
-std::string pictures_text(const std::vector<PictureFacts>& pictures) {
+// count; a member whose pictures are all alike, and all listed, names that one alone (": 1 × 2 32-bit").
+std::string pictures_text(const std::vector<PictureFacts>& pictures, bool all_listed) {
     std::string text;
     for (size_t start = 0, end = 0; start < pictures.size(); start = end) {
         while (end < pictures.size() && same_picture(pictures[start], pictures[end]))
             end++;
-        const bool whole = start == 0 && end == pictures.size();
+        const bool whole = start == 0 && end == pictures.size() && all_listed;
         text += (start == 0 ? ": " : ", ") + (end - start > 1 && !whole ? thousands(end - start) + " of " : "") +
                 picture_text(pictures[start]);
     }
@@ -71,8 +71,12 @@ std::string what_text(const MemberFacts& facts) {
     if (facts.pack_entries >= 0)
         text += (facts.kind == "pack" ? " of " : ", ") +
                 plural(static_cast<uint64_t>(facts.pack_entries), "entry", "entries");
-    if (!facts.pictures.empty() || facts.kind == "TIM2")
-        text += ", " + plural(facts.pictures.size(), "picture", "pictures") + pictures_text(facts.pictures);
+    if (!facts.pictures.empty() || facts.kind == "TIM2") {
+        const bool all_listed = facts.picture_count == facts.pictures.size();
+        text += ", " + plural(facts.picture_count, "picture", "pictures") + pictures_text(facts.pictures, all_listed);
+        if (!all_listed)
+            text += ", … and " + thousands(facts.picture_count - facts.pictures.size()) + " more";
+    }
     return text;
 }
 
@@ -116,6 +120,9 @@ void write_member(JsonText& json, const MemberFacts& facts) {
         json.close();
     }
     json.close();
+    // The member's pictures past those listed, counted: present only when there are some.
+    if (facts.picture_count > facts.pictures.size())
+        json.field("pictures_more", facts.picture_count - facts.pictures.size());
     json.field("size", facts.size);
     json.key("skipped");
     json.open_array();
@@ -130,6 +137,9 @@ void write_member(JsonText& json, const MemberFacts& facts) {
         json.close();
     }
     json.close();
+    // The member's skips past those listed, counted: present only when there are some.
+    if (facts.skips_unsaid > 0)
+        json.field("skipped_more", facts.skips_unsaid);
     json.key("sound");
     if (facts.kind == "ADX" || facts.kind == "AHX") {
         const SoundFacts& s = facts.sound;
@@ -188,6 +198,8 @@ void print_line(const MemberFacts& facts) {
         std::vector<std::string> skips;
         for (const SkipFacts& skip : facts.skips)
             skips.push_back(printable_text(skip_text(skip)));
+        if (facts.skips_unsaid > 0)
+            skips.push_back("… and " + thousands(facts.skips_unsaid) + " more");
         line += "\tskipped: " + joined(skips, "; ");
     }
     printf("%s\n", line.c_str());

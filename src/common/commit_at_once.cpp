@@ -2,6 +2,7 @@
 // come.
 #include <cinttypes>
 #include <cstdio>
+#include <string>
 
 #include "common/file_manifest.h"
 #include "common/job_commit.h"
@@ -86,6 +87,15 @@ public:
         if (worker.member_facts != nullptr)
             worker.member_facts->skips.push_back({picture_number, reason});
         deliver_skip(worker.member.path, picture_number, reason);
+    }
+
+    void end_skips(Worker& worker, uint64_t unsaid) override {
+        workspace.members_skipped += unsaid;
+        if (unsaid == 0)
+            return;
+        if (worker.member_facts != nullptr)
+            worker.member_facts->skips_unsaid += unsaid;
+        deliver_skip(worker.member.path, MORE_SKIPS, std::to_string(unsaid).c_str());
     }
 
     void other_mode(Worker& /*worker*/) override { workspace.members_other_mode++; }

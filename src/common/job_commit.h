@@ -59,6 +59,9 @@ public:
     // Reports. A part of the member passed over (picture_number 1 for its first picture, 0 for the
     // whole member), and why.
     virtual void skip(Worker& worker, int picture_number, const char* reason) = 0;
+    // The member's end: unsaid skips of it were counted, not said (past the member's limit of skips
+    // said, common/skip_report.h); they count in the job and are said as one line.
+    virtual void end_skips(Worker& worker, uint64_t unsaid) = 0;
     // The member looks like what the other of the picture and sound modes converts.
     virtual void other_mode(Worker& worker) = 0;
     // The member is a stream whose loop was written rendered or in parts (workspace.loop_settings).

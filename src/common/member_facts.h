@@ -23,6 +23,9 @@ struct SoundFacts {
     uint32_t loop_end = 0;    // one past its last, as the header gives it, clipped to the samples
 };
 
+// The pictures a member's facts keep one by one: the rest are counted (a member may state millions).
+constexpr size_t PICTURES_LISTED_A_MEMBER = 1000;
+
 struct SkipFacts {
     int picture_number;  // 1 for the first picture, 0 for the whole member
     std::string reason;
@@ -32,12 +35,15 @@ struct MemberFacts {
     std::string path;    // on the disc, as workspace.member_path
     uint64_t size = 0;   // bytes
     std::string kind;    // "TIM2", "pack", "OOCH", "ADX", "AHX" or "other"
-    std::vector<PictureFacts> pictures;  // in the order they are numbered
+    // In the order they are numbered, the first PICTURES_LISTED_A_MEMBER of them; how many there are.
+    std::vector<PictureFacts> pictures;
+    uint64_t picture_count = 0;
     int pack_entries = -1;         // entries of a pack (also the pack inside OOCH data); -1: none
     uint64_t unpacked_bytes = 0;   // OOCH: the decompressed size the header states
     SoundFacts sound;              // when kind is "ADX" or "AHX"
     std::vector<std::string> files;  // the files a conversion would write, under the output folder
-    std::vector<SkipFacts> skips;    // what a conversion would pass over, and why
+    std::vector<SkipFacts> skips;    // what a conversion would pass over, and why (those said)
+    uint64_t skips_unsaid = 0;       // and how many more it would pass over, counted, not said
 };
 
 // The front end's receiver, handed each member once it has been described.

@@ -1,9 +1,13 @@
 // The text of a skip line.
 #include "common/skip_text.h"
 
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
+#include "common/number_text.h"
 #include "common/output_name.h"
+#include "common/skip_report.h"
 
 namespace {
 
@@ -36,6 +40,10 @@ size_t skipped_part_length(const char* reason) {
 }  // namespace
 
 std::string skip_text(const char* member_path, int picture_number, const char* reason) {
+    if (picture_number == MORE_SKIPS) {
+        const uint64_t count = strtoull(reason, nullptr, 10);
+        return "… and " + thousands(count) + (count == 1 ? " more skip in " : " more skips in ") + member_path;
+    }
     const size_t part = picture_number > 0 ? skipped_part_length(reason) : 0;
     if (part > 0)
         return std::string(member_path) + ": picture " + skip_picture_index(picture_number) + ": " +

@@ -65,6 +65,8 @@ struct Worker {
     // The pictures the member in hand holds in all (a TIM2 file's count, a pack's sum), by which its
     // own progress counts; 0 until its converter has counted them.
     int member_pictures = 0;
+    // The skips reported for the member in hand (common/skip_report.h), said or only counted.
+    uint64_t member_skips = 0;
 
     // The member in hand's bytes hashed as read (read_member), and what the files written of it are
     // to the round trip: each file's manifest entry takes both.

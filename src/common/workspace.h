@@ -125,9 +125,9 @@ struct Workspace {
 
     // The job's counts, which a front end reports at its end: the committing side's, each set to 0
     // as the job starts.
-    int members_read = 0;
-    int files_written = 0;
-    int members_skipped = 0;  // members, or pictures of a member, that did not come out
+    uint64_t members_read = 0;
+    uint64_t files_written = 0;
+    uint64_t members_skipped = 0;  // members, or pictures of a member, that did not come out, said or counted
     int members_other_mode = 0;  // members that look like what the other mode converts (sounds or pictures)
     int streams_looped = 0;      // streams whose loop was written rendered or in parts
     int pictures_tables_left = 0;  // pictures whose further colour tables the job leaves out

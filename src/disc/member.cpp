@@ -184,16 +184,21 @@ bool member_within_image(const Member& member, int64_t image_size) {
 
 int convert_member(Worker& worker, const Member& member) {
     worker.member = member;
+    worker.member_skips = 0;
     if (!member_chosen(member))
         return 0;
-    if (!workspace.describe_members)
-        return take_member(worker);
+    if (!workspace.describe_members) {
+        const int result = take_member(worker);
+        report_unsaid_skips(worker);
+        return result;
+    }
     MemberFacts facts;
     facts.path = member.path;
     facts.size = member.size;
     facts.kind = "other";
     worker.member_facts = &facts;
     const int result = take_member(worker);
+    report_unsaid_skips(worker);
     worker.member_facts = nullptr;
     hand_over_facts(facts);
     return result;

@@ -1,5 +1,6 @@
 // The "pack" container: its TIM2 entries handed to the TIM2 reader with a running picture index.
 #include <algorithm>
+#include <cinttypes>
 #include <climits>
 #include <cstdint>
 
@@ -107,8 +108,13 @@ int walk_pack(Worker& worker, uint8_t* pack, size_t size, uint8_t* pixel_buffer,
         }
         size_t offset = static_cast<size_t>(tim2 - pack);
         const int count = tim2_picture_count(tim2, size - offset);
-        if (picture_index > INT_MAX - count)
-            break;  // no picture number is left to name the rest by (the file limit ends a member long before)
+        if (picture_index > INT_MAX - count) {
+            // No picture number is left to name the rest by (the file limit ends a member of files
+            // long before): they are one skip, as the pictures past a file's end are.
+            report_skip(worker, -1, "the %" PRId64 " pictures after picture %d: no number is left to name them by",
+                        total - picture_index, picture_index - 1);
+            break;
+        }
         if (read_tim2(worker, pack + offset, size - offset, pixel_buffer, capacity, base_name, picture_index) < 0)
             return -1;
         picture_index += count;

@@ -23,6 +23,7 @@
 #include "common/output_file.h"
 #include "common/platform.h"
 #include "common/replaced_file.h"
+#include "common/skip_report.h"
 #include "common/worker.h"
 #include "common/workspace.h"
 #include "disc/walk_order_commit.h"
@@ -75,6 +76,7 @@ struct MemberSlot {
     uint64_t member_bytes = 0;  // the bytes its files hold
     uint64_t reserved_bytes = 0;  // what it holds in flight (JobInFlight)
     uint64_t reserved_files = 0;
+    uint64_t member_skips = 0;  // its skips, said or counted (Worker::member_skips)
     std::vector<MemberEvent> events;
     std::string failure;  // the worker's last failure, when converted is negative
     MemberFacts facts;    // when the job describes
@@ -309,6 +311,7 @@ bool ParallelMembers::convert_ahead(Started& started, MemberSlot& slot, const Me
     Worker& worker = started.worker;
     worker.member = slot.member;
     started.commit.begin();
+    worker.member_skips = 0;
     worker.member_facts = workspace.describe_members ? &slot.facts : nullptr;
     output_begin_member(worker, slot.member.size);
     bool read_failed = false;
@@ -321,6 +324,7 @@ bool ParallelMembers::convert_ahead(Started& started, MemberSlot& slot, const Me
     slot.converted = ended;
     slot.events.swap(started.commit.events);
     slot.other_mode_count = started.commit.other_mode_count;
+    slot.member_skips = worker.member_skips;
     slot.member_bytes = worker.output.member_bytes;
     slot.reserved_bytes = started.commit.reserved_bytes;
     slot.reserved_files = started.commit.reserved_files;
@@ -519,6 +523,7 @@ int ParallelMembers::commit(MemberSlot& slot) {
     job_count_member(size, slot.member_bytes, slot.reserved_files);
     committer.member_facts = workspace.describe_members ? &slot.facts : nullptr;
     committer.output.limit_reached = LimitReached::NONE;
+    committer.member_skips = slot.member_skips;
     std::optional<Reservation> ended_at;
     bool committed = commit_member_events(slot.events, slot.other_mode_count, committer,
                                           [this](PlatformFile replaced) { close_later(replaced); }, ended_at);
@@ -531,6 +536,7 @@ int ParallelMembers::commit(MemberSlot& slot) {
         committed = true;
         slot.converted = 0;
     }
+    report_unsaid_skips(committer);
     committer.member_facts = nullptr;
     if (workspace.describe_members)
         hand_over_facts(slot.facts);

@@ -112,6 +112,9 @@ public:
     // The worker's failure becomes the job's at the member's turn.
     void note_failure(Worker& /*worker*/) override {}
     void skip(Worker& worker, int picture_number, const char* reason) override;
+    // A member's skips past its limit are counted on its worker and taken at its turn
+    // (the parallel job hands the count to the committer): nothing is kept for them here.
+    void end_skips(Worker& /*worker*/, uint64_t /*unsaid*/) override {}
     void other_mode(Worker& worker) override;
     void looped_stream(Worker& worker) override;
     void variants_left(Worker& worker, bool tables, bool levels) override;

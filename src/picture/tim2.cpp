@@ -48,8 +48,12 @@ int tim2_direct_pixel_bytes(int image_type) {
 
 // The picture's size, depth, colour tables and levels, for a job that describes.
 void tim2_note_picture(const Worker& worker, const WrittenPicture& picture, int tables, int levels) {
-    if (worker.member_facts != nullptr)
-        worker.member_facts->pictures.push_back({picture.width, picture.height, picture.depth, tables, levels});
+    MemberFacts* facts = worker.member_facts;
+    if (facts == nullptr)
+        return;
+    if (facts->pictures.size() < PICTURES_LISTED_A_MEMBER)
+        facts->pictures.push_back({picture.width, picture.height, picture.depth, tables, levels});
+    facts->picture_count++;
 }
 
 // The colour tables of an indexed picture of kind: a colour count of k whole tables states k; any

@@ -33,8 +33,8 @@ struct ConvertAllRun {
     std::vector<std::wstring> problems;  // each image that did not come out whole, with why
     std::vector<std::wstring> passed_over;  // each file of the folder that is no disc image, with why
     int images_done = 0;  // images that gave files
-    int files_written = 0;
-    int members_skipped = 0;
+    uint64_t files_written = 0;
+    uint64_t members_skipped = 0;
     std::vector<GalleryLink> pages;
     bool stopped = false;
 };

@@ -162,9 +162,9 @@ inline constexpr char SKIP_LOG_BASE[] = "SKIPPED";
 inline constexpr char SKIP_LOG_EXTENSION[] = ".TXT";
 bool write_skip_log(std::string& where);
 // The skip box: the count, the first skips, how many more, and the log file (or why it is missing).
-std::wstring skip_box_text(int skipped, bool log_written, const std::string& where);
+std::wstring skip_box_text(uint64_t skipped, bool log_written, const std::string& where);
 // The skip box of a job that writes nothing (画像を見る): the count and the first skips, no log file.
-std::wstring skip_box_text(int skipped);
+std::wstring skip_box_text(uint64_t skipped);
 
 std::wstring wide_text(const std::string& utf8);
 std::string utf8_text(const wchar_t* wide);

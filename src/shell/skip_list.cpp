@@ -1,6 +1,9 @@
 // What a job skipped: each skip as the command line names it, kept for the skip box and the log file.
 #include "shell/shell.h"
 
+#include <cstdint>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "common/output_file.h"
@@ -16,8 +19,12 @@ namespace {
 // The skips named in the box; the log file has them all.
 constexpr size_t SKIPS_NAMED = 10;
 
-// The job's skips, in the order they came: filled by its worker, read by it once the job has ended.
-std::vector<std::string> skip_lines;
+// The job's skip lines, in the order they came: filled by its worker, read by it once the job has ended.
+struct SkipLine {
+    std::string text;
+    uint64_t skips;  // the skips it stands for
+};
+std::vector<SkipLine> skip_lines;
 
 }  // namespace
 
@@ -27,7 +34,8 @@ void skips_begin() {
 }
 
 void keep_skip(const char* member_path, int picture_number, const char* reason) {
-    skip_lines.push_back(printable_text(skip_text(member_path, picture_number, reason)));
+    const uint64_t skips = picture_number == MORE_SKIPS ? strtoull(reason, nullptr, 10) : 1;
+    skip_lines.push_back({printable_text(skip_text(member_path, picture_number, reason)), skips});
 }
 
 bool write_skip_log(std::string& where) {
@@ -39,8 +47,8 @@ bool write_skip_log(std::string& where) {
         return false;
     }
     std::string text;
-    for (const std::string& line : skip_lines)
-        text.append(line).append("\r\n");
+    for (const SkipLine& line : skip_lines)
+        text.append(line.text).append("\r\n");
     if (output_write_whole(main_worker, path, text.data(), text.size()) < 0) {
         where = output_failure();
         return false;
@@ -49,20 +57,20 @@ bool write_skip_log(std::string& where) {
     return true;
 }
 
-std::wstring skip_box_text(int skipped) {
-    wchar_t count[64];
-    wsprintfW(count, L"変換できないデータが %d 件ありました.", skipped);
-    std::wstring text = count;
-    for (size_t i = 0; i < skip_lines.size() && i < SKIPS_NAMED; i++)
-        text += L"\n" + wide_text(skip_lines[i]);
-    if (skip_lines.size() > SKIPS_NAMED) {
-        wsprintfW(count, L"\nほか %d 件.", static_cast<int>(skip_lines.size() - SKIPS_NAMED));
-        text += count;
+std::wstring skip_box_text(uint64_t skipped) {
+    std::wstring text = L"変換できないデータが " + std::to_wstring(skipped) + L" 件ありました.";
+    // The lines named stand for their skips: one each, or the count of a member's skips not said.
+    uint64_t named = 0;
+    for (size_t i = 0; i < skip_lines.size() && i < SKIPS_NAMED; i++) {
+        text += L"\n" + wide_text(skip_lines[i].text);
+        named += skip_lines[i].skips;
     }
+    if (skipped > named)
+        text += L"\nほか " + std::to_wstring(skipped - named) + L" 件.";
     return text;
 }
 
-std::wstring skip_box_text(int skipped, bool log_written, const std::string& where) {
+std::wstring skip_box_text(uint64_t skipped, bool log_written, const std::string& where) {
     return skip_box_text(skipped) +
            (log_written ? L"\n\n一覧: " + wide_text(where) : L"\n\n一覧が書けません: " + wide_text(where));
 }

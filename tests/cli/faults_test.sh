@@ -115,6 +115,32 @@ assert member["skipped"] == [{"picture": None, "reason": "the rest, past 65535 f
 ' || fail "list --json at -j $jobs: not the member's 65,535 files and the limit's skip"
 done
 
+# --- A member of 100 entries naming one TIM2 file of 65,535 pictures of 0 x 0 pixels: 6,553,500
+# skips, of which view says the member's first 1,000 and counts the rest in one line, and list keeps
+# as many; the same at every worker count, the totals exact.
+run "$make_disc" --skip-flood SKIP.OCH=100 "$scratch/skip-flood.cvm"
+for jobs in 1 15; do
+  runner= expect 5 "skip flood: view at -j $jobs" -- bash -c "exec timeout 120 $runner \"$convert\" view -j $jobs \"$scratch/skip-flood.cvm\""
+  said=$(grep -c 'skipped: picture of 0 × 0 pixels has none' <<<"$err")
+  [ "$said" = 1000 ] || fail "skip flood: view at -j $jobs said $said skips, not 1,000"
+  contains "skip flood: view at -j $jobs: the count" "$err" "… and 6,552,500 more skips in SKIP.OCH$"
+  contains "skip flood: view at -j $jobs: the total" "$err" "1 member read, 0 files written, 6553500 skipped$"
+  [ "$jobs" = 1 ] && view_one=$(grep -v '^(' <<<"$err") ||
+    [ "$(grep -v '^(' <<<"$err")" = "$view_one" ] || fail "skip flood: view says other lines at -j 15 than at -j 1"
+  runner= expect 0 "skip flood: list --json at -j $jobs" -- bash -c "exec timeout 120 $runner \"$convert\" list --json -j $jobs \"$scratch/skip-flood.cvm\""
+  [ "${#out}" -lt 1000000 ] || fail "skip flood: list --json at -j $jobs wrote ${#out} bytes"
+  [ "$jobs" = 1 ] && list_one=$out || [ "$out" = "$list_one" ] || fail "skip flood: list --json differs at -j 15"
+  printf '%s' "$out" | python3 -c '
+import json, sys
+member = json.load(sys.stdin)["images"][0]["members"][0]
+assert len(member["skipped"]) == 1000 and member["skipped_more"] == 6552500, (len(member["skipped"]), member.get("skipped_more"))
+assert len(member["pictures"]) == 1000 and member["pictures_more"] == 6552500, (len(member["pictures"]), member.get("pictures_more"))
+' || fail "list --json at -j $jobs: not 1,000 skips and pictures with the counts of the rest"
+  runner= expect 0 "skip flood: list at -j $jobs" -- "$convert" list -j "$jobs" "$scratch/skip-flood.cvm"
+  contains "skip flood: list at -j $jobs" "$out" "6,553,500 pictures: 1,000 of 0 × 0 32-bit, … and 6,552,500 more"
+  contains "skip flood: list at -j $jobs: the count" "$out" "; … and 6,552,500 more$"
+done
+
 # --- Names: a raw member named like a temporary keeps its bytes through two jobs, under a safe name.
 printf 'member bytes' >"$scratch/member.bin"
 (cd "$scratch" && run "$make_disc" --member '~vessaryn-4000000-1.tmp=member.bin' temporary-name.cvm)

@@ -39,9 +39,13 @@ struct GallerySound {
 
 struct GallerySkip {
     std::string member_path;
-    int picture_number = 0;  // 1 for the member's first picture; 0: the whole member
+    int picture_number = 0;  // 1 for the member's first picture; 0: the whole member; MORE_SKIPS:
+                             // the count, in reason, of the member's skips not named (skip_report.h)
     std::string reason;
 };
+
+// The skips the lines stand for: one each, a count line its count.
+uint64_t gallery_skip_total(const std::vector<GallerySkip>& skipped);
 
 struct Gallery {
     std::string title;  // the disc image's file name

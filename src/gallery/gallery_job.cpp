@@ -83,7 +83,7 @@ std::string gallery_finish_files(GalleryLink* link, bool page, bool playlist) {
     set_skip_receiver(forward_skip);
     if (link != nullptr)
         *link = {collected.title, GALLERY_PAGE_NAME, collected.pictures.size(), collected.sounds.size(),
-                 collected.skipped.size()};
+                 gallery_skip_total(collected.skipped)};
     std::string problem;
     if (playlist) {
         problem = gallery_write_file(workspace.program_directory, PLAYLIST_NAME, gallery_playlist(collected));

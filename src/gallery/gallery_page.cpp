@@ -1,11 +1,14 @@
 // The gallery pages: HTML, CSS and a little JavaScript in one file that needs nothing else.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <initializer_list>
 #include <string_view>
 
 #include "common/number_text.h"
+#include "common/skip_report.h"
 #include "common/skip_text.h"
 #include "common/workspace.h"
 #include "common/written_file.h"
@@ -179,7 +182,18 @@ void sound_row(std::string& out, const GallerySound& sound) {
            "\"></audio></div>\n";
 }
 
+// The skips a line stands for: one, or the count of a member's skips not named one by one.
+uint64_t skips_of(const GallerySkip& skip) {
+    return skip.picture_number == MORE_SKIPS ? strtoull(skip.reason.c_str(), nullptr, 10) : 1;
+}
+
 void skip_item(std::string& out, const GallerySkip& skip) {
+    if (skip.picture_number == MORE_SKIPS) {
+        out += "<li data-find=\"" + find_text({skip.member_path, "skipped"}) + "\">… and " +
+               thousands(skips_of(skip)) + " more skips in <span class=\"path\">" + html_escape(skip.member_path) +
+               "</span></li>\n";
+        return;
+    }
     out += "<li data-find=\"" + find_text({skip.member_path, "skipped", skip.reason}) + "\"><span class=\"path\">" +
            html_escape(skip.member_path) + "</span>";
     if (skip.picture_number > 0)
@@ -188,6 +202,13 @@ void skip_item(std::string& out, const GallerySkip& skip) {
 }
 
 }  // namespace
+
+uint64_t gallery_skip_total(const std::vector<GallerySkip>& skipped) {
+    uint64_t total = 0;
+    for (const GallerySkip& skip : skipped)
+        total += skips_of(skip);
+    return total;
+}
 
 std::string gallery_picture_kind(int depth, int colours) {
     std::string kind = std::to_string(depth) + "-bit";
@@ -215,7 +236,7 @@ std::string gallery_page(const Gallery& gallery) {
         out += "<a class=\"up\" href=\"" + html_escape(url_path(gallery.top_page)) + "\">← All disc images</a>";
     out += "<h1>" + html_escape(gallery.title) + "</h1><span class=\"counts\">" +
            counted(gallery.pictures.size(), "picture", "pictures") + " · " +
-           counted(gallery.sounds.size(), "sound", "sounds") + " · " + thousands(gallery.skipped.size()) +
+           counted(gallery.sounds.size(), "sound", "sounds") + " · " + thousands(gallery_skip_total(gallery.skipped)) +
            " skipped</span><input id=\"filter\" type=\"search\" placeholder=\"Filter by name, path or kind\" "
            "title=\"Words of a file name or disc path, or a kind: 8-bit, sound, skipped\" "
            "aria-label=\"Filter by name, disc path or kind\"></header>\n<main>\n" + NOTHING_MATCHES;
@@ -232,7 +253,7 @@ std::string gallery_page(const Gallery& gallery) {
             sound_row(out, sound);
         out += "</section>\n";
     }
-    section_head(out, "skipped", "Skipped", gallery.skipped.size());
+    section_head(out, "skipped", "Skipped", gallery_skip_total(gallery.skipped));
     if (gallery.skipped.empty())
         out += "<p class=\"muted\">Nothing was skipped: every member came out.</p>\n";
     out += "<ul class=\"skipped\">\n";

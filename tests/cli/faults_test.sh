@@ -136,7 +136,7 @@ member = json.load(sys.stdin)["images"][0]["members"][0]
 assert len(member["skipped"]) == 1000 and member["skipped_more"] == 6552500, (len(member["skipped"]), member.get("skipped_more"))
 assert len(member["pictures"]) == 1000 and member["pictures_more"] == 6552500, (len(member["pictures"]), member.get("pictures_more"))
 ' || fail "list --json at -j $jobs: not 1,000 skips and pictures with the counts of the rest"
-  runner= expect 0 "skip flood: list at -j $jobs" -- "$convert" list -j "$jobs" "$scratch/skip-flood.cvm"
+  expect 0 "skip flood: list at -j $jobs" -- "$convert" list -j "$jobs" "$scratch/skip-flood.cvm"
   contains "skip flood: list at -j $jobs" "$out" "6,553,500 pictures: 1,000 of 0 × 0 32-bit, … and 6,552,500 more"
   contains "skip flood: list at -j $jobs: the count" "$out" "; … and 6,552,500 more$"
 done

@@ -37,6 +37,13 @@ std::vector<uint8_t> cut(std::vector<uint8_t> bytes, size_t size) {
     return bytes;
 }
 
+// One member of count pictures of 0 x 0 pixels, each a skip.
+DiscImage member_of_skips(int count) {
+    DiscImage image;
+    image.members.push_back({"EMPTY.TM2", build_tim2(std::vector<Tim2Picture>(count, make_direct_picture(0, 0, 3, 0, false)))});
+    return image;
+}
+
 // A good picture, then count members that do not come out in several ways (the last of them in a
 // folder with a Japanese name, one picture of two cut short), then a good one.
 DiscImage disc_of_skips(int count) {
@@ -60,6 +67,8 @@ struct SkipCase {
     const char* name;
     int skipped;
     int named;  // the skips the box names
+    int lines;  // the lines the command line says (a member's skips past 1,000 are one line)
+    bool one_member = false;  // the skips are pictures of one member
 };
 
 struct HintCase {
@@ -77,17 +86,21 @@ struct HintCase {
 
 TEST(Skips, BoxNamesTheFirstTenAndTheLogFileListsEveryOneAsTheCommandLineDoes) {
     const SkipCase cases[] = {
-        {"two skips, both named", 2, 2},
-        {"thirteen skips, ten named", 13, 10},
+        {"two skips, both named", 2, 2, 2},
+        {"thirteen skips, ten named", 13, 10, 13},
+        {"a member of 1,005 skips: 1,000 said and the count of the rest", 1005, 10, 1001, true},
     };
     for (const SkipCase& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string disc = scratch_path("skips.cvm");
-        ASSERT_EQ(write_disc_image(disc, disc_of_skips(c.skipped)), "");
+        ASSERT_EQ(write_disc_image(disc, c.one_member ? member_of_skips(c.skipped) : disc_of_skips(c.skipped)), "");
         const std::string from_menu = fresh_folder("skips-menu");
         const std::string from_command_line = fresh_folder("skips-command-line");
         const std::vector<std::string> said = command_line_says("pictures", disc, from_command_line);
-        ASSERT_EQ(said.size(), static_cast<size_t>(c.skipped));
+        ASSERT_EQ(said.size(), static_cast<size_t>(c.lines));
+        if (c.one_member) {
+            EXPECT_EQ(said.back(), "… and 5 more skips in EMPTY.TM2");
+        }
 
         RunningProgram program(from_menu);
         start_job_on(program, IDM_CONVERT_PICTURES, disc);

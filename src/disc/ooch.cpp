@@ -3,16 +3,9 @@
 #include <cstring>
 
 #include "disc/disc.h"
+#include "disc/ooch_layout.h"
 
 namespace {
-
-// Header fields, little-endian: 6(2) stream offset, 12(3) decompressed size, 32(1) distance bits,
-// 36(1) length bits.
-constexpr size_t OOCH_STREAM_OFFSET = 6;
-constexpr size_t OOCH_SIZE = 12;
-constexpr size_t OOCH_DISTANCE_BITS = 32;
-constexpr size_t OOCH_LENGTH_BITS = 36;
-constexpr size_t OOCH_HEADER_BYTES = 37;
 
 // The stream's bits, the first the most significant of its first byte, and zeros past its end: the
 // bits the shared bit reader gives, seen through 64 bits at a time, so that a literal's flag and

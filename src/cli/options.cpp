@@ -335,7 +335,7 @@ int parse_command_line(const std::vector<std::string>& given, CommandLine& line)
                                    "disc images; with several, each into a folder of its name");
     b.output(pictures), b.pictures(pictures), b.png_compression(pictures), b.variants(pictures), b.folders(pictures), b.gallery(pictures), b.only(pictures);
     b.jobs(pictures), b.quiet(pictures), b.manifest(pictures);
-    CLI::App* sounds = b.command("sounds", Command::SOUNDS, "the sounds as WAV or FLAC files", "IMAGE",
+    CLI::App* sounds = b.command("sounds", Command::SOUNDS, "the sounds as WAV, FLAC or Ogg Vorbis files", "IMAGE",
                                  "disc images; with several, each into a folder of its name");
     b.output(sounds), b.folders(sounds), b.loops(sounds), b.audio(sounds), b.flac_level(sounds), b.ogg_quality(sounds), b.loop_render(sounds);
     b.loop_parts(sounds), b.playlist(sounds), b.gallery(sounds), b.only(sounds), b.jobs(sounds), b.quiet(sounds), b.manifest(sounds);

@@ -19,7 +19,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 "$root/build-package/bin/make-disc" --sample pictures "$work/TEX.CVM" || { echo "FAIL: make-disc"; exit 1; }
 pictures="FONT000 FONT001 ICONS000 ICONS001 ICONS002 MENU000 MENU001 MENU002 SKY TITLE"
-want_png=$(for n in $pictures; do printf '%s.PNG ' "$n"; done)
+want_png="$(for n in $pictures; do printf '%s.PNG ' "$n"; done)vessaryn-files.json"
 
 # contents FOLDER NAME...: the folder holds exactly these names
 contents() {
@@ -63,12 +63,14 @@ contents "$windows" LICENSE.txt README.txt flac.txt libogg.txt libpng.txt libvor
 grep -q $'\r$' "$windows/README.txt" || fail "README.txt has no CRLF line ends"
 for exe in VessarynConverter.exe vessaryn-convert.exe; do
   foreign=$(x86_64-w64-mingw32-objdump -p "$windows/$exe" | sed -n 's/^\tDLL Name: //p' | tr 'A-Z' 'a-z' \
-    | grep -vxE 'kernel32\.dll|user32\.dll|gdi32\.dll|comdlg32\.dll|shell32\.dll|ole32\.dll|msvcrt\.dll|advapi32\.dll|api-ms-win-crt-[a-z0-9-]+\.dll')
+    | grep -vxE 'kernel32\.dll|user32\.dll|gdi32\.dll|comdlg32\.dll|comctl32\.dll|shell32\.dll|ole32\.dll|msvcrt\.dll|advapi32\.dll|api-ms-win-crt-[a-z0-9-]+\.dll')
   [ -z "$foreign" ] || fail "$exe needs libraries Windows lacks: $foreign"
 done
 (cd "$work" && bash "$root/scripts/wine-run.sh" "$windows/vessaryn-convert.exe" pictures --quiet --format png \
   --output windows-out TEX.CVM) || fail "the zip's command converting under Wine"
 contents "$work/windows-out" $want_png
 cmp -s "$work/linux-out/TITLE.PNG" "$work/windows-out/TITLE.PNG" || fail "the two packages write different TITLE.PNG"
+cmp -s "$work/linux-out/vessaryn-files.json" "$work/windows-out/vessaryn-files.json" ||
+  fail "the two packages write different manifests"
 
 finish "both packages unpack and convert"
